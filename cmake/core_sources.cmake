@@ -1,0 +1,28 @@
+# Source lists, shared by the main build and the sanitizer-instrumented fuzz build.
+set(VELTOR_CORE_SOURCES
+  src/base/activity_log.cpp
+  src/base/atomic_file.cpp
+  src/base/clock.cpp
+  src/base/debug_level.cpp
+  src/base/display_text.cpp
+  src/base/errors.cpp
+  src/base/program_dir.cpp
+  src/base/runtime_error_report.cpp
+  src/base/text_file.cpp
+  src/rom/background_strip.cpp
+  src/rom/code_tables.cpp
+  src/rom/header_texts.cpp
+  src/rom/hex.cpp
+  src/rom/rom_header.cpp
+  src/rom/stripping.cpp
+)
+list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
+
+set(VELTOR_CLI_SOURCES
+  src/cli/main.cpp
+  src/cli/cli_session.cpp
+  src/cli/json_writer.cpp
+  src/cli/header_command.cpp
+  src/cli/strip_command.cpp
+)
+list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

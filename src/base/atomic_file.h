@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace veltor::base {
+
+// Replaces a file as a whole or not at all: the data goes to a new file beside the target and
+// is renamed over it only after every byte was written and flushed. Until Commit the old file is
+// untouched, and a writer that is destroyed without Commit removes its temporary file, so a
+// failed or interrupted write never leaves a half-written save, list or image behind.
+class AtomicFileWriter {
+ public:
+  // Creates the temporary file; throws FileError when the folder is not writable.
+  explicit AtomicFileWriter(std::filesystem::path target);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Throws FileError on a failed write (disk full, say); the target stays as it was.
+  void Write(const void* data, std::size_t size);
+  void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+  // Flushes, closes and renames over the target (keeping an existing target's permissions).
+  void Commit();
+
+  const std::filesystem::path& Target() const { return target_; }
+  const std::filesystem::path& TemporaryPath() const { return temp_; }
+
+ private:
+  void Discard() noexcept;
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  std::FILE* file_ = nullptr;
+};
+
+// The whole file in one go.
+void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace veltor::base

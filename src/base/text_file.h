@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltor::base {
+
+// The program's text files are byte strings in lines ended by CR LF. Reading also accepts bare
+// LF (files edited on Linux); nothing is ever transcoded, so titles in any 8-bit code page
+// survive a round trip byte for byte.
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// A last line without a line end still counts; a file ending in a line end has no extra empty
+// line after it. A CR that is not followed by LF stays part of the line.
+std::vector<std::string> SplitTextLines(std::string_view text);
+std::string JoinTextLines(const std::vector<std::string>& lines);
+
+// Whole file as bytes. Throws FileError when it cannot be opened or read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+std::vector<std::string> ReadTextLines(const std::filesystem::path& path);
+
+// Replaces the file atomically (see AtomicFileWriter). Throws FileError.
+void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+
+// Appends one line to a file that already exists; a missing file is left missing. Opens and
+// closes the file for this one line, so whatever was written survives a crash. Answers whether
+// the line was written.
+bool AppendLineIfExists(const std::filesystem::path& path, std::string_view line) noexcept;
+
+}  // namespace veltor::base

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/activity_log.h"
+#include "base/clock.h"
+#include "base/event_pump.h"
+#include "base/runtime_error_report.h"
+
+namespace veltor::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Activity lines go to stderr as their bare text, one per line.
+class StderrActivitySink final : public base::ActivitySink {
+ public:
+  void OnActivityLine(std::string_view text, std::string_view line) override;
+};
+
+// Error boxes of the console: "ERROR: ..." texts on stderr.
+class StderrErrorBox final : public base::ErrorBox {
+ public:
+  void ShowError(std::string_view text) override;
+};
+
+struct GlobalOptions {
+  std::optional<std::filesystem::path> home;
+  bool json = false;
+  std::uint8_t debugLevel = 0;
+};
+
+// What one run of the console owns: its clock, log, error report and program folder.
+class CliSession {
+ public:
+  CliSession(const GlobalOptions& options, const char* argv0);
+
+  bool Json() const { return options_.json; }
+  const std::filesystem::path& ProgramDir() const { return programDir_; }
+  base::ActivityLog& Log() { return log_; }
+  base::RuntimeErrorReport& Errors() { return errors_; }
+
+  // The boundary of an operation: a file error that escaped it is reported like any unhandled
+  // error, and the command fails.
+  template <typename Fn>
+  int Guarded(Fn&& fn) {
+    try {
+      return fn();
+    } catch (...) {
+      errors_.ReportRuntimeError(std::current_exception());
+      return kExitFailed;
+    }
+  }
+
+  // Writes the result document (with a final newline) to stdout.
+  static void PrintJson(const std::string& json);
+
+ private:
+  GlobalOptions options_;
+  base::SystemClock clock_;
+  base::EventPump pump_;
+  StderrActivitySink sink_;
+  StderrErrorBox errorBox_;
+  base::ActivityLog log_;
+  base::RuntimeErrorReport errors_;
+  std::filesystem::path programDir_;
+};
+
+}  // namespace veltor::cli

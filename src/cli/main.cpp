@@ -1,0 +1,87 @@
+// veltor-cli: the console front end.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/debug_level.h"
+#include "cli/cli_session.h"
+#include "cli/commands.h"
+
+namespace veltor::cli {
+namespace {
+
+constexpr CommandInfo kCommands[] = {
+    {"header", "header FILE...        show the cartridge header of each image", RunHeaderCommand},
+    {"strip", "strip FILE...         show how much of each image is content", RunStripCommand},
+};
+
+void PrintUsage(std::FILE* to) {
+  std::fputs(
+      "usage: veltor-cli [--home DIR] [--json] [--debug-level N] COMMAND ARGS...\n"
+      "commands:\n",
+      to);
+  for (const auto& c : kCommands) std::fprintf(to, "  %s\n", c.synopsis);
+  std::fputs(
+      "options:\n"
+      "  --home DIR         program folder (default: $VELTOR_HOME, else ~/.local/share/veltor)\n"
+      "  --json             print the result as one JSON document on stdout\n"
+      "  --debug-level N    write the debug file log.txt in the program folder (0, 1 or 2)\n",
+      to);
+}
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "veltor-cli: %s\n", problem);
+  PrintUsage(stderr);
+  return kExitUsage;
+}
+
+int Main(int argc, char** argv) {
+  GlobalOptions options;
+  const CommandInfo* command = nullptr;
+  Arguments args;
+  bool optionsDone = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (!optionsDone && a == "--") {
+      optionsDone = true;
+    } else if (!optionsDone && (a == "--help" || a == "-h")) {
+      PrintUsage(stdout);
+      return kExitOk;
+    } else if (!optionsDone && a == "--version") {
+      std::puts("veltor-cli v1.4");
+      return kExitOk;
+    } else if (!optionsDone && a == "--json") {
+      options.json = true;
+    } else if (!optionsDone && (a == "--home" || a == "--debug-level")) {
+      if (i + 1 >= argc) return Usage((std::string(a) + " needs a value").c_str());
+      const char* value = argv[++i];
+      if (a == "--home") {
+        if (*value == '\0') return Usage("--home needs a folder");
+        options.home = value;
+      } else {
+        options.debugLevel = base::DebugLevelFromText(value);
+      }
+    } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
+      return Usage(("unknown option " + std::string(a)).c_str());
+    } else if (command == nullptr) {
+      for (const auto& c : kCommands) {
+        if (a == c.name) command = &c;
+      }
+      if (command == nullptr) return Usage(("unknown command " + std::string(a)).c_str());
+    } else {
+      args.emplace_back(a);
+    }
+  }
+  if (command == nullptr) return Usage("no command given");
+  if (args.empty()) {
+    return Usage((std::string(command->name) + " needs at least one FILE").c_str());
+  }
+  CliSession session(options, argc > 0 ? argv[0] : nullptr);
+  return session.Guarded([&] { return command->run(session, args); });
+}
+
+}  // namespace
+}  // namespace veltor::cli
+
+int main(int argc, char** argv) { return veltor::cli::Main(argc, argv); }

@@ -1,0 +1,26 @@
+#include "base/display_text.h"
+
+#include <gtest/gtest.h>
+
+namespace veltor::base {
+namespace {
+
+TEST(DisplayText, Utf8StaysAndEverythingElseIsWindows1252) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"POKEMON RED", "POKEMON RED"},
+      {"\xe3\x83\xad\xe3\x83\xa0", "\xe3\x83\xad\xe3\x83\xa0"},  // already UTF-8
+      {"\x95 00012: x", "\xe2\x80\xa2 00012: x"},                // the log bullet
+      {"caf\xe9", "caf\xc3\xa9"},
+      {"\x80\x81", "\xe2\x82\xac\xc2\x81"},  // euro sign; an undefined position stays a control
+      {"\xc3", "\xc3\x83"},                  // a truncated sequence is not UTF-8
+      {"\xc0\xaf", "\xc3\x80\xc2\xaf"},      // nor is an overlong form
+      {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},  // nor a surrogate
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayText(c.bytes), c.shown) << c.bytes;
+}
+
+}  // namespace
+}  // namespace veltor::base

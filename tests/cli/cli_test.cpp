@@ -1,0 +1,141 @@
+// End-to-end: the console program over real files.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "support/rom_builder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using veltor::testing::TempDir;
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+CliRun RunCli(const TempDir& home, const std::string& args) {
+  const std::string errFile = (home / "stderr.txt").string();
+  const std::string cmd = std::string(VELTOR_CLI_PATH) + " --home " + Quote(home.Path().string()) +
+                          " " + args + " 2>" + Quote(errFile);
+  CliRun r{};
+  std::FILE* p = popen(cmd.c_str(), "r");
+  std::array<char, 4096> buf{};
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (std::FILE* e = std::fopen(errFile.c_str(), "rb")) {
+    while ((n = std::fread(buf.data(), 1, buf.size(), e)) > 0) r.err.append(buf.data(), n);
+    std::fclose(e);
+  }
+  return r;
+}
+
+struct CliFixture : ::testing::Test {
+  CliFixture() {
+    veltor::testing::RomSpec spec;
+    spec.title = "CAVE RUNNER";
+    spec.size = 131072;
+    spec.contentEnd = 70000;
+    spec.cartType = 0x03;
+    spec.ramSizeCode = 0x02;
+    spec.cgbFlag = 0x80;
+    spec.headerChecksum = 0x9C;
+    spec.globalChecksum = 0x3F2A;
+    veltor::testing::WriteRom(home / "cave.gb", spec);
+  }
+  std::string Rom() const { return Quote((home / "cave.gb").string()); }
+  TempDir home;
+};
+
+TEST_F(CliFixture, HeaderJsonCarriesEveryField) {
+  const CliRun r = RunCli(home, "--json header " + Rom());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string expected =
+      "[{\"file\":\"" + (home / "cave.gb").string() +
+      "\",\"valid\":true,\"fileSize\":131072,\"title\":\"CAVE RUNNER    \xe2\x82\xac\","
+      "\"cgbFlag\":128,\"sgbFlag\":0,\"cartType\":3,\"romSizeCode\":2,\"ramSizeCode\":2,"
+      "\"destinationCode\":1,\"headerChecksum\":156,\"globalChecksum\":16170,"
+      "\"licenseeCode\":\"00\",\"menuSignature\":\"\",\"crc\":\"3F2A\",\"cc\":\"9C\","
+      "\"cgb\":\"Yes\",\"sgb\":\"No\",\"cartTypeText\":\"MBC1 + RAM + Battery\","
+      "\"romSizeText\":\"1 MBit (8 banks) ROM\",\"romSizeBanks\":8,"
+      "\"sramSizeText\":\"64 kbit (1 bank) SRAM\",\"sramKbit\":64}]\n";
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(CliFixture, HeaderTextAndNotValidFiles) {
+  veltor::testing::WriteBytes(home / "tiny.gb", {1, 2, 3});
+  const CliRun r = RunCli(home, "header " + Rom() + " " + Quote((home / "tiny.gb").string()) + " " +
+                                    Quote((home / "missing.gb").string()));
+  EXPECT_EQ(r.status, 1);  // not every file was a valid image
+  EXPECT_NE(r.out.find("  Nintendo Logo valid\n  Title: CAVE RUNNER    "), std::string::npos);
+  EXPECT_NE(r.out.find("  Cart type: MBC1 + RAM + Battery\n"), std::string::npos);
+  EXPECT_NE(r.out.find("  CRC/CC: 0x3F2A/0x9C\n"), std::string::npos);
+  EXPECT_NE(r.out.find("tiny.gb\n  Nintendo Logo invalid\n  Title: not available\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("  File size: 3 bytes"), std::string::npos);
+  EXPECT_NE(r.out.find("missing.gb\n  Nintendo Logo invalid"), std::string::npos);
+}
+
+TEST_F(CliFixture, StripJson) {
+  const CliRun r = RunCli(home, "strip --json " + Rom());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "[{\"file\":\"" + (home / "cave.gb").string() +
+                       "\",\"fileSize\":131072,\"units\":3,\"strippedSize\":98304}]\n");
+}
+
+TEST_F(CliFixture, StripOfAMissingFileFails) {
+  const CliRun r = RunCli(home, "--json strip " + Quote((home / "none.gb").string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\"error\":\"no such file\""), std::string::npos);
+  EXPECT_NE(r.err.find("ERROR: "), std::string::npos);
+}
+
+TEST_F(CliFixture, BadUsageExitsWithTwo) {
+  for (const char* args : {"", "frobnicate x", "header", "--bogus header x", "--home"}) {
+    const CliRun r = RunCli(home, args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find("usage: veltor-cli"), std::string::npos) << args;
+  }
+}
+
+TEST_F(CliFixture, DebugLevelWritesTheDebugFile) {
+  const CliRun r = RunCli(home, "--debug-level 1 header " + Rom());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::FILE* f = std::fopen((home / "log.txt").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[64] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n).rfind(
+                "VELTOR v1.4 Debugfile\r\n\r\nVELTOR start. OS: Linux\r\nEXE: /", 0),
+            0u);
+}
+
+TEST(CliDemo, TheDemoSetIsReadAsDescribed) {
+  TempDir home;
+  veltor::testing::WriteDemoRomSet(home / "demo");
+  std::string files;
+  for (const auto& d : veltor::testing::DemoRomSet())
+    files += " " + Quote((home / "demo" / d.fileName).string());
+  const CliRun r = RunCli(home, "--json header" + files);
+  EXPECT_EQ(r.status, 1);  // the broken-logo image is not valid
+  std::size_t valid = 0, pos = 0;
+  while ((pos = r.out.find("\"valid\":true", pos)) != std::string::npos) ++valid, ++pos;
+  EXPECT_EQ(valid, veltor::testing::DemoRomSet().size() - 1);
+  EXPECT_NE(r.out.find("\"cartTypeText\":\"Pocket Camera\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"sramSizeText\":\"2048 byte SRAM\""), std::string::npos);
+}
+
+}  // namespace

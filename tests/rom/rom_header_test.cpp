@@ -1,0 +1,152 @@
+#include "rom/rom_header.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "rom/header_texts.h"
+#include "support/drop_root.h"
+#include "support/rom_builder.h"
+#include "support/temp_dir.h"
+
+namespace veltor::rom {
+namespace {
+
+using veltor::testing::BuildRom;
+using veltor::testing::RomSpec;
+using veltor::testing::TempDir;
+using veltor::testing::WriteBytes;
+using veltor::testing::WriteRom;
+
+TEST(ParseRomHeader, ReadsEveryField) {
+  RomSpec spec;
+  spec.title = std::string("MOON\0FARM", 9);
+  spec.cartType = 0x13;
+  spec.romSizeCode = 0x04;
+  spec.ramSizeCode = 0x03;
+  spec.cgbFlag = 0x80;
+  spec.sgbFlag = 0x03;
+  spec.destinationCode = 0;
+  spec.licensee = "01";
+  spec.menuSignature = std::string("VEL\0TOR", 7);
+  spec.headerChecksum = 0x0A;
+  spec.globalChecksum = 0x1234;
+  const auto s = ParseRomHeader(BuildRom(spec));
+  EXPECT_EQ(s.title, std::string("MOON FARM      \x80"));  // zero bytes become spaces
+  EXPECT_EQ(s.cgbFlag, 0x80);
+  EXPECT_EQ(s.licenseeCode, "01");
+  EXPECT_EQ(s.sgbFlag, 0x03);
+  EXPECT_EQ(s.cartType, 0x13);
+  EXPECT_EQ(s.romSizeCode, 0x04);
+  EXPECT_EQ(s.ramSizeCode, 0x03);
+  EXPECT_EQ(s.destinationCode, 0);
+  EXPECT_EQ(s.headerChecksum, 0x0A);
+  EXPECT_EQ(s.globalChecksum, 0x1234);
+  EXPECT_EQ(s.menuSignature, "VELTOR");  // zero bytes dropped, not turned into spaces
+  EXPECT_EQ(CrcText(s), "1234");
+  EXPECT_EQ(CcText(s), "0A");
+  EXPECT_EQ(RomKey(s), "12340A");
+  EXPECT_TRUE(IsLogoValid(s));
+}
+
+TEST(ParseRomHeader, ShortBuffersReadAsZero) {
+  const RomHeaderSummary empty = ParseRomHeader({});
+  EXPECT_EQ(empty.title, std::string(16, ' '));
+  EXPECT_FALSE(IsLogoValid(empty));
+  const std::vector<std::uint8_t> partial(0x140, 0x41);
+  EXPECT_EQ(ParseRomHeader(partial).title, "AAAAAAAAAAAA    ");
+}
+
+TEST(IsLogoValid, OneChangedByteAnywhereInTheLogoFails) {
+  auto rom = BuildRom({});
+  for (std::size_t i = 0; i < kLogoSize; ++i) {
+    auto copy = rom;
+    copy[kLogoOffset + i] ^= 0x01;
+    EXPECT_FALSE(IsLogoValid(ParseRomHeader(copy))) << i;
+  }
+  // Checksums are never verified.
+  RomSpec wrong;
+  wrong.headerChecksum = 0x00;
+  wrong.globalChecksum = 0x0000;
+  EXPECT_TRUE(IsLogoValid(ParseRomHeader(BuildRom(wrong))));
+}
+
+struct FileCase {
+  const char* name;
+  std::size_t size;
+  bool valid;
+};
+
+TEST(ReadRomHeader, JudgesFilesBySizeNameAndLogo) {
+  TempDir dir;
+  const FileCase cases[] = {
+      {"exact32k.gb", 32768, true}, {"one-short.gb", 32767, false}, {"big.gbc", 1 << 20, true},
+      {".hidden.gb", 32768, false}, {"tiny.gb", 10, false},         {"empty.gb", 0, false},
+  };
+  for (const auto& c : cases) {
+    RomSpec spec;
+    spec.size = c.size;
+    spec.title = "SIZE TEST";
+    WriteRom(dir / c.name, spec);
+    const RomHeaderRead r = ReadRomHeader(dir / c.name);
+    EXPECT_EQ(r.valid, c.valid) << c.name;
+    if (!c.valid) {
+      EXPECT_EQ(r.summary, ParseRomHeader({})) << c.name << ": not all zero";
+    } else {
+      EXPECT_EQ(r.summary.title, "SIZE TEST       ");
+    }
+    if (c.name[0] == '.') {
+      EXPECT_FALSE(r.fileSize) << "a dot name is never opened";
+    } else {
+      EXPECT_EQ(r.fileSize, c.size) << c.name;
+    }
+  }
+}
+
+TEST(ReadRomHeader, BadPathsAreNotValidAndNeverThrow) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder.gb");
+  const std::filesystem::path paths[] = {dir / "missing.gb", dir / "folder.gb", "", "/",
+                                         dir / "trailing/"};
+  for (const auto& p : paths) {
+    const RomHeaderRead r = ReadRomHeader(p);
+    EXPECT_FALSE(r.valid) << p;
+    EXPECT_FALSE(r.fileSize) << p;
+  }
+}
+
+TEST(ReadRomHeader, LargeFileReadsOnlyTheHeader) {
+  TempDir dir;
+  {
+    std::ofstream out(dir / "huge.gb", std::ios::binary);
+    const auto head = BuildRom({});
+    out.write(reinterpret_cast<const char*>(head.data()),
+              static_cast<std::streamsize>(head.size()));
+  }
+  std::filesystem::resize_file(dir / "huge.gb", 100u << 20);  // sparse 100 MiB
+  const RomHeaderRead r = ReadRomHeader(dir / "huge.gb");
+  EXPECT_TRUE(r.valid);
+  EXPECT_EQ(r.fileSize, 100u << 20);
+}
+
+TEST(ReadRomHeader, UnreadableFileIsNotValid) {
+  TempDir dir;
+  WriteRom(dir / "locked.gb", {});
+  std::filesystem::permissions(dir / "locked.gb", std::filesystem::perms::none);
+  veltor::testing::DropRoot asUser;
+  ASSERT_TRUE(asUser.Effective());
+  EXPECT_FALSE(ReadRomHeader(dir / "locked.gb").valid);
+}
+
+TEST(ReadRomHeader, AFifoIsNeverOpened) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.gb").c_str(), 0600), 0);
+  const RomHeaderRead r = ReadRomHeader(dir / "pipe.gb");  // would block if it were opened
+  EXPECT_FALSE(r.valid);
+}
+
+}  // namespace
+}  // namespace veltor::rom

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/posix_file_access.h"
 #include "rom/rom_header.h"
 #include "rom/stripping.h"
 #include "support/rom_builder.h"
@@ -102,12 +103,23 @@ BENCHMARK(BareHeaderRead)->Name("BareHeaderRead/10000")->Unit(benchmark::kMillis
 
 void ReadRomHeader10000(benchmark::State& state) {
   const auto& paths = TheFiles().headerPaths;
+  const veltor::platform::PosixFileAccess files;  // what the front ends hand in
+  for (auto _ : state) {
+    for (const auto& p : paths) benchmark::DoNotOptimize(veltor::rom::ReadRomHeader(p, files));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kHeaderFiles);
+}
+BENCHMARK(ReadRomHeader10000)->Name("ReadRomHeader/10000")->Unit(benchmark::kMillisecond);
+
+// The standard-library fallback, for comparison.
+void ReadRomHeaderStd10000(benchmark::State& state) {
+  const auto& paths = TheFiles().headerPaths;
   for (auto _ : state) {
     for (const auto& p : paths) benchmark::DoNotOptimize(veltor::rom::ReadRomHeader(p));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kHeaderFiles);
 }
-BENCHMARK(ReadRomHeader10000)->Name("ReadRomHeader/10000")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadRomHeaderStd10000)->Name("ReadRomHeaderStd/10000")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

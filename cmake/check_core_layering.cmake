@@ -1,10 +1,11 @@
-# Fails the build when a core source includes a UI or platform header. The port-access
-# backends under src/linker/backends/ are the only core files allowed to reach the OS.
+# Fails the build when a core source includes a UI or platform header. The platform adapters
+# (src/platform/, the port-access backends under src/linker/backends/) and the front ends are the
+# only places allowed to reach the OS.
 file(GLOB_RECURSE _files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 set(_bad "")
 foreach(_f ${_files})
   file(RELATIVE_PATH _rel ${SOURCE_DIR} ${_f})
-  if(_rel MATCHES "^src/(cli|app)/" OR _rel MATCHES "^src/linker/backends/")
+  if(_rel MATCHES "^src/(cli|app|platform)/" OR _rel MATCHES "^src/linker/backends/")
     continue()
   endif()
   file(STRINGS ${_f} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")

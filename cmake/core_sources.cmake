@@ -6,6 +6,7 @@ set(VELTOR_CORE_SOURCES
   src/base/debug_level.cpp
   src/base/display_text.cpp
   src/base/errors.cpp
+  src/base/file_access.cpp
   src/base/program_dir.cpp
   src/base/runtime_error_report.cpp
   src/base/text_file.cpp
@@ -17,6 +18,12 @@ set(VELTOR_CORE_SOURCES
   src/rom/stripping.cpp
 )
 list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
+
+# Platform adapters: the operating system's own interfaces behind the core's seams.
+set(VELTOR_PLATFORM_SOURCES
+  src/platform/posix_file_access.cpp
+)
+list(TRANSFORM VELTOR_PLATFORM_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
 set(VELTOR_CLI_SOURCES
   src/cli/main.cpp

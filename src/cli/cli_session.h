@@ -9,7 +9,9 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/event_pump.h"
+#include "base/file_access.h"
 #include "base/runtime_error_report.h"
+#include "platform/posix_file_access.h"
 
 namespace veltor::cli {
 
@@ -44,6 +46,7 @@ class CliSession {
   const std::filesystem::path& ProgramDir() const { return programDir_; }
   base::ActivityLog& Log() { return log_; }
   base::RuntimeErrorReport& Errors() { return errors_; }
+  const base::FileAccess& Files() const { return files_; }
 
   // The boundary of an operation: a file error that escaped it is reported like any unhandled
   // error, and the command fails.
@@ -69,6 +72,7 @@ class CliSession {
   base::ActivityLog log_;
   base::RuntimeErrorReport errors_;
   std::filesystem::path programDir_;
+  platform::PosixFileAccess files_;
 };
 
 }  // namespace veltor::cli

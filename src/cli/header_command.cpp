@@ -68,7 +68,7 @@ int RunHeaderCommand(CliSession& session, const Arguments& files) {
   JsonWriter json;
   json.BeginArray();
   for (const auto& file : files) {
-    const rom::RomHeaderRead r = rom::ReadRomHeader(file);
+    const rom::RomHeaderRead r = rom::ReadRomHeader(file, session.Files());
     allValid = allValid && r.valid;
     if (session.Json()) {
       WriteHeaderJson(json, file, r);

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "base/file_access.h"
+
 namespace veltor::rom {
 
 // The cartridge header occupies image bytes 0x100..0x14F; the menu signature sits at 0x30..0x38.
@@ -60,8 +62,9 @@ struct RomHeaderRead {
 
 // Judges a file on disk. A name that is empty or starts with "." is not opened; a file under
 // 32 KiB is never valid and its header is not read; otherwise exactly the first 336 bytes are
-// read. Errors make the file not valid and are not reported. Special files (FIFOs, devices) are
-// not opened, so a stray pipe can never stall a scan.
-RomHeaderRead ReadRomHeader(const std::filesystem::path& path);
+// read. Errors make the file not valid and are not reported. Special files (FIFOs, devices,
+// folders) are not read, so a stray pipe can never stall a scan.
+RomHeaderRead ReadRomHeader(const std::filesystem::path& path,
+                            const base::FileAccess& files = base::DefaultFileAccess());
 
 }  // namespace veltor::rom

@@ -15,19 +15,36 @@ namespace {
 
 constexpr std::int64_t kBlock = static_cast<std::int64_t>(kStripBlockBytes);
 constexpr std::int64_t kComparesPerBlock = kBlock - 1;
-constexpr std::int64_t kFastStride = 64;
+constexpr std::int64_t kFastStride = 256;
 
-// True when data[0..63] all equal c.
-inline bool AllEqual64(const std::uint8_t* data, std::uint8_t c) {
-  const std::uint64_t pattern = 0x0101010101010101ull * c;
-  std::uint64_t w[8];
-  std::memcpy(w, data, sizeof w);
-  return ((w[0] ^ pattern) | (w[1] ^ pattern) | (w[2] ^ pattern) | (w[3] ^ pattern) |
-          (w[4] ^ pattern) | (w[5] ^ pattern) | (w[6] ^ pattern) | (w[7] ^ pattern)) == 0;
+// Thirty-two bytes as one value: the compiler turns the loop below into vector compares for any
+// target, with no intrinsics and no platform header.
+typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
+
+// True when data[0..kFastStride-1] all equal c.
+__attribute__((always_inline)) inline bool AllEqual(const std::uint8_t* data, std::uint8_t c) {
+  Bytes32 diff = {};
+  for (std::int64_t i = 0; i < kFastStride; i += 32) {
+    Bytes32 v;
+    std::memcpy(&v, data + i, sizeof v);
+    diff |= v ^ c;
+  }
+  std::uint64_t words[4];
+  std::memcpy(words, &diff, sizeof words);
+  return (words[0] | words[1] | words[2] | words[3]) == 0;
 }
+
+// On x86-64 the block scan is built twice, for AVX2 and for the baseline, and the loader picks
+// the one the processor runs best.
+#if defined(__x86_64__) && defined(__ELF__)
+#define VELTOR_SCAN_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VELTOR_SCAN_CLONES
+#endif
 
 // One block: compares data[j] with data[j - 1] for j = top down to top - compares + 1, counting
 // changes in a row. Answers how far below `top` the third change was seen, or -1.
+VELTOR_SCAN_CLONES
 std::int64_t ScanBlock(const std::uint8_t* data, std::int64_t top, std::int64_t compares) {
   const std::int64_t end = top - compares;  // compare while j > end; data[end] is the lowest read
   std::int64_t j = top;
@@ -37,7 +54,7 @@ std::int64_t ScanBlock(const std::uint8_t* data, std::int64_t top, std::int64_t 
       // Filler: a stretch of one repeated value compares equal all along, so skip it in words.
       // Equal pairs reset the run, so the run is 0 after the stretch whatever it was before.
       run = 0;
-      while (j - end > kFastStride && AllEqual64(data + j - kFastStride, data[j])) {
+      while (j - end > kFastStride && AllEqual(data + j - kFastStride, data[j])) {
         j -= kFastStride;
       }
       if (data[j] == data[j - 1]) {

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "platform/posix_file_access.h"
 #include "rom/header_texts.h"
 #include "support/drop_root.h"
 #include "support/rom_builder.h"
@@ -74,13 +75,24 @@ TEST(IsLogoValid, OneChangedByteAnywhereInTheLogoFails) {
   EXPECT_TRUE(IsLogoValid(ParseRomHeader(BuildRom(wrong))));
 }
 
+// Both ways of reading files must judge them the same.
+class ReadRomHeaderTest : public ::testing::TestWithParam<const base::FileAccess*> {
+ protected:
+  const base::FileAccess& Files() const { return *GetParam(); }
+};
+
+const platform::PosixFileAccess kPosixFiles;
+INSTANTIATE_TEST_SUITE_P(FileAccess, ReadRomHeaderTest,
+                         ::testing::Values(&base::DefaultFileAccess(), &kPosixFiles),
+                         [](const auto& param) { return param.index == 0 ? "Std" : "Posix"; });
+
 struct FileCase {
   const char* name;
   std::size_t size;
   bool valid;
 };
 
-TEST(ReadRomHeader, JudgesFilesBySizeNameAndLogo) {
+TEST_P(ReadRomHeaderTest, JudgesFilesBySizeNameAndLogo) {
   TempDir dir;
   const FileCase cases[] = {
       {"exact32k.gb", 32768, true}, {"one-short.gb", 32767, false}, {"big.gbc", 1 << 20, true},
@@ -91,7 +103,7 @@ TEST(ReadRomHeader, JudgesFilesBySizeNameAndLogo) {
     spec.size = c.size;
     spec.title = "SIZE TEST";
     WriteRom(dir / c.name, spec);
-    const RomHeaderRead r = ReadRomHeader(dir / c.name);
+    const RomHeaderRead r = ReadRomHeader(dir / c.name, Files());
     EXPECT_EQ(r.valid, c.valid) << c.name;
     if (!c.valid) {
       EXPECT_EQ(r.summary, ParseRomHeader({})) << c.name << ": not all zero";
@@ -106,19 +118,19 @@ TEST(ReadRomHeader, JudgesFilesBySizeNameAndLogo) {
   }
 }
 
-TEST(ReadRomHeader, BadPathsAreNotValidAndNeverThrow) {
+TEST_P(ReadRomHeaderTest, BadPathsAreNotValidAndNeverThrow) {
   TempDir dir;
   std::filesystem::create_directory(dir / "folder.gb");
   const std::filesystem::path paths[] = {dir / "missing.gb", dir / "folder.gb", "", "/",
                                          dir / "trailing/"};
   for (const auto& p : paths) {
-    const RomHeaderRead r = ReadRomHeader(p);
+    const RomHeaderRead r = ReadRomHeader(p, Files());
     EXPECT_FALSE(r.valid) << p;
     EXPECT_FALSE(r.fileSize) << p;
   }
 }
 
-TEST(ReadRomHeader, LargeFileReadsOnlyTheHeader) {
+TEST_P(ReadRomHeaderTest, LargeFileReadsOnlyTheHeader) {
   TempDir dir;
   {
     std::ofstream out(dir / "huge.gb", std::ios::binary);
@@ -127,24 +139,24 @@ TEST(ReadRomHeader, LargeFileReadsOnlyTheHeader) {
               static_cast<std::streamsize>(head.size()));
   }
   std::filesystem::resize_file(dir / "huge.gb", 100u << 20);  // sparse 100 MiB
-  const RomHeaderRead r = ReadRomHeader(dir / "huge.gb");
+  const RomHeaderRead r = ReadRomHeader(dir / "huge.gb", Files());
   EXPECT_TRUE(r.valid);
   EXPECT_EQ(r.fileSize, 100u << 20);
 }
 
-TEST(ReadRomHeader, UnreadableFileIsNotValid) {
+TEST_P(ReadRomHeaderTest, UnreadableFileIsNotValid) {
   TempDir dir;
   WriteRom(dir / "locked.gb", {});
   std::filesystem::permissions(dir / "locked.gb", std::filesystem::perms::none);
   veltor::testing::DropRoot asUser;
   ASSERT_TRUE(asUser.Effective());
-  EXPECT_FALSE(ReadRomHeader(dir / "locked.gb").valid);
+  EXPECT_FALSE(ReadRomHeader(dir / "locked.gb", Files()).valid);
 }
 
-TEST(ReadRomHeader, AFifoIsNeverOpened) {
+TEST_P(ReadRomHeaderTest, AFifoIsNeverOpened) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "pipe.gb").c_str(), 0600), 0);
-  const RomHeaderRead r = ReadRomHeader(dir / "pipe.gb");  // would block if it were opened
+  const RomHeaderRead r = ReadRomHeader(dir / "pipe.gb", Files());  // would block if it were opened
   EXPECT_FALSE(r.valid);
 }
 

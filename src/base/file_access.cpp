@@ -1,0 +1,41 @@
+#include "base/file_access.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace veltor::base {
+
+FileHead StdFileAccess::ReadHead(const std::filesystem::path& path, std::span<std::uint8_t> into,
+                                 std::uint64_t readFromSize) const {
+  FileHead head;
+  // Checked before opening: opening a FIFO for reading would wait for a writer.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return head;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return head;
+  head.opened = true;
+  std::setvbuf(file, nullptr, _IONBF, 0);  // one read straight into `into`, no 4 KiB buffer
+  const long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  if (end < 0) {
+    head.readError = true;
+  } else {
+    head.size = static_cast<std::uint64_t>(end);
+    if (head.size >= readFromSize && !into.empty()) {
+      if (std::fseek(file, 0, SEEK_SET) != 0) {
+        head.readError = true;
+      } else {
+        head.bytesRead = std::fread(into.data(), 1, into.size(), file);
+        head.readError = std::ferror(file) != 0;
+      }
+    }
+  }
+  std::fclose(file);
+  return head;
+}
+
+const FileAccess& DefaultFileAccess() {
+  static const StdFileAccess access;
+  return access;
+}
+
+}  // namespace veltor::base

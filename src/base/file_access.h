@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace veltor::base {
+
+// What reading the start of a file found.
+struct FileHead {
+  bool opened = false;        // a regular file was opened
+  bool readError = false;     // opened, but reading failed
+  std::uint64_t size = 0;     // from the file system, valid when opened
+  std::size_t bytesRead = 0;  // how much of the buffer was filled
+};
+
+// The one file operation that runs for every file of every scan: open, take the size, read the
+// first bytes only when the file is at least `readFromSize` long, close. Special files (pipes,
+// devices, folders) are never read and count as not opened, so a stray FIFO cannot stall a scan.
+//
+// The core's own implementation uses only the standard library; a front end hands in the
+// platform's (one system call each for open, size, read and close) where scans must be fast.
+class FileAccess {
+ public:
+  virtual ~FileAccess() = default;
+  virtual FileHead ReadHead(const std::filesystem::path& path, std::span<std::uint8_t> into,
+                            std::uint64_t readFromSize) const = 0;
+};
+
+class StdFileAccess final : public FileAccess {
+ public:
+  FileHead ReadHead(const std::filesystem::path& path, std::span<std::uint8_t> into,
+                    std::uint64_t readFromSize) const override;
+};
+
+// The standard-library implementation, for callers that were handed none.
+const FileAccess& DefaultFileAccess();
+
+}  // namespace veltor::base

@@ -1,0 +1,32 @@
+#include "platform/posix_file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veltor::platform {
+
+base::FileHead PosixFileAccess::ReadHead(const std::filesystem::path& path,
+                                         std::span<std::uint8_t> into,
+                                         std::uint64_t readFromSize) const {
+  base::FileHead head;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return head;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    head.opened = true;
+    head.size = static_cast<std::uint64_t>(st.st_size);
+    if (head.size >= readFromSize && !into.empty()) {
+      const ssize_t got = ::pread(fd, into.data(), into.size(), 0);
+      if (got < 0) {
+        head.readError = true;
+      } else {
+        head.bytesRead = static_cast<std::size_t>(got);
+      }
+    }
+  }
+  ::close(fd);
+  return head;
+}
+
+}  // namespace veltor::platform

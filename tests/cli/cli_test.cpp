@@ -102,6 +102,26 @@ TEST_F(CliFixture, StripOfAMissingFileFails) {
   EXPECT_NE(r.err.find("ERROR: "), std::string::npos);
 }
 
+TEST_F(CliFixture, StripOfOddFiles) {
+  veltor::testing::WriteBytes(home / "empty.gb", {});
+  veltor::testing::WriteBytes(home / "tiny.gb", {1, 2, 3, 4, 5});
+  std::filesystem::create_directory(home / "folder.gb");
+  struct Case {
+    const char* file;
+    int status;
+    const char* json;
+  } cases[] = {
+      {"empty.gb", 0, "\"fileSize\":0,\"units\":0,\"strippedSize\":0}"},
+      {"tiny.gb", 0, "\"fileSize\":5,\"units\":1,\"strippedSize\":32768}"},
+      {"folder.gb", 1, "\"error\":\"not a regular file\"}"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = RunCli(home, "--json strip " + Quote((home / c.file).string()));
+    EXPECT_EQ(r.status, c.status) << c.file;
+    EXPECT_NE(r.out.find(c.json), std::string::npos) << c.file << ": " << r.out;
+  }
+}
+
 TEST_F(CliFixture, BadUsageExitsWithTwo) {
   for (const char* args : {"", "frobnicate x", "header", "--bogus header x", "--home"}) {
     const CliRun r = RunCli(home, args);

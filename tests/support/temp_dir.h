@@ -17,6 +17,11 @@ class TempDir {
               ("veltor-test-" + std::to_string(rd()) + std::to_string(rd()));
       if (std::filesystem::create_directory(path_)) break;
     }
+    // Independent of the umask, so that tests acting as another user can still reach their files.
+    std::filesystem::permissions(
+        path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                   std::filesystem::perms::others_exec);
   }
   ~TempDir() {
     std::error_code ec;

@@ -9,7 +9,14 @@ set(VELTOR_CORE_SOURCES
   src/base/file_access.cpp
   src/base/program_dir.cpp
   src/base/runtime_error_report.cpp
+  src/base/text_compare.cpp
   src/base/text_file.cpp
+  src/catalogue/column_order.cpp
+  src/catalogue/rom_cache.cpp
+  src/catalogue/rom_catalogue.cpp
+  src/catalogue/scanner.cpp
+  src/catalogue/search_folders.cpp
+  src/catalogue/title_database.cpp
   src/rom/background_strip.cpp
   src/rom/code_tables.cpp
   src/rom/header_texts.cpp
@@ -31,5 +38,6 @@ set(VELTOR_CLI_SOURCES
   src/cli/json_writer.cpp
   src/cli/header_command.cpp
   src/cli/strip_command.cpp
+  src/cli/scan_command.cpp
 )
 list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

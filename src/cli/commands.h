@@ -17,5 +17,13 @@ struct CommandInfo {
 
 int RunHeaderCommand(CliSession& session, const Arguments& files);
 int RunStripCommand(CliSession& session, const Arguments& files);
+int RunScanCommand(CliSession& session, const Arguments& args);
+int RunTitleDbCommand(CliSession& session, const Arguments& args);
+
+// Refuses option-like arguments of commands that take only files: 0, or the usage status.
+int RejectOptions(const char* command, const Arguments& args);
+
+// Prints the problem and the usage line to stderr; answers the exit status of bad usage.
+int UsageError(const std::string& problem);
 
 }  // namespace veltor::cli

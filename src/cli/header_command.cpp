@@ -64,6 +64,7 @@ void PrintHeaderText(const std::string& file, const rom::RomHeaderRead& r) {
 }  // namespace
 
 int RunHeaderCommand(CliSession& session, const Arguments& files) {
+  if (const int bad = RejectOptions("header", files)) return bad;
   bool allValid = true;
   JsonWriter json;
   json.BeginArray();

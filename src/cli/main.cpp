@@ -14,6 +14,12 @@ namespace {
 constexpr CommandInfo kCommands[] = {
     {"header", "header FILE...        show the cartridge header of each image", RunHeaderCommand},
     {"strip", "strip FILE...         show how much of each image is content", RunStripCommand},
+    {"scan",
+     "scan [--use-cache] [--write-cache] [--strip] DIR...\n"
+     "                        list the ROM images in the folders, as the catalogue shows them",
+     RunScanCommand},
+    {"titledb", "titledb lookup CRC CC look a game up in VELTOR.INI and USER.INI",
+     RunTitleDbCommand},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -35,6 +41,20 @@ int Usage(const char* problem) {
   PrintUsage(stderr);
   return kExitUsage;
 }
+
+}  // namespace
+
+int UsageError(const std::string& problem) { return Usage(problem.c_str()); }
+
+int RejectOptions(const char* command, const Arguments& args) {
+  for (const auto& a : args) {
+    if (a.size() > 1 && a[0] == '-')
+      return UsageError(std::string(command) + ": unknown option " + a);
+  }
+  return 0;
+}
+
+namespace {
 
 int Main(int argc, char** argv) {
   GlobalOptions options;
@@ -62,7 +82,7 @@ int Main(int argc, char** argv) {
       } else {
         options.debugLevel = base::DebugLevelFromText(value);
       }
-    } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
+    } else if (!optionsDone && a.size() > 1 && a[0] == '-' && command == nullptr) {
       return Usage(("unknown option " + std::string(a)).c_str());
     } else if (command == nullptr) {
       for (const auto& c : kCommands) {
@@ -75,7 +95,7 @@ int Main(int argc, char** argv) {
   }
   if (command == nullptr) return Usage("no command given");
   if (args.empty()) {
-    return Usage((std::string(command->name) + " needs at least one FILE").c_str());
+    return Usage((std::string(command->name) + " needs arguments").c_str());
   }
   CliSession session(options, argc > 0 ? argv[0] : nullptr);
   return session.Guarded([&] { return command->run(session, args); });

@@ -43,6 +43,7 @@ StripResult Measure(const std::string& file) {
 }  // namespace
 
 int RunStripCommand(CliSession& session, const Arguments& files) {
+  if (const int bad = RejectOptions("strip", files)) return bad;
   bool allOk = true;
   JsonWriter json;
   json.BeginArray();

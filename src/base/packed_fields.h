@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace veltor::base {
+
+// A fixed number of text fields kept in one allocation. Catalogue rows and cache entries hold a
+// dozen short texts each and there can be 65,535 of both, so one string per field would cost
+// several times the memory of the texts themselves.
+template <std::size_t N>
+class PackedFields {
+ public:
+  PackedFields() { ends_.fill(0); }
+
+  std::string_view Get(std::size_t i) const {
+    const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+
+  void Set(std::size_t i, std::string_view value) {
+    const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+    const std::uint32_t oldLength = ends_[i] - begin;
+    text_.replace(begin, oldLength, value);
+    const auto delta = static_cast<std::int64_t>(value.size()) - oldLength;
+    for (std::size_t k = i; k < N; ++k) {
+      ends_[k] = static_cast<std::uint32_t>(static_cast<std::int64_t>(ends_[k]) + delta);
+    }
+  }
+
+  // Builds all fields at once (cheaper than N calls to Set).
+  template <typename Range>
+  void Assign(const Range& values) {
+    text_.clear();
+    std::size_t k = 0;
+    for (const auto& v : values) {
+      text_.append(v);
+      ends_[k++] = static_cast<std::uint32_t>(text_.size());
+    }
+    for (; k < N; ++k) ends_[k] = static_cast<std::uint32_t>(text_.size());
+    text_.shrink_to_fit();
+  }
+
+  static constexpr std::size_t kSize = N;
+
+ private:
+  std::string text_;
+  std::array<std::uint32_t, N> ends_;
+};
+
+}  // namespace veltor::base

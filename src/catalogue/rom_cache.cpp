@@ -1,0 +1,146 @@
+#include "catalogue/rom_cache.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <system_error>
+
+#include "base/atomic_file.h"
+#include "base/errors.h"
+#include "base/text_compare.h"
+#include "base/text_file.h"
+
+namespace veltor::catalogue {
+
+void RomCache::ReadCacheFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return;
+  try {
+    ReadCacheText(base::ReadFileBytes(path));
+  } catch (const base::FileError&) {
+    // cannot be opened or read: the cache stays as it is
+  }
+}
+
+void RomCache::ReadCacheText(std::string_view text) {
+  const std::vector<std::string> lines = base::SplitTextLines(text);
+  entries_.reserve(entries_.size() + (lines.size() + kCacheFieldCount - 1) / kCacheFieldCount);
+  std::array<std::string_view, kCacheFieldCount> fields;
+  for (std::size_t at = 0; at < lines.size(); at += kCacheFieldCount) {
+    for (std::size_t k = 0; k < kCacheFieldCount; ++k) {
+      fields[k] = at + k < lines.size() ? std::string_view(lines[at + k]) : std::string_view();
+    }
+    CacheEntry e;
+    e.Assign(fields);
+    entries_.push_back(std::move(e));
+  }
+  indexValid_ = false;
+}
+
+int RomCache::LookUpCache(std::string_view path) const {
+  if (!indexValid_) {
+    index_.clear();
+    index_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      index_.emplace(base::AsciiLowerCopy(entries_[i].Get(CacheField::kFile)), static_cast<int>(i));
+    }
+    indexValid_ = true;
+  }
+  const auto it = index_.find(base::AsciiLowerCopy(path));
+  return it == index_.end() ? -1 : it->second;
+}
+
+void RomCache::MergeCatalogueIntoCache(const RomCatalogue& catalogue, base::EventPump& pump) {
+  std::vector<bool> fresh(entries_.size(), false);
+  entries_.reserve(entries_.size() + static_cast<std::size_t>(catalogue.Count()));
+  for (const CatalogueRow& row : catalogue.Entries()) {
+    pump.ProcessMessages();
+    const std::array<std::string_view, kCacheFieldCount> fields = {
+        row.Cell(Column::kTitle),      row.Cell(Column::kFile),
+        row.Cell(Column::kCrc),        row.Cell(Column::kCc),
+        row.Cell(Column::kCgb),        row.Cell(Column::kSgb),
+        row.Cell(Column::kMBit),       row.Cell(Column::kSram),
+        row.Cell(Column::kShare),      row.Data(RowData::kStripped),
+        row.Data(RowData::kSize),      row.Data(RowData::kSramKbit),
+        row.Data(RowData::kBgPalette), row.Data(RowData::kObjPalette),
+        row.Data(RowData::kWinPalette)};
+    CacheEntry e;
+    e.Assign(fields);
+    entries_.push_back(std::move(e));
+    fresh.push_back(true);
+  }
+  indexValid_ = false;
+  if (entries_.empty()) return;
+
+  std::vector<std::size_t> order(entries_.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::size_t compared = 0;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if ((++compared & 0x3FFF) == 0) pump.ProcessMessages();
+    return entries_[a].Get(CacheField::kFile) < entries_[b].Get(CacheField::kFile);
+  });
+
+  // Walk each run of equal paths as the pairwise rule does: the survivor so far is kept when it
+  // came from the catalogue, otherwise the next one replaces it.
+  std::vector<CacheEntry> merged;
+  merged.reserve(order.size());
+  std::size_t survivor = order[0];
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const std::size_t next = order[k];
+    if (entries_[next].Get(CacheField::kFile) == entries_[survivor].Get(CacheField::kFile)) {
+      if (!fresh[survivor]) survivor = next;
+      continue;
+    }
+    merged.push_back(std::move(entries_[survivor]));
+    survivor = next;
+  }
+  merged.push_back(std::move(entries_[survivor]));
+  entries_ = std::move(merged);
+}
+
+std::string RomCache::CacheText() const {
+  std::string text;
+  for (const CacheEntry& e : entries_) {
+    for (std::size_t k = 0; k < kCacheFieldCount; ++k) {
+      const std::size_t at = text.size();
+      text += e.Get(static_cast<CacheField>(k));
+      for (std::size_t i = at; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
+      }
+      text += base::kLineEnd;
+    }
+  }
+  return text;
+}
+
+void RomCache::WriteCacheFile(const std::filesystem::path& path, const RomCatalogue& catalogue,
+                              base::EventPump& pump) {
+  MergeCatalogueIntoCache(catalogue, pump);
+  if (entries_.empty()) return;
+  base::WriteFileAtomically(path, CacheText());
+}
+
+CatalogueRow RomCache::RowFrom(const CacheEntry& e) {
+  const std::array<std::string_view, kColumnCount + kRowDataCount> texts = {
+      e.Get(CacheField::kTitle),
+      e.Get(CacheField::kFile),
+      e.Get(CacheField::kCrc),
+      e.Get(CacheField::kCc),
+      e.Get(CacheField::kCgb),
+      e.Get(CacheField::kSgb),
+      e.Get(CacheField::kMBit),
+      e.Get(CacheField::kSram),
+      e.Get(CacheField::kShare),
+      e.Get(CacheField::kBg),
+      e.Get(CacheField::kObj),
+      e.Get(CacheField::kWin),
+      "",
+      e.Get(CacheField::kSize),
+      e.Get(CacheField::kSramKbit),
+      e.Get(CacheField::kStripped)};
+  CatalogueRow row;
+  row.Assign(texts);
+  return row;
+}
+
+}  // namespace veltor::catalogue

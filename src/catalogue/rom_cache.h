@@ -1,0 +1,83 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/event_pump.h"
+#include "base/packed_fields.h"
+#include "catalogue/rom_catalogue.h"
+
+namespace veltor::catalogue {
+
+// Fields of a cache entry in the order cache.dat stores them.
+enum class CacheField : std::uint8_t {
+  kTitle,
+  kFile,
+  kCrc,
+  kCc,
+  kCgb,
+  kSgb,
+  kMBit,
+  kSram,
+  kShare,
+  kStripped,
+  kSize,
+  kSramKbit,
+  kBg,
+  kObj,
+  kWin,
+};
+inline constexpr std::size_t kCacheFieldCount = 15;
+
+class CacheEntry {
+ public:
+  std::string_view Get(CacheField f) const { return fields_.Get(static_cast<std::size_t>(f)); }
+  template <typename Range>
+  void Assign(const Range& fifteenTexts) {
+    fields_.Assign(fifteenTexts);
+  }
+
+ private:
+  base::PackedFields<kCacheFieldCount> fields_;
+};
+
+// Everything a catalogue row holds, by full path, kept between runs in cache.dat. It never
+// forgets an entry; duplicates are settled by the merge, where the catalogue's copy wins.
+class RomCache {
+ public:
+  // Appends the entries of the file (fifteen lines each; lines missing at the end read as empty).
+  // A missing, empty or unreadable file adds nothing.
+  void ReadCacheFile(const std::filesystem::path& path);
+  void ReadCacheText(std::string_view text);
+
+  // The first entry whose File equals `path` ignoring case, or -1. Indexed.
+  int LookUpCache(std::string_view path) const;
+
+  // Copies every catalogue row in, sorts by File (byte-wise) and drops duplicates so that for
+  // each path the copy just taken from the catalogue wins.
+  void MergeCatalogueIntoCache(const RomCatalogue& catalogue, base::EventPump& pump);
+
+  // Merges, then replaces the file with every entry (atomically) unless the cache is empty.
+  // Throws FileError when the file cannot be written; the old file then stays as it was.
+  void WriteCacheFile(const std::filesystem::path& path, const RomCatalogue& catalogue,
+                      base::EventPump& pump);
+  // The file's text: fifteen lines per entry. Line-break bytes inside a field become spaces so
+  // that no field can shift the entries after it.
+  std::string CacheText() const;
+
+  int Count() const { return static_cast<int>(entries_.size()); }
+  const CacheEntry& Entry(int i) const { return entries_[static_cast<std::size_t>(i)]; }
+
+  // The catalogue row a cache hit contributes (in-MultiROM marker empty).
+  static CatalogueRow RowFrom(const CacheEntry& entry);
+
+ private:
+  std::vector<CacheEntry> entries_;
+  mutable std::unordered_map<std::string, int> index_;  // lower-cased File -> first entry
+  mutable bool indexValid_ = false;
+};
+
+}  // namespace veltor::catalogue

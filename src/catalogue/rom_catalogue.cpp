@@ -1,0 +1,131 @@
+#include "catalogue/rom_catalogue.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "base/text_compare.h"
+#include "rom/header_texts.h"
+
+namespace veltor::catalogue {
+
+std::string SramCellText(std::int32_t kbit) {
+  return kbit > 0 ? std::to_string(kbit) + " kBit" : "-";
+}
+
+void RomCatalogue::ClearCatalogue() {
+  rows_.clear();
+  rows_.shrink_to_fit();
+  fileIndex_.clear();
+  indexValid_ = false;
+}
+
+void RomCatalogue::AddCatalogueRow(const TRowInfo& info) {
+  const std::string size = std::to_string(info.size);
+  const std::string kbit = std::to_string(info.sramKbit);
+  const std::string mbit = rom::MBitText(static_cast<std::uint64_t>(std::max(info.size, 0)));
+  const std::string sram = SramCellText(info.sramKbit);
+  const std::string_view texts[] = {info.title,
+                                    info.file,
+                                    info.crc,
+                                    info.cc,
+                                    info.cgb ? "Yes" : "No",
+                                    info.sgb ? "Yes" : "No",
+                                    mbit,
+                                    sram,
+                                    info.share,
+                                    kDefaultBgPalette,
+                                    kDefaultObjPalette,
+                                    kDefaultBgPalette,
+                                    "",
+                                    size,
+                                    kbit,
+                                    info.stripped ? "1" : ""};
+  CatalogueRow row;
+  row.Assign(texts);
+  AddRow(std::move(row));
+}
+
+void RomCatalogue::AddRow(CatalogueRow row) {
+  if (Full()) return;
+  rows_.push_back(std::move(row));
+  indexValid_ = false;
+}
+
+CatalogueRow& RomCatalogue::MutableEntry(int i) {
+  indexValid_ = false;  // the caller may change the File cell
+  return rows_[static_cast<std::size_t>(i)];
+}
+
+int RomCatalogue::FindFile(std::string_view path) const {
+  if (!indexValid_) {
+    fileIndex_.clear();
+    fileIndex_.reserve(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      fileIndex_.emplace(base::AsciiLowerCopy(rows_[i].Cell(Column::kFile)), static_cast<int>(i));
+    }
+    indexValid_ = true;
+  }
+  const auto it = fileIndex_.find(base::AsciiLowerCopy(path));
+  return it == fileIndex_.end() ? -1 : it->second;
+}
+
+void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending,
+                                 const ColumnOrder& order) {
+  if (rows_.empty()) return;
+  const Column column = order.ColumnAt(gridColumn);
+  std::vector<int> perm(rows_.size());
+  std::iota(perm.begin(), perm.end(), 0);
+  auto sortBy = [&](const auto& keys) {
+    if (descending) {
+      std::sort(perm.begin(), perm.end(), [&](int a, int b) { return keys[b] < keys[a]; });
+    } else {
+      std::sort(perm.begin(), perm.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    }
+  };
+  if (column == Column::kMBit || column == Column::kSram) {
+    const RowData source = column == Column::kMBit ? RowData::kSize : RowData::kSramKbit;
+    std::vector<long long> keys(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      keys[i] = base::LeadingNumber(rows_[i].Data(source));
+    }
+    sortBy(keys);
+  } else {
+    // char_traits<char> orders bytes as unsigned, so this is the byte-wise upper-case rule.
+    std::vector<std::string> keys(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      keys[i] = base::AsciiUpperCopy(rows_[i].Cell(column));
+    }
+    std::vector<std::string_view> views(keys.begin(), keys.end());
+    sortBy(views);
+  }
+  std::vector<CatalogueRow> sorted;
+  sorted.reserve(rows_.size());
+  for (int i : perm) sorted.push_back(std::move(rows_[static_cast<std::size_t>(i)]));
+  rows_ = std::move(sorted);
+  indexValid_ = false;
+}
+
+void RomCatalogue::MarkListedCatalogueRows(const std::vector<std::string>& listedFiles) {
+  if (listedFiles.empty() || rows_.empty()) return;
+  for (const auto& file : listedFiles) {
+    const int i = FindFile(file);
+    if (i >= 0) rows_[static_cast<std::size_t>(i)].SetData(RowData::kInMultiRom, "1");
+  }
+}
+
+std::string RomCatalogue::FilePath(int row) const {
+  return std::string(Entry(row - 1).Cell(Column::kFile));
+}
+
+bool RomCatalogue::IsStripped(int row) const {
+  return Entry(row - 1).Data(RowData::kStripped) == "1";
+}
+
+void RomCatalogue::SetStripped(int row, const std::string& mbitCell, std::uint64_t sizeBytes) {
+  CatalogueRow& r = rows_[static_cast<std::size_t>(row - 1)];
+  r.SetCell(Column::kMBit, mbitCell);
+  r.SetData(RowData::kSize, std::to_string(sizeBytes));
+  r.SetData(RowData::kStripped, "1");
+}
+
+}  // namespace veltor::catalogue

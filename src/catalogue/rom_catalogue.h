@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/packed_fields.h"
+#include "catalogue/column_order.h"
+#include "rom/background_strip.h"
+
+namespace veltor::catalogue {
+
+inline constexpr std::string_view kDefaultBgPalette = "#313131 #003100 #000031 #000000";
+inline constexpr std::string_view kDefaultObjPalette = "#311515 #003131 #000000";
+inline constexpr std::size_t kMaxCatalogueRows = 65535;
+
+// The row data kept beside each row's nine cells.
+enum class RowData : std::uint8_t {
+  kBgPalette,
+  kObjPalette,
+  kWinPalette,
+  kInMultiRom,  // "1" when the game is in the MultiROM list
+  kSize,        // bytes, decimal (lowered to the stripped size once known)
+  kSramKbit,    // decimal
+  kStripped,    // "1" once the stripped size is known
+};
+inline constexpr std::size_t kRowDataCount = 7;
+
+// One catalogue entry: nine cell texts by logical column and the seven row-data texts.
+class CatalogueRow {
+ public:
+  std::string_view Cell(Column c) const { return fields_.Get(Index(c)); }
+  void SetCell(Column c, std::string_view text) { fields_.Set(Index(c), text); }
+  std::string_view Data(RowData d) const { return fields_.Get(kColumnCount + Idx(d)); }
+  void SetData(RowData d, std::string_view text) { fields_.Set(kColumnCount + Idx(d), text); }
+  // Cells in logical order, then row data in its order.
+  template <typename Range>
+  void Assign(const Range& sixteenTexts) {
+    fields_.Assign(sixteenTexts);
+  }
+
+ private:
+  static constexpr std::size_t Idx(RowData d) { return static_cast<std::size_t>(d); }
+  base::PackedFields<kColumnCount + kRowDataCount> fields_;
+};
+
+// What one scanned image contributes to its row.
+struct TRowInfo {
+  std::string title;
+  std::string file;
+  std::string crc;
+  std::string share;
+  std::string cc;
+  bool cgb = false;
+  bool sgb = false;
+  bool stripped = false;
+  std::int32_t size = 0;
+  std::int32_t sramKbit = 0;
+};
+
+// "256 kBit", or "-" without save RAM.
+std::string SramCellText(std::int32_t kbit);
+
+// The catalogue grid's entries. Grid row r (1-based, row 0 being the headings) is entry r - 1.
+class RomCatalogue final : public rom::StripRows {
+ public:
+  void ClearCatalogue();
+  void AddCatalogueRow(const TRowInfo& info);
+  // A row made elsewhere (a cache hit). Ignored once the catalogue holds 65,535 entries.
+  void AddRow(CatalogueRow row);
+
+  int Count() const { return static_cast<int>(rows_.size()); }
+  bool Full() const { return rows_.size() >= kMaxCatalogueRows; }
+  const CatalogueRow& Entry(int i) const { return rows_[static_cast<std::size_t>(i)]; }
+  CatalogueRow& MutableEntry(int i);
+  const std::vector<CatalogueRow>& Entries() const { return rows_; }
+
+  // The first entry whose File equals `path` ignoring case, or -1. Indexed.
+  int FindFile(std::string_view path) const;
+
+  // Sorts by the logical column shown at `gridColumn`; rows keep their data. MBit sorts by the
+  // size in bytes and SRAM by the kilobits; other columns by upper-cased text.
+  void SortCatalogue(std::size_t gridColumn, bool descending, const ColumnOrder& order);
+
+  // Marks the entries whose File is one of `listedFiles` (ignoring case) as in the MultiROM list.
+  // Marks are only set here, never cleared.
+  void MarkListedCatalogueRows(const std::vector<std::string>& listedFiles);
+
+  // Background stripping's view: grid rows.
+  int RomCount() const override { return Count(); }
+  int GridRowCount() const override { return std::max(Count() + 1, 2); }
+  std::string FilePath(int row) const override;
+  bool IsStripped(int row) const override;
+  void SetStripped(int row, const std::string& mbitCell, std::uint64_t sizeBytes) override;
+
+ private:
+  std::vector<CatalogueRow> rows_;
+  mutable std::unordered_map<std::string, int> fileIndex_;  // lower-cased File -> first entry
+  mutable bool indexValid_ = false;
+};
+
+}  // namespace veltor::catalogue

@@ -1,0 +1,144 @@
+#include "catalogue/scanner.h"
+
+#include <algorithm>
+#include <system_error>
+#include <unordered_set>
+
+#include "base/text_compare.h"
+#include "rom/code_tables.h"
+#include "rom/header_texts.h"
+#include "rom/rom_header.h"
+
+namespace veltor::catalogue {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The regular, non-hidden files directly in a folder, by name. A folder that cannot be listed
+// has none. Types come from the directory listing, so only symlinks cost a look at their target;
+// a broken link, a FIFO or a socket is never a regular file and is never opened.
+std::vector<std::string> NormalFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+}  // namespace
+
+bool MatchesRomPattern(std::string_view name) {
+  const std::string lower = base::AsciiLowerCopy(name);
+  return lower.find(".gb") != std::string::npos;
+}
+
+void ScanSearchFolders(CatalogueSession& s, bool useCache) {
+  s.catalogue.ClearCatalogue();
+  const std::vector<std::string>& folders = s.folders.Folders();
+  if (!folders.empty()) {
+    s.flags.scanInProgress = true;
+    s.log.LogActivity("");
+    s.log.LogActivity("Scanning Search-directories ...");
+
+    std::vector<std::vector<std::string>> listings;
+    listings.reserve(folders.size());
+    int total = 0;
+    for (const auto& folder : folders) {
+      listings.push_back(NormalFiles(folder));
+      for (const auto& name : listings.back()) total += MatchesRomPattern(name) ? 1 : 0;
+    }
+    total = std::min(total, 65535);
+
+    int added = 0;  // A: entries of the folders before this one
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+      int n = 0;
+      for (const auto& name : listings[f]) {
+        const std::string path = JoinPath(folders[f], name);
+        const int hit = useCache ? s.cache.LookUpCache(path) : -1;
+        if (hit >= 0 && !s.cache.Entry(hit).Get(CacheField::kFile).empty()) {
+          s.catalogue.AddRow(RomCache::RowFrom(s.cache.Entry(hit)));
+          ++n;
+        } else {
+          const rom::RomHeaderRead r = rom::ReadRomHeader(path, s.files);
+          if (r.valid) {
+            const rom::RomHeaderSummary& h = r.summary;
+            TRowInfo info;
+            info.title = h.title;
+            info.file = path;
+            info.crc = rom::CrcText(h);
+            info.cc = rom::CcText(h);
+            info.cgb = rom::CgbText(h) == "Yes";
+            info.sgb = rom::SgbText(h) == "Yes";
+            info.sramKbit = rom::SramKbit(h.cartType, h.ramSizeCode);
+            info.share = info.sramKbit >= 1 ? "No" : "";
+            info.size = static_cast<std::int32_t>(std::min<std::uint64_t>(*r.fileSize, 0x7FFFFFFF));
+            s.catalogue.AddCatalogueRow(info);
+            ++n;
+          }
+        }
+        if (total < added + n) total = added + n;
+        if (added + n > 0 && s.onProgress) s.onProgress({added + n, total, false});
+        s.log.Pump().ProcessMessages();
+      }
+      s.log.LogActivity("Scanned \"" + folders[f] + "\". " + std::to_string(n) + " ROMs found.");
+      added += n;
+    }
+
+    if (s.onProgress) s.onProgress({added, total, true});
+    ApplyTitleDatabaseToCatalogue(s.titles, s.catalogue);
+    const std::size_t titleColumn = s.columnOrder.GridColumnOf(Column::kTitle);
+    s.catalogue.SortCatalogue(titleColumn, s.sortState.descending, s.columnOrder);
+    s.sortState.column = titleColumn;
+    s.log.LogActivity("Scanning complete ... " + std::to_string(added) + " ROMs found.");
+    s.log.LogActivity("");
+  }
+  s.flags.scanInProgress = false;
+  s.stripper.Reset();
+}
+
+void SpeedButton1Click(CatalogueSession& s, const fs::path& programDir,
+                       const std::vector<std::string>& multiRomFiles, bool autostrip,
+                       const std::function<void(bool enabled)>& setIdleWork) {
+  if (s.flags.scanInProgress) return;
+  s.log.LogDebug("Rescanning searchdirs");
+  s.flags.loadComplete = false;
+  if (setIdleWork) setIdleWork(false);
+
+  std::vector<std::string> shared;
+  for (const CatalogueRow& row : s.catalogue.Entries()) {
+    if (base::AsciiUpperCopy(row.Cell(Column::kShare)) == "YES") {
+      shared.emplace_back(row.Cell(Column::kFile));
+    }
+  }
+  try {
+    ReloadTitleDatabase(s.titles, programDir);
+    ScanSearchFolders(s, false);
+    for (const auto& file : shared) {
+      const int i = s.catalogue.FindFile(file);
+      if (i >= 0) s.catalogue.MutableEntry(i).SetCell(Column::kShare, "Yes");
+    }
+  } catch (...) {
+    // The idle work comes back on even when the scan failed.
+    if (setIdleWork) setIdleWork(autostrip);
+    s.flags.loadComplete = true;
+    throw;
+  }
+  if (setIdleWork) setIdleWork(autostrip);
+  s.catalogue.MarkListedCatalogueRows(multiRomFiles);
+  s.flags.loadComplete = true;
+}
+
+}  // namespace veltor::catalogue

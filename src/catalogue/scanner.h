@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/activity_log.h"
+#include "base/file_access.h"
+#include "base/session_flags.h"
+#include "catalogue/column_order.h"
+#include "catalogue/rom_cache.h"
+#include "catalogue/rom_catalogue.h"
+#include "catalogue/search_folders.h"
+#include "catalogue/title_database.h"
+#include "rom/background_strip.h"
+
+namespace veltor::catalogue {
+
+struct ScanProgress {
+  int done = 0;
+  int total = 0;
+  bool finished = false;  // the bar is drawn to its end
+};
+
+// Everything a scan of the search folders reads and fills, owned by the front end's session.
+struct CatalogueSession {
+  RomCatalogue& catalogue;
+  SearchFolders& folders;
+  RomCache& cache;
+  TitleDatabase& titles;
+  const ColumnOrder& columnOrder;
+  SortState& sortState;
+  rom::BackgroundStripper& stripper;
+  base::SessionFlags& flags;
+  base::ActivityLog& log;
+  const base::FileAccess& files;
+  std::function<void(const ScanProgress&)> onProgress;  // may be empty
+};
+
+// Whether a directory entry name matches "*.gb*" as the counting pass counts it.
+bool MatchesRomPattern(std::string_view name);
+
+// Rebuilds the catalogue from the search folders, in list order: the regular, non-hidden files
+// directly in each folder, taken from the cache when `useCache` and the path is known there, else
+// from their headers. Then titles from the database, the sort by title, and the log lines.
+void ScanSearchFolders(CatalogueSession& s, bool useCache);
+
+// The rescan button: the database read again, every header read again (the cache is not
+// consulted), Share marks kept by path, listed games marked again.
+void SpeedButton1Click(CatalogueSession& s, const std::filesystem::path& programDir,
+                       const std::vector<std::string>& multiRomFiles, bool autostrip,
+                       const std::function<void(bool enabled)>& setIdleWork);
+
+}  // namespace veltor::catalogue

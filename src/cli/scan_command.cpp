@@ -1,0 +1,144 @@
+// veltor-cli scan [--use-cache] [--write-cache] [--strip] DIR...: the start-up scan over the
+// given folders, with the program folder's title database (and cache).
+#include <cstdio>
+
+#include "base/display_text.h"
+#include "base/errors.h"
+#include "base/text_compare.h"
+#include "catalogue/scanner.h"
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+
+namespace veltor::cli {
+
+namespace {
+
+void PrintRowsJson(const catalogue::RomCatalogue& cat) {
+  using catalogue::Column;
+  using catalogue::RowData;
+  JsonWriter j;
+  j.BeginArray();
+  for (const auto& row : cat.Entries()) {
+    j.BeginObject();
+    static constexpr const char* kCellKeys[] = {"title", "file", "crc",  "cc",   "cgb",
+                                                "sgb",   "mbit", "sram", "share"};
+    for (std::size_t k = 0; k < catalogue::kColumnCount; ++k) {
+      j.Field(kCellKeys[k], row.Cell(static_cast<Column>(k)));
+    }
+    j.Field("bg", row.Data(RowData::kBgPalette));
+    j.Field("obj", row.Data(RowData::kObjPalette));
+    j.Field("win", row.Data(RowData::kWinPalette));
+    j.Field("size", static_cast<std::int64_t>(base::LeadingNumber(row.Data(RowData::kSize))));
+    j.Field("sramKbit",
+            static_cast<std::int64_t>(base::LeadingNumber(row.Data(RowData::kSramKbit))));
+    j.Field("stripped", row.Data(RowData::kStripped) == "1");
+    j.EndObject();
+  }
+  j.EndArray();
+  CliSession::PrintJson(j.Text());
+}
+
+void PrintRowsText(const catalogue::RomCatalogue& cat) {
+  using catalogue::Column;
+  for (const auto& row : cat.Entries()) {
+    std::printf(
+        "%-16s  %s%s  %-3s  %-3s  %6s MBit  %-9s %-3s  %s\n",
+        base::DisplayText(row.Cell(Column::kTitle)).c_str(),
+        std::string(row.Cell(Column::kCrc)).c_str(), std::string(row.Cell(Column::kCc)).c_str(),
+        std::string(row.Cell(Column::kCgb)).c_str(), std::string(row.Cell(Column::kSgb)).c_str(),
+        std::string(row.Cell(Column::kMBit)).c_str(), std::string(row.Cell(Column::kSram)).c_str(),
+        std::string(row.Cell(Column::kShare)).c_str(),
+        base::DisplayText(row.Cell(Column::kFile)).c_str());
+  }
+}
+
+}  // namespace
+
+int RunScanCommand(CliSession& session, const Arguments& args) {
+  bool useCache = false, writeCache = false, strip = false;
+  catalogue::SearchFolders folders;
+  for (const auto& a : args) {
+    if (a == "--use-cache") {
+      useCache = true;
+    } else if (a == "--write-cache") {
+      writeCache = true;
+    } else if (a == "--strip") {
+      strip = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("scan: unknown option " + a);
+    } else {
+      folders.Append(a);
+    }
+  }
+  if (folders.Empty()) return UsageError("scan needs at least one DIR");
+
+  catalogue::RomCatalogue cat;
+  catalogue::RomCache cache;
+  catalogue::TitleDatabase titles;
+  catalogue::ColumnOrder order;
+  catalogue::SortState sort;
+  rom::BackgroundStripper stripper;
+  base::SessionFlags flags;
+  const auto& dir = session.ProgramDir();
+  session.Log().LogDebug("Reading VELTOR.INI.");
+  titles.ReadTitleDatabaseFile(dir / "VELTOR.INI", false);
+  session.Log().LogDebug("Reading USER.INI.");
+  titles.ReadTitleDatabaseFile(dir / "USER.INI", true);
+  if (useCache) {
+    session.Log().LogDebug("Reading CACHE.DAT.");
+    cache.ReadCacheFile(dir / "cache.dat");
+  }
+  catalogue::CatalogueSession s{cat,      folders, cache,         titles,          order,  sort,
+                                stripper, flags,   session.Log(), session.Files(), nullptr};
+  session.Log().LogDebug("Scanning Searchdirs.");
+  catalogue::ScanSearchFolders(s, useCache);
+  flags.loadComplete = true;
+  if (strip) {
+    rom::StripConditions when{flags.loadComplete, flags.scanInProgress, true, false};
+    while (stripper.Step(cat, when)) {
+    }
+  }
+  if (writeCache) {
+    session.Log().LogDebug("Writing CACHE.DAT.");
+    cache.WriteCacheFile(dir / "cache.dat", cat, session.Log().Pump());
+  }
+  if (session.Json()) {
+    PrintRowsJson(cat);
+  } else {
+    PrintRowsText(cat);
+  }
+  return kExitOk;
+}
+
+int RunTitleDbCommand(CliSession& session, const Arguments& args) {
+  if (args.size() != 3 || args[0] != "lookup") return UsageError("usage: titledb lookup CRC CC");
+  catalogue::TitleDatabase titles;
+  titles.ReadTitleDatabaseFile(session.ProgramDir() / "VELTOR.INI", false);
+  titles.ReadTitleDatabaseFile(session.ProgramDir() / "USER.INI", true);
+  const int i = titles.FindTitleEntry(args[1], args[2]);
+  if (session.Json()) {
+    JsonWriter j;
+    j.BeginObject().Field("index", std::int64_t{i});
+    for (const char* key : {"title", "bg", "obj", "win"}) {
+      j.Key(key);
+      if (i < 0) {
+        j.Null();
+        continue;
+      }
+      const auto& e = titles.Entry(i);
+      const std::string_view k = key;
+      j.String(k == "title" ? e.title : k == "bg" ? e.bg : k == "obj" ? e.obj : e.win);
+    }
+    j.EndObject();
+    CliSession::PrintJson(j.Text());
+  } else if (i < 0) {
+    std::printf("no entry for %s/%s\n", args[1].c_str(), args[2].c_str());
+  } else {
+    const auto& e = titles.Entry(i);
+    std::printf("%s\nBGPalette: %s\nOBJPalette: %s\nWINPalette: %s\n",
+                base::DisplayText(e.title).c_str(), e.bg.c_str(), e.obj.c_str(), e.win.c_str());
+  }
+  return i < 0 ? kExitFailed : kExitOk;
+}
+
+}  // namespace veltor::cli

@@ -9,6 +9,8 @@ set(VELTOR_CORE_SOURCES
   src/base/file_access.cpp
   src/base/program_dir.cpp
   src/base/runtime_error_report.cpp
+  src/base/settings.cpp
+  src/base/settings_store.cpp
   src/base/text_compare.cpp
   src/base/text_file.cpp
   src/catalogue/column_order.cpp

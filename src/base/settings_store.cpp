@@ -1,0 +1,171 @@
+#include "base/settings_store.h"
+
+#include <cstdio>
+
+#include "base/atomic_file.h"
+#include "base/errors.h"
+#include "base/text_file.h"
+
+namespace veltor::base {
+
+std::optional<SettingValue> MemorySettingsStore::Read(std::string_view subkey,
+                                                      std::string_view name) const {
+  const auto key = keys_.find(subkey);
+  if (key == keys_.end()) return std::nullopt;
+  const auto value = key->second.values.find(name);
+  if (value == key->second.values.end()) return std::nullopt;
+  return value->second;
+}
+
+void MemorySettingsStore::Write(std::string_view subkey, std::string_view name,
+                                SettingValue value) {
+  Key& key = keys_[std::string(subkey)];
+  const auto [it, inserted] = key.values.insert_or_assign(std::string(name), std::move(value));
+  if (inserted) key.order.push_back(it->first);
+  writeLog_.push_back(std::string(subkey) + "\\" + std::string(name));
+}
+
+std::vector<std::string> MemorySettingsStore::Names(std::string_view subkey) const {
+  const auto key = keys_.find(subkey);
+  return key == keys_.end() ? std::vector<std::string>{} : key->second.order;
+}
+
+namespace {
+
+constexpr std::string_view kRoot = "Software\\VELTOR";
+
+std::string Quote(std::string_view text) {
+  std::string q = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') q += '\\';
+    if (c == '\r' || c == '\n') {
+      q += c == '\r' ? "\\r" : "\\n";
+      continue;
+    }
+    q += c;
+  }
+  return q + "\"";
+}
+
+// Reads a quoted text starting at s[0] == '"'; answers the text and where it ended.
+std::optional<std::string> Unquote(std::string_view s, std::size_t& end) {
+  std::string out;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      const char n = s[++i];
+      out += n == 'r' ? '\r' : n == 'n' ? '\n' : n;
+    } else if (s[i] == '"') {
+      end = i + 1;
+      return out;
+    } else {
+      out += s[i];
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadForeign(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  try {
+    lines = ReadTextLines(file);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+  bool general = false;
+  for (const auto& line : lines) {
+    if (!line.empty() && line[0] == '[') {
+      general = line == "[General]";
+    } else if (general && line.rfind("FilePath=", 0) == 0) {
+      std::string value = line.substr(9);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        std::size_t end = 0;
+        if (auto text = Unquote(value, end)) value = *text;
+      }
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+IniSettingsStore::IniSettingsStore(std::filesystem::path file, std::filesystem::path foreignFile)
+    : file_(std::move(file)) {
+  foreignFilePath = ReadForeign(foreignFile);
+  try {
+    Parse(ReadFileBytes(file_));
+  } catch (const FileError&) {
+    // no stored settings yet, or none readable: every value starts at its default
+  }
+  ClearWriteLog();
+}
+
+void IniSettingsStore::Parse(std::string_view text) {
+  std::optional<std::string> subkey;
+  for (const auto& line : SplitTextLines(text)) {
+    if (!line.empty() && line[0] == '[' && line.back() == ']') {
+      const std::string name = line.substr(1, line.size() - 2);
+      if (name == kRoot) {
+        subkey = "";
+      } else if (name.rfind(std::string(kRoot) + "\\", 0) == 0) {
+        subkey = name.substr(kRoot.size() + 1);
+      } else {
+        subkey.reset();
+      }
+      if (subkey) keys_[*subkey];
+      continue;
+    }
+    if (!subkey || line.empty() || line[0] != '"') continue;
+    std::size_t end = 0;
+    const auto name = Unquote(line, end);
+    if (!name || end >= line.size() || line[end] != '=') continue;
+    const std::string_view value = std::string_view(line).substr(end + 1);
+    if (value.rfind("dword:", 0) == 0) {
+      unsigned long number = 0;
+      if (std::sscanf(std::string(value.substr(6)).c_str(), "%8lx", &number) == 1) {
+        Write(*subkey, *name, static_cast<std::int32_t>(static_cast<std::uint32_t>(number)));
+      }
+    } else if (!value.empty() && value[0] == '"') {
+      std::size_t textEnd = 0;
+      if (auto quoted = Unquote(value, textEnd)) Write(*subkey, *name, *quoted);
+    }
+  }
+}
+
+std::string IniSettingsStore::Serialize(const MemorySettingsStore& store,
+                                        const std::vector<std::string>& subkeys) {
+  std::vector<std::string> lines;
+  for (const auto& subkey : subkeys) {
+    if (!store.HasKey(subkey)) continue;
+    lines.push_back("[" + std::string(kRoot) + (subkey.empty() ? "" : "\\" + subkey) + "]");
+    for (const auto& name : store.Names(subkey)) {
+      const SettingValue value = *store.Read(subkey, name);
+      if (const auto* n = std::get_if<std::int32_t>(&value)) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(*n));
+        lines.push_back(Quote(name) + "=dword:" + hex);
+      } else {
+        lines.push_back(Quote(name) + "=" + Quote(std::get<std::string>(value)));
+      }
+    }
+    lines.emplace_back();
+  }
+  return JoinTextLines(lines);
+}
+
+bool IniSettingsStore::Save() {
+  try {
+    if (keys_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(file_, ec);
+      return !ec;
+    }
+    WriteFileAtomically(
+        file_, Serialize(*this, {"", std::string(kSearchDirsKey), std::string(kColumnWidthsKey)}));
+    return true;
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
+}  // namespace veltor::base

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "catalogue/column_order.h"
+#include "catalogue/rom_catalogue.h"
+
+namespace veltor::catalogue {
+namespace {
+
+TRowInfo Row(std::string title, std::int32_t size, std::int32_t kbit, std::string file = "") {
+  TRowInfo i;
+  i.title = std::move(title);
+  i.file = file.empty() ? "/r/" + i.title : std::move(file);
+  i.size = size;
+  i.sramKbit = kbit;
+  return i;
+}
+
+std::vector<std::string> Titles(const RomCatalogue& c) {
+  std::vector<std::string> t;
+  for (const auto& r : c.Entries()) t.emplace_back(r.Cell(Column::kTitle));
+  return t;
+}
+
+TEST(SortCatalogue, NumbersForMBitAndSramTextOtherwise) {
+  RomCatalogue c;
+  c.AddCatalogueRow(Row("one meg", 1 << 20, 64));
+  c.AddCatalogueRow(Row("quarter", 262144, 0));
+  c.AddCatalogueRow(Row("Big", 8 << 20, 256));
+  ColumnOrder order;
+  c.SortCatalogue(order.GridColumnOf(Column::kMBit), false, order);
+  EXPECT_EQ(Titles(c),
+            (std::vector<std::string>{"quarter", "one meg", "Big"}));  // not "0.25" < "1"
+  c.SortCatalogue(order.GridColumnOf(Column::kSram), true, order);
+  EXPECT_EQ(Titles(c), (std::vector<std::string>{"Big", "one meg", "quarter"}));
+  c.SortCatalogue(order.GridColumnOf(Column::kTitle), false, order);
+  EXPECT_EQ(Titles(c), (std::vector<std::string>{"Big", "one meg", "quarter"}));
+  // The data moves with its row.
+  EXPECT_EQ(c.Entry(0).Data(RowData::kSize), std::to_string(8 << 20));
+  EXPECT_EQ(c.Entry(0).Cell(Column::kFile), "/r/Big");
+}
+
+TEST(SortCatalogue, FollowsTheColumnOrderAndComparesUpperCase) {
+  RomCatalogue c;
+  c.AddCatalogueRow(Row("b", 1, 0, "/x/B"));
+  c.AddCatalogueRow(Row("a", 1, 0, "/x/c"));
+  c.AddCatalogueRow(Row("c", 1, 0, "/x/a_"));  // "_" (0x5F) sorts after "A".."Z" but before "a"
+  const ColumnOrder moved = MoveColumn(ColumnOrder(), 1, 0);  // File to the front
+  ASSERT_EQ(moved.GridColumnOf(Column::kFile), 0);
+  c.SortCatalogue(0, false, moved);
+  EXPECT_EQ(Titles(c), (std::vector<std::string>{"c", "b", "a"}));  // A_, B, C
+}
+
+TEST(ColumnOrder, HeadingsMovesAndWidths) {
+  ColumnOrder order = MoveColumn(ColumnOrder(), 2, 0);  // CRC to the first position
+  EXPECT_EQ(order.GridColumnOf(Column::kCrc), 0);
+  EXPECT_EQ(order.GridColumnOf(Column::kTitle), 1);
+  const auto headings = ColumnHeadings(order);
+  EXPECT_EQ(headings[0], "CRC");
+  EXPECT_EQ(ReadColumnOrder(headings), order);
+  auto lower = headings;
+  lower[0] = "crc";
+  EXPECT_EQ(ReadColumnOrder(lower), order);
+  lower[1] = "Name";
+  EXPECT_FALSE(ReadColumnOrder(lower));
+  EXPECT_FALSE(ColumnOrder::FromPositions({0, 0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(DefaultColumnWidth(0, order, 630), 44);   // CRC: round(6.3 x 7) = 44
+  EXPECT_EQ(DefaultColumnWidth(1, order, 630), 126);  // Title: 20 %
+  EXPECT_EQ(DefaultColumnWidth(9, order, 630), 50);
+  EXPECT_EQ(DefaultColumnWidth(3, ColumnOrder(), 250), 10);  // CC: 2.5 x 4
+  EXPECT_EQ(SramGridDefaultWidths(301), (std::array<int, 2>{211, 90}));
+}
+
+TEST(HeadingClicked, AscendingThenReverseOtherColumnAscending) {
+  SortState s;
+  s = HeadingClicked(s, 3);
+  EXPECT_EQ(s.column, 3u);
+  EXPECT_FALSE(s.descending);
+  s = HeadingClicked(s, 3);
+  EXPECT_TRUE(s.descending);
+  s = HeadingClicked(s, 3);
+  EXPECT_FALSE(s.descending);
+  s = HeadingClicked({3, true}, 5);
+  EXPECT_EQ(s.column, 5u);
+  EXPECT_FALSE(s.descending);
+}
+
+TEST(RomCatalogue, FindFileEqualsTheLinearDefinition) {
+  RomCatalogue c;
+  const char* paths[] = {"/r/A.gb", "/r/a.gb", "/r/b.gb", "/r/A.GB", "/r/b.gb", "/R/c.gb"};
+  for (const char* p : paths) c.AddCatalogueRow(Row("t", 1, 0, p));
+  auto linear = [&](std::string_view path) {
+    for (int i = 0; i < c.Count(); ++i) {
+      const auto f = c.Entry(i).Cell(Column::kFile);
+      bool same = f.size() == path.size();
+      for (std::size_t k = 0; same && k < f.size(); ++k) {
+        same = std::tolower(static_cast<unsigned char>(f[k])) ==
+               std::tolower(static_cast<unsigned char>(path[k]));
+      }
+      if (same) return i;
+    }
+    return -1;
+  };
+  for (const char* q : {"/r/a.gb", "/R/A.GB", "/r/B.gb", "/r/c.gb", "/r/d.gb"}) {
+    EXPECT_EQ(c.FindFile(q), linear(q)) << q;
+  }
+  c.MarkListedCatalogueRows({"/R/B.GB"});
+  EXPECT_EQ(c.Entry(2).Data(RowData::kInMultiRom), "1");
+  EXPECT_EQ(c.Entry(4).Data(RowData::kInMultiRom), "");  // only the first match
+}
+
+}  // namespace
+}  // namespace veltor::catalogue

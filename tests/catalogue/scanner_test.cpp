@@ -1,0 +1,223 @@
+#include "catalogue/scanner.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "base/text_file.h"
+#include "platform/posix_file_access.h"
+#include "support/drop_root.h"
+#include "support/rom_builder.h"
+#include "support/temp_dir.h"
+
+namespace veltor::catalogue {
+namespace {
+
+using veltor::testing::RomSpec;
+using veltor::testing::TempDir;
+using veltor::testing::WriteRom;
+
+// Counts the files the scan opens.
+class CountingFiles : public base::FileAccess {
+ public:
+  base::FileHead ReadHead(const std::filesystem::path& path, std::span<std::uint8_t> into,
+                          std::uint64_t readFromSize) const override {
+    ++opened;
+    return real.ReadHead(path, into, readFromSize);
+  }
+  platform::PosixFileAccess real;
+  mutable int opened = 0;
+};
+
+class Lines : public base::ActivitySink {
+ public:
+  void OnActivityLine(std::string_view text, std::string_view) override {
+    texts.emplace_back(text);
+  }
+  std::vector<std::string> texts;
+};
+
+struct ScanFixture : ::testing::Test {
+  ScanFixture() : log(clock, pump, &lines) {}
+  CatalogueSession Session() {
+    return {cat,
+            folders,
+            cache,
+            titles,
+            order,
+            sort,
+            stripper,
+            flags,
+            log,
+            files,
+            [this](const ScanProgress& p) { progress.push_back(p); }};
+  }
+  RomSpec Spec(std::string title, std::uint8_t type = 0, std::uint8_t ram = 0) {
+    RomSpec s;
+    s.title = std::move(title);
+    s.cartType = type;
+    s.ramSizeCode = ram;
+    return s;
+  }
+
+  TempDir dir;
+  base::SimulatedClock clock;
+  base::EventPump pump;
+  Lines lines;
+  base::ActivityLog log;
+  RomCatalogue cat;
+  SearchFolders folders;
+  RomCache cache;
+  TitleDatabase titles;
+  ColumnOrder order;
+  SortState sort;
+  rom::BackgroundStripper stripper;
+  base::SessionFlags flags;
+  CountingFiles files;
+  std::vector<ScanProgress> progress;
+};
+
+TEST_F(ScanFixture, ReadsEveryRegularFileAndSkipsTheRest) {
+  const auto roms = dir / "roms";
+  std::filesystem::create_directory(roms);
+  WriteRom(roms / "game.gb", Spec("ZEBRA", 0x06, 0x00));
+  WriteRom(roms / "game.bin", Spec("apple", 0x13, 0x03));
+  WriteRom(roms / ".hidden.gb", Spec("HIDDEN"));
+  RomSpec small = Spec("SMALL");
+  small.size = 16384;
+  WriteRom(roms / "small.gb", small);
+  RomSpec bad = Spec("BAD");
+  bad.validLogo = false;
+  WriteRom(roms / "bad.gb", bad);
+  ASSERT_EQ(mkfifo((roms / "pipe.gb").c_str(), 0600), 0);
+  std::filesystem::create_symlink(roms / "nowhere.gb", roms / "broken.gb");
+  std::filesystem::create_directory(roms / "sub.gb");
+  WriteRom(roms / "sub.gb" / "deeper.gb", Spec("DEEPER"));
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = (roms / "sock.gb").string();
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sockPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+  folders.Append(roms.string());
+  folders.Append((dir / "missing").string());
+  auto s = Session();
+  ScanSearchFolders(s, false);
+  close(sock);
+
+  ASSERT_EQ(cat.Count(), 2);
+  EXPECT_EQ(cat.Entry(0).Cell(Column::kTitle), "apple           ");  // sorted by title, any case
+  EXPECT_EQ(cat.Entry(0).Cell(Column::kSram), "256 kBit");
+  EXPECT_EQ(cat.Entry(0).Cell(Column::kShare), "No");
+  EXPECT_EQ(cat.Entry(1).Cell(Column::kSram), "2 kBit");  // MBC2 with battery
+  EXPECT_EQ(cat.Entry(1).Cell(Column::kFile), (roms / "game.gb").string());
+  EXPECT_EQ(cat.Entry(1).Cell(Column::kMBit), "0.25");
+  // The counting pass saw one "*.gb*" image besides the skipped ones; the total grows with it.
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back().done, 2);
+  EXPECT_GE(progress.back().total, 2);
+  EXPECT_TRUE(progress.back().finished);
+  for (const auto& p : progress) EXPECT_LE(p.done, p.total);
+  EXPECT_EQ(lines.texts, (std::vector<std::string>{
+                             "", "Scanning Search-directories ...",
+                             "Scanned \"" + roms.string() + "\". 2 ROMs found.",
+                             "Scanned \"" + (dir / "missing").string() + "\". 0 ROMs found.",
+                             "Scanning complete ... 2 ROMs found.", ""}));
+  EXPECT_FALSE(flags.scanInProgress);
+}
+
+TEST_F(ScanFixture, NoFoldersLogsNothing) {
+  auto s = Session();
+  ScanSearchFolders(s, false);
+  EXPECT_EQ(cat.Count(), 0);
+  EXPECT_EQ(cat.GridRowCount(), 2);
+  EXPECT_TRUE(lines.texts.empty());
+}
+
+TEST_F(ScanFixture, KnownFilesComeFromTheCacheWithoutBeingOpened) {
+  for (int i = 0; i < 5; ++i) WriteRom(dir / ("r" + std::to_string(i) + ".gb"), Spec("R"));
+  folders.Append(dir.Path().string());
+  auto s = Session();
+  ScanSearchFolders(s, false);
+  EXPECT_EQ(files.opened, 5);
+  cat.MutableEntry(0).SetCell(Column::kTitle, "REMEMBERED");
+  cache.MergeCatalogueIntoCache(cat, pump);
+  WriteRom(dir / "new.gb", Spec("NEW"));
+  files.opened = 0;
+  ScanSearchFolders(s, true);
+  EXPECT_EQ(files.opened, 1);  // only the new file
+  EXPECT_EQ(cat.Count(), 6);
+  EXPECT_NE(cat.FindFile((dir / "new.gb").string()), -1);
+  bool remembered = false;
+  for (const auto& row : cat.Entries()) remembered |= row.Cell(Column::kTitle) == "REMEMBERED";
+  EXPECT_TRUE(remembered);
+}
+
+TEST_F(ScanFixture, RescanKeepsShareMarksReloadsTitlesAndBypassesTheCache) {
+  WriteRom(dir / "a.gb", Spec("A", 0x03, 0x02));
+  WriteRom(dir / "b.gb", Spec("B", 0x03, 0x02));
+  folders.Append(dir.Path().string());
+  auto s = Session();
+  ScanSearchFolders(s, false);
+  cat.MutableEntry(0).SetCell(Column::kShare, "Yes");
+  cache.MergeCatalogueIntoCache(cat, pump);
+  const std::string crc(cat.Entry(1).Cell(Column::kCrc)), cc(cat.Entry(1).Cell(Column::kCc));
+  const auto home = dir / "home";  // a folder of its own: the scan lists only files
+  std::filesystem::create_directory(home);
+  base::WriteTextLines(home / "VELTOR.INI", {"Bee Game", "CRC: 0x" + crc + "/0x" + cc, "-"});
+  files.opened = 0;
+  std::vector<bool> idle;
+  SpeedButton1Click(s, home, {(dir / "B.GB").string()}, true, [&](bool on) { idle.push_back(on); });
+  EXPECT_EQ(files.opened, 2);  // every header again
+  EXPECT_EQ(cat.Entry(0).Cell(Column::kShare), "Yes");
+  EXPECT_EQ(cat.Entry(1).Cell(Column::kShare), "No");
+  EXPECT_EQ(cat.Entry(1).Cell(Column::kTitle), "Bee Game");
+  EXPECT_EQ(cat.Entry(1).Data(RowData::kInMultiRom), "1");  // marked, ignoring case
+  EXPECT_EQ(idle, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(flags.loadComplete);
+}
+
+TEST(MatchesRomPattern, StarDotGbStar) {
+  EXPECT_TRUE(MatchesRomPattern("game.gb"));
+  EXPECT_TRUE(MatchesRomPattern("GAME.GBC"));
+  EXPECT_TRUE(MatchesRomPattern("game.gb.bak"));
+  EXPECT_FALSE(MatchesRomPattern("game.bin"));
+  EXPECT_FALSE(MatchesRomPattern("gamegb"));
+}
+
+TEST(SearchFolders, AddRemoveDropClear) {
+  base::SimulatedClock clock;
+  base::EventPump pump;
+  Lines lines;
+  base::ActivityLog log(clock, pump, &lines);
+  base::SessionFlags flags;
+  SearchFolders f;
+  std::string defaultDir;
+  EXPECT_TRUE(f.Add("/roms/GB", defaultDir, flags, log));
+  EXPECT_FALSE(f.Add("/ROMS/gb", defaultDir, flags, log));  // listed once, ignoring case
+  EXPECT_EQ(defaultDir, "/ROMS/gb");
+  EXPECT_TRUE(flags.searchFoldersChanged);
+  TempDir dir;
+  WriteRom(dir / "file.gb", {});
+  flags = {};
+  f.Drop({dir.Path().string(), dir.Path().string(), (dir / "file.gb").string()}, flags);
+  EXPECT_EQ(f.Count(), 3);  // dropped folders are not checked for duplicates; files are ignored
+  EXPECT_TRUE(flags.searchFoldersChanged);
+  f.RemoveSelected({0, 2}, flags, log);
+  EXPECT_EQ(f.Folders(), std::vector<std::string>{dir.Path().string()});
+  EXPECT_EQ(lines.texts,
+            (std::vector<std::string>{"SearchDir \"/roms/GB\" added.",
+                                      "SearchDir \"" + dir.Path().string() + "\" removed.",
+                                      "SearchDir \"/roms/GB\" removed."}));
+  flags = {};
+  f.Clear();
+  EXPECT_TRUE(f.Empty());
+  EXPECT_FALSE(flags.searchFoldersChanged);
+  EXPECT_EQ(lines.texts.size(), 3u);
+}
+
+}  // namespace
+}  // namespace veltor::catalogue

@@ -41,6 +41,19 @@ inline int CompareUpperCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Hash and equality that ignore ASCII case, for indexes looked up by string_view without
+// building a lower-cased copy of the key.
+struct CaseInsensitiveHash {
+  std::size_t operator()(std::string_view s) const {
+    std::size_t h = 1469598103934665603ull;  // FNV-1a over the lower-cased bytes
+    for (char c : s) {
+      h ^= static_cast<unsigned char>(AsciiLower(c));
+      h *= 1099511628211ull;
+    }
+    return h;
+  }
+};
+
 // The leading decimal number of a text (optional sign), 0 when it starts with none.
 long long LeadingNumber(std::string_view s);
 

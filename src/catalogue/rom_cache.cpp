@@ -37,17 +37,36 @@ void RomCache::ReadCacheText(std::string_view text) {
   indexValid_ = false;
 }
 
+std::string_view RomCache::FileEqual::File(int i) const {
+  return (*entries)[static_cast<std::size_t>(i)].Get(CacheField::kFile);
+}
+bool RomCache::FileEqual::operator()(int a, int b) const {
+  return base::EqualsIgnoringCase(File(a), File(b));
+}
+bool RomCache::FileEqual::operator()(std::string_view a, int b) const {
+  return base::EqualsIgnoringCase(a, File(b));
+}
+bool RomCache::FileEqual::operator()(int a, std::string_view b) const {
+  return base::EqualsIgnoringCase(File(a), b);
+}
+std::size_t RomCache::FileHash::operator()(int i) const {
+  return base::CaseInsensitiveHash{}(
+      (*entries)[static_cast<std::size_t>(i)].Get(CacheField::kFile));
+}
+std::size_t RomCache::FileHash::operator()(std::string_view path) const {
+  return base::CaseInsensitiveHash{}(path);
+}
+
 int RomCache::LookUpCache(std::string_view path) const {
   if (!indexValid_) {
     index_.clear();
     index_.reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      index_.emplace(base::AsciiLowerCopy(entries_[i].Get(CacheField::kFile)), static_cast<int>(i));
-    }
+    // Inserted in entry order, so of several spellings of a path the first entry is kept.
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.insert(static_cast<int>(i));
     indexValid_ = true;
   }
-  const auto it = index_.find(base::AsciiLowerCopy(path));
-  return it == index_.end() ? -1 : it->second;
+  const auto it = index_.find(path);
+  return it == index_.end() ? -1 : *it;
 }
 
 void RomCache::MergeCatalogueIntoCache(const RomCatalogue& catalogue, base::EventPump& pump) {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/event_pump.h"
@@ -48,6 +48,16 @@ class CacheEntry {
 // forgets an entry; duplicates are settled by the merge, where the catalogue's copy wins.
 class RomCache {
  public:
+  RomCache() = default;
+  // The index refers to this cache's own entries, so a copy builds its own.
+  RomCache(const RomCache& other) : entries_(other.entries_) {}
+  RomCache& operator=(const RomCache& other) {
+    entries_ = other.entries_;
+    index_.clear();
+    indexValid_ = false;
+    return *this;
+  }
+
   // Appends the entries of the file (fifteen lines each; lines missing at the end read as empty).
   // A missing, empty or unreadable file adds nothing.
   void ReadCacheFile(const std::filesystem::path& path);
@@ -75,8 +85,26 @@ class RomCache {
   static CatalogueRow RowFrom(const CacheEntry& entry);
 
  private:
+  // The index holds entry numbers and hashes their File text, so a look-up needs no copy of the
+  // path and the index no copy of the texts.
+  struct FileHash {
+    using is_transparent = void;
+    const std::vector<CacheEntry>* entries;
+    std::size_t operator()(int i) const;
+    std::size_t operator()(std::string_view path) const;
+  };
+  struct FileEqual {
+    using is_transparent = void;
+    const std::vector<CacheEntry>* entries;
+    std::string_view File(int i) const;
+    bool operator()(int a, int b) const;
+    bool operator()(std::string_view a, int b) const;
+    bool operator()(int a, std::string_view b) const;
+  };
+
   std::vector<CacheEntry> entries_;
-  mutable std::unordered_map<std::string, int> index_;  // lower-cased File -> first entry
+  mutable std::unordered_set<int, FileHash, FileEqual> index_{0, FileHash{&entries_},
+                                                              FileEqual{&entries_}};
   mutable bool indexValid_ = false;
 };
 

@@ -14,7 +14,6 @@ std::string SramCellText(std::int32_t kbit) {
 
 void RomCatalogue::ClearCatalogue() {
   rows_.clear();
-  rows_.shrink_to_fit();
   fileIndex_.clear();
   indexValid_ = false;
 }
@@ -91,11 +90,21 @@ void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending,
     sortBy(keys);
   } else {
     // char_traits<char> orders bytes as unsigned, so this is the byte-wise upper-case rule.
-    std::vector<std::string> keys(rows_.size());
+    // All keys upper-cased into one buffer: no allocation per row.
+    std::size_t total = 0;
+    for (const auto& row : rows_) total += row.Cell(column).size();
+    std::string buffer;
+    buffer.reserve(total);
+    std::vector<std::size_t> starts(rows_.size() + 1);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      keys[i] = base::AsciiUpperCopy(rows_[i].Cell(column));
+      starts[i] = buffer.size();
+      for (char c : rows_[i].Cell(column)) buffer += base::AsciiUpper(c);
     }
-    std::vector<std::string_view> views(keys.begin(), keys.end());
+    starts[rows_.size()] = buffer.size();
+    std::vector<std::string_view> views(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      views[i] = std::string_view(buffer).substr(starts[i], starts[i + 1] - starts[i]);
+    }
     sortBy(views);
   }
   std::vector<CatalogueRow> sorted;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,6 +73,7 @@ class RomCatalogue final : public rom::StripRows {
   // A row made elsewhere (a cache hit). Ignored once the catalogue holds 65,535 entries.
   void AddRow(CatalogueRow row);
 
+  void Reserve(std::size_t rows) { rows_.reserve(std::min(rows, kMaxCatalogueRows)); }
   int Count() const { return static_cast<int>(rows_.size()); }
   bool Full() const { return rows_.size() >= kMaxCatalogueRows; }
   const CatalogueRow& Entry(int i) const { return rows_[static_cast<std::size_t>(i)]; }

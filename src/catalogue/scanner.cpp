@@ -23,7 +23,9 @@ std::vector<std::string> NormalFiles(const std::string& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().string();
+    const std::string& full = it->path().native();
+    const std::size_t slash = full.find_last_of('/');
+    std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
     if (name.empty() || name[0] == '.') continue;
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;
@@ -33,9 +35,10 @@ std::vector<std::string> NormalFiles(const std::string& folder) {
   return names;
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '/') return folder + name;
-  return folder + "/" + name;
+void JoinPath(const std::string& folder, const std::string& name, std::string& path) {
+  path.assign(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
 }
 
 }  // namespace
@@ -61,12 +64,16 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
       for (const auto& name : listings.back()) total += MatchesRomPattern(name) ? 1 : 0;
     }
     total = std::min(total, 65535);
+    std::size_t listed = 0;
+    for (const auto& l : listings) listed += l.size();
+    s.catalogue.Reserve(listed);
+    std::string path;
 
     int added = 0;  // A: entries of the folders before this one
     for (std::size_t f = 0; f < folders.size(); ++f) {
       int n = 0;
       for (const auto& name : listings[f]) {
-        const std::string path = JoinPath(folders[f], name);
+        JoinPath(folders[f], name, path);
         const int hit = useCache ? s.cache.LookUpCache(path) : -1;
         if (hit >= 0 && !s.cache.Entry(hit).Get(CacheField::kFile).empty()) {
           s.catalogue.AddRow(RomCache::RowFrom(s.cache.Entry(hit)));

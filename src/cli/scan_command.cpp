@@ -80,10 +80,8 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
   rom::BackgroundStripper stripper;
   base::SessionFlags flags;
   const auto& dir = session.ProgramDir();
-  session.Log().LogDebug("Reading VELTOR.INI.");
-  titles.ReadTitleDatabaseFile(dir / "VELTOR.INI", false);
-  session.Log().LogDebug("Reading USER.INI.");
-  titles.ReadTitleDatabaseFile(dir / "USER.INI", true);
+  session.Log().LogDebug("Reading VELTOR.INI and USER.INI.");
+  catalogue::ReloadTitleDatabase(titles, dir);
   if (useCache) {
     session.Log().LogDebug("Reading CACHE.DAT.");
     cache.ReadCacheFile(dir / "cache.dat");
@@ -113,8 +111,7 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
 int RunTitleDbCommand(CliSession& session, const Arguments& args) {
   if (args.size() != 3 || args[0] != "lookup") return UsageError("usage: titledb lookup CRC CC");
   catalogue::TitleDatabase titles;
-  titles.ReadTitleDatabaseFile(session.ProgramDir() / "VELTOR.INI", false);
-  titles.ReadTitleDatabaseFile(session.ProgramDir() / "USER.INI", true);
+  catalogue::ReloadTitleDatabase(titles, session.ProgramDir());
   const int i = titles.FindTitleEntry(args[1], args[2]);
   if (session.Json()) {
     JsonWriter j;

@@ -23,13 +23,25 @@ void RomCache::ReadCacheFile(const std::filesystem::path& path) {
 }
 
 void RomCache::ReadCacheText(std::string_view text) {
-  const std::vector<std::string> lines = base::SplitTextLines(text);
-  entries_.reserve(entries_.size() + (lines.size() + kCacheFieldCount - 1) / kCacheFieldCount);
+  // Fifteen lines at a time straight out of the text (the line rule of SplitTextLines), so a large
+  // cache is never held as one string per line.
+  std::size_t pos = 0;
+  auto nextLine = [&](std::string_view& line) {
+    if (pos >= text.size()) return false;
+    const std::size_t lf = text.find('\n', pos);
+    const std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
+    std::size_t end = stop;
+    if (lf != std::string_view::npos && end > pos && text[end - 1] == '\r') --end;
+    line = text.substr(pos, end - pos);
+    pos = lf == std::string_view::npos ? text.size() : lf + 1;
+    return true;
+  };
   std::array<std::string_view, kCacheFieldCount> fields;
-  for (std::size_t at = 0; at < lines.size(); at += kCacheFieldCount) {
-    for (std::size_t k = 0; k < kCacheFieldCount; ++k) {
-      fields[k] = at + k < lines.size() ? std::string_view(lines[at + k]) : std::string_view();
-    }
+  std::string_view line;
+  while (nextLine(line)) {
+    fields.fill({});
+    fields[0] = line;
+    for (std::size_t k = 1; k < kCacheFieldCount && nextLine(line); ++k) fields[k] = line;
     CacheEntry e;
     e.Assign(fields);
     entries_.push_back(std::move(e));
@@ -117,18 +129,25 @@ void RomCache::MergeCatalogueIntoCache(const RomCatalogue& catalogue, base::Even
   entries_ = std::move(merged);
 }
 
+namespace {
+
+// One entry's fifteen lines; line-break bytes inside a field become spaces.
+void AppendEntryText(const CacheEntry& e, std::string& text) {
+  for (std::size_t k = 0; k < kCacheFieldCount; ++k) {
+    const std::size_t at = text.size();
+    text += e.Get(static_cast<CacheField>(k));
+    for (std::size_t i = at; i < text.size(); ++i) {
+      if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
+    }
+    text += base::kLineEnd;
+  }
+}
+
+}  // namespace
+
 std::string RomCache::CacheText() const {
   std::string text;
-  for (const CacheEntry& e : entries_) {
-    for (std::size_t k = 0; k < kCacheFieldCount; ++k) {
-      const std::size_t at = text.size();
-      text += e.Get(static_cast<CacheField>(k));
-      for (std::size_t i = at; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
-      }
-      text += base::kLineEnd;
-    }
-  }
+  for (const CacheEntry& e : entries_) AppendEntryText(e, text);
   return text;
 }
 
@@ -136,7 +155,18 @@ void RomCache::WriteCacheFile(const std::filesystem::path& path, const RomCatalo
                               base::EventPump& pump) {
   MergeCatalogueIntoCache(catalogue, pump);
   if (entries_.empty()) return;
-  base::WriteFileAtomically(path, CacheText());
+  // Written in pieces, so the file's text never sits in memory beside the cache as a whole.
+  base::AtomicFileWriter writer(path);
+  std::string chunk;
+  for (const CacheEntry& e : entries_) {
+    AppendEntryText(e, chunk);
+    if (chunk.size() >= 256 * 1024) {
+      writer.Write(chunk);
+      chunk.clear();
+    }
+  }
+  writer.Write(chunk);
+  writer.Commit();
 }
 
 CatalogueRow RomCache::RowFrom(const CacheEntry& e) {

@@ -13,12 +13,16 @@ namespace veltor::cli {
 
 namespace {
 
+// One row at a time: 65,535 rows would otherwise hold tens of megabytes of text at once.
 void PrintRowsJson(const catalogue::RomCatalogue& cat) {
   using catalogue::Column;
   using catalogue::RowData;
-  JsonWriter j;
-  j.BeginArray();
+  std::fputc('[', stdout);
+  bool first = true;
   for (const auto& row : cat.Entries()) {
+    if (!first) std::fputc(',', stdout);
+    first = false;
+    JsonWriter j;
     j.BeginObject();
     static constexpr const char* kCellKeys[] = {"title", "file", "crc",  "cc",   "cgb",
                                                 "sgb",   "mbit", "sram", "share"};
@@ -33,9 +37,9 @@ void PrintRowsJson(const catalogue::RomCatalogue& cat) {
             static_cast<std::int64_t>(base::LeadingNumber(row.Data(RowData::kSramKbit))));
     j.Field("stripped", row.Data(RowData::kStripped) == "1");
     j.EndObject();
+    std::fwrite(j.Text().data(), 1, j.Text().size(), stdout);
   }
-  j.EndArray();
-  CliSession::PrintJson(j.Text());
+  std::fputs("]\n", stdout);
 }
 
 void PrintRowsText(const catalogue::RomCatalogue& cat) {

@@ -63,25 +63,16 @@ const fs::path& Root() {
   return root;
 }
 
-struct Session {
-  Session() : log(clock, pump) {
-    for (int f = 0; f < kFolders; ++f)
+struct Bench : catalogue::CatalogueState {
+  Bench() : log(clock, pump) {
+    for (int f = 0; f < kFolders; ++f) {
       folders.Append((Root() / ("folder" + std::to_string(f))).string());
+    }
   }
-  catalogue::CatalogueSession Get() {
-    return {cat, folders, cache, titles, order, sort, stripper, flags, log, files, nullptr};
-  }
+  catalogue::CatalogueSession Get() { return CatalogueState::Session(log, files); }
   base::SystemClock clock;
   base::EventPump pump;
   base::ActivityLog log;
-  catalogue::RomCatalogue cat;
-  catalogue::SearchFolders folders;
-  catalogue::RomCache cache;
-  catalogue::TitleDatabase titles;
-  catalogue::ColumnOrder order;
-  catalogue::SortState sort;
-  rom::BackgroundStripper stripper;
-  base::SessionFlags flags;
   CountingFiles files;
 };
 
@@ -103,39 +94,40 @@ void MinimalReader(benchmark::State& state) {
 BENCHMARK(MinimalReader)->Unit(benchmark::kMillisecond);
 
 void ColdScan(benchmark::State& state) {
-  Session s;
+  Bench s;
   auto session = s.Get();
   for (auto _ : state) catalogue::ScanSearchFolders(session, false);
-  state.counters["rows"] = s.cat.Count();
+  state.counters["rows"] = s.catalogue.Count();
 }
 BENCHMARK(ColdScan)->Unit(benchmark::kMillisecond);
 
 void CachedScan(benchmark::State& state) {
-  Session s;
+  Bench s;
   auto session = s.Get();
   catalogue::ScanSearchFolders(session, false);
-  s.cache.MergeCatalogueIntoCache(s.cat, s.pump);
+  s.cache.MergeCatalogueIntoCache(s.catalogue, s.pump);
   s.files.opened = 0;
   for (auto _ : state) catalogue::ScanSearchFolders(session, true);
-  state.counters["rows"] = s.cat.Count();
+  state.counters["rows"] = s.catalogue.Count();
   state.counters["files_opened"] = static_cast<double>(s.files.opened);
 }
 BENCHMARK(CachedScan)->Unit(benchmark::kMillisecond);
 
 void Sort(benchmark::State& state, catalogue::Column column) {
-  Session s;
+  Bench s;
   auto session = s.Get();
   catalogue::ScanSearchFolders(session, false);
   // Sizes vary so that the numeric sort has work to do.
-  for (int i = 0; i < s.cat.Count(); ++i) {
-    s.cat.MutableEntry(i).SetData(catalogue::RowData::kSize, std::to_string((i * 7919) % 8388608));
+  for (int i = 0; i < s.catalogue.Count(); ++i) {
+    s.catalogue.MutableEntry(i).SetData(catalogue::RowData::kSize,
+                                        std::to_string((i * 7919) % 8388608));
   }
-  const catalogue::RomCatalogue original = s.cat;
+  const catalogue::RomCatalogue original = s.catalogue;
   for (auto _ : state) {
     state.PauseTiming();
     catalogue::RomCatalogue copy = original;
     state.ResumeTiming();
-    copy.SortCatalogue(s.order.GridColumnOf(column), false, s.order);
+    copy.SortCatalogue(s.columnOrder.GridColumnOf(column), false, s.columnOrder);
     benchmark::DoNotOptimize(copy.Entry(0));
   }
 }
@@ -143,13 +135,13 @@ BENCHMARK_CAPTURE(Sort, Title, catalogue::Column::kTitle)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(Sort, MBit, catalogue::Column::kMBit)->Unit(benchmark::kMillisecond);
 
 void MergeAndWriteCache(benchmark::State& state) {
-  Session s;
+  Bench s;
   auto session = s.Get();
   catalogue::ScanSearchFolders(session, false);
   const fs::path file = Root() / "cache.dat";
   for (auto _ : state) {
     catalogue::RomCache cache;
-    cache.WriteCacheFile(file, s.cat, s.pump);
+    cache.WriteCacheFile(file, s.catalogue, s.pump);
   }
 }
 BENCHMARK(MergeAndWriteCache)->Unit(benchmark::kMillisecond);
@@ -157,10 +149,10 @@ BENCHMARK(MergeAndWriteCache)->Unit(benchmark::kMillisecond);
 void ReadCache(benchmark::State& state) {
   const fs::path file = Root() / "cache.dat";
   if (!fs::exists(file)) {
-    Session s;
+    Bench s;
     auto session = s.Get();
     catalogue::ScanSearchFolders(session, false);
-    catalogue::RomCache().WriteCacheFile(file, s.cat, s.pump);
+    catalogue::RomCache().WriteCacheFile(file, s.catalogue, s.pump);
   }
   for (auto _ : state) {
     catalogue::RomCache cache;

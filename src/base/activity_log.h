@@ -60,7 +60,6 @@ class ActivityLog {
   // everything written so far. A missing file or a failed write drops the line silently.
   void LogDebug(std::string_view text);
 
-  Clock& GetClock() { return clock_; }
   EventPump& Pump() { return pump_; }
 
  private:

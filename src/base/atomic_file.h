@@ -26,7 +26,6 @@ class AtomicFileWriter {
   void Commit();
 
   const std::filesystem::path& Target() const { return target_; }
-  const std::filesystem::path& TemporaryPath() const { return temp_; }
 
  private:
   void Discard() noexcept;

@@ -4,10 +4,6 @@ namespace veltor::base {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kRowOrderNames = {
-    "RowOrder_title", "RowOrder_fname", "RowOrder_CRC",  "RowOrder_CC",   "RowOrder_CGB",
-    "RowOrder_SGB",   "RowOrder_MBit",  "RowOrder_SRAM", "RowOrder_Share"};
-
 // Visits the record's fields in record order with their stored names.
 template <typename S, typename F>
 void ForEachRecordField(S& r, F&& f) {

@@ -4,12 +4,18 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/activity_log.h"
 #include "base/settings_store.h"
 
 namespace veltor::base {
+
+// Stored positions of the nine logical columns (Title, File, CRC, CC, CGB, SGB, MBit, SRAM, Share).
+inline constexpr std::array<std::string_view, 9> kRowOrderNames = {
+    "RowOrder_title", "RowOrder_fname", "RowOrder_CRC",  "RowOrder_CC",   "RowOrder_CGB",
+    "RowOrder_SGB",   "RowOrder_MBit",  "RowOrder_SRAM", "RowOrder_Share"};
 
 // The settings record, fields in record order (each stored under the name beside it).
 struct Settings {

@@ -14,11 +14,6 @@ inline constexpr std::size_t kColumnCount = 9;
 
 inline constexpr std::array<std::string_view, kColumnCount> kColumnHeadings = {
     "Title", "File", "CRC", "CC", "CGB", "SGB", "MBit", "SRAM", "Share"};
-// Registry names of the stored positions, in logical order.
-inline constexpr std::array<std::string_view, kColumnCount> kRowOrderNames = {
-    "RowOrder_title", "RowOrder_fname", "RowOrder_CRC",  "RowOrder_CC",   "RowOrder_CGB",
-    "RowOrder_SGB",   "RowOrder_MBit",  "RowOrder_SRAM", "RowOrder_Share"};
-
 constexpr std::size_t Index(Column c) { return static_cast<std::size_t>(c); }
 
 // Entry k is the grid column (on-screen position) of logical column k. Always a permutation.

@@ -38,6 +38,24 @@ struct CatalogueSession {
   std::function<void(const ScanProgress&)> onProgress;  // may be empty
 };
 
+// The catalogue's data as a front end's session owns it; Session() lends it to a scan.
+struct CatalogueState {
+  RomCatalogue catalogue;
+  SearchFolders folders;
+  RomCache cache;
+  TitleDatabase titles;
+  ColumnOrder columnOrder;
+  SortState sortState;
+  rom::BackgroundStripper stripper;
+  base::SessionFlags flags;
+
+  CatalogueSession Session(base::ActivityLog& log, const base::FileAccess& files,
+                           std::function<void(const ScanProgress&)> onProgress = {}) {
+    return {catalogue, folders, cache, titles, columnOrder,          sortState,
+            stripper,  flags,   log,   files,  std::move(onProgress)};
+  }
+};
+
 // Whether a directory entry name matches "*.gb*" as the counting pass counts it.
 bool MatchesRomPattern(std::string_view name);
 

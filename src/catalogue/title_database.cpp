@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/activity_log.h"
 #include "base/errors.h"
 #include "base/text_compare.h"
 #include "base/text_file.h"
@@ -153,9 +154,12 @@ void ApplyTitleDatabaseToMultiRomList(const TitleDatabase& db, TitleTargetRows& 
   }
 }
 
-void ReloadTitleDatabase(TitleDatabase& db, const std::filesystem::path& programDir) {
+void ReloadTitleDatabase(TitleDatabase& db, const std::filesystem::path& programDir,
+                         base::ActivityLog* log) {
   db.ClearTitleDatabase();
+  if (log != nullptr) log->LogDebug("Reading VELTOR.INI.");
   db.ReadTitleDatabaseFile(programDir / "VELTOR.INI", false);
+  if (log != nullptr) log->LogDebug("Reading USER.INI.");
   db.ReadTitleDatabaseFile(programDir / "USER.INI", true);
 }
 

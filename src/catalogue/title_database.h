@@ -6,6 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace veltor::base {
+class ActivityLog;
+}
+
 namespace veltor::catalogue {
 
 class RomCatalogue;
@@ -69,7 +73,9 @@ void ApplyTitleDatabaseToMultiRomList(const TitleDatabase& db, TitleTargetRows& 
 
 // The re-read button: clear, read VELTOR.INI appending and USER.INI at the front from the
 // program folder, then push into both grids (the list may be absent).
-void ReloadTitleDatabase(TitleDatabase& db, const std::filesystem::path& programDir);
+// With a log, the start-up's debug lines come before each file.
+void ReloadTitleDatabase(TitleDatabase& db, const std::filesystem::path& programDir,
+                         base::ActivityLog* log = nullptr);
 void SpeedButton2Click(TitleDatabase& db, const std::filesystem::path& programDir,
                        RomCatalogue& catalogue, TitleTargetRows* multiRomList);
 

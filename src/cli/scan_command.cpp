@@ -60,7 +60,7 @@ void PrintRowsText(const catalogue::RomCatalogue& cat) {
 
 int RunScanCommand(CliSession& session, const Arguments& args) {
   bool useCache = false, writeCache = false, strip = false;
-  catalogue::SearchFolders folders;
+  catalogue::CatalogueState state;
   for (const auto& a : args) {
     if (a == "--use-cache") {
       useCache = true;
@@ -71,43 +71,34 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
     } else if (!a.empty() && a[0] == '-') {
       return UsageError("scan: unknown option " + a);
     } else {
-      folders.Append(a);
+      state.folders.Append(a);
     }
   }
-  if (folders.Empty()) return UsageError("scan needs at least one DIR");
+  if (state.folders.Empty()) return UsageError("scan needs at least one DIR");
 
-  catalogue::RomCatalogue cat;
-  catalogue::RomCache cache;
-  catalogue::TitleDatabase titles;
-  catalogue::ColumnOrder order;
-  catalogue::SortState sort;
-  rom::BackgroundStripper stripper;
-  base::SessionFlags flags;
   const auto& dir = session.ProgramDir();
-  session.Log().LogDebug("Reading VELTOR.INI and USER.INI.");
-  catalogue::ReloadTitleDatabase(titles, dir);
+  catalogue::ReloadTitleDatabase(state.titles, dir, &session.Log());
   if (useCache) {
     session.Log().LogDebug("Reading CACHE.DAT.");
-    cache.ReadCacheFile(dir / "cache.dat");
+    state.cache.ReadCacheFile(dir / "cache.dat");
   }
-  catalogue::CatalogueSession s{cat,      folders, cache,         titles,          order,  sort,
-                                stripper, flags,   session.Log(), session.Files(), nullptr};
+  auto s = state.Session(session.Log(), session.Files());
   session.Log().LogDebug("Scanning Searchdirs.");
   catalogue::ScanSearchFolders(s, useCache);
-  flags.loadComplete = true;
+  state.flags.loadComplete = true;
   if (strip) {
-    rom::StripConditions when{flags.loadComplete, flags.scanInProgress, true, false};
-    while (stripper.Step(cat, when)) {
+    rom::StripConditions when{state.flags.loadComplete, state.flags.scanInProgress, true, false};
+    while (state.stripper.Step(state.catalogue, when)) {
     }
   }
   if (writeCache) {
     session.Log().LogDebug("Writing CACHE.DAT.");
-    cache.WriteCacheFile(dir / "cache.dat", cat, session.Log().Pump());
+    state.cache.WriteCacheFile(dir / "cache.dat", state.catalogue, session.Log().Pump());
   }
   if (session.Json()) {
-    PrintRowsJson(cat);
+    PrintRowsJson(state.catalogue);
   } else {
-    PrintRowsText(cat);
+    PrintRowsText(state.catalogue);
   }
   return kExitOk;
 }

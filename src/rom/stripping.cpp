@@ -68,8 +68,8 @@ std::int64_t ScanBlock(const std::uint8_t* data, std::int64_t top, std::int64_t 
   return -1;
 }
 
-// Walks the blocks from the end of an image of `size` bytes. `blockAt(k, lo, count)` returns a
-// pointer to image bytes lo..lo+count-1 of block k (k = 0 is the last block).
+// Walks the blocks from the end of an image of `size` bytes. `blockAt(lo, count)` returns a
+// pointer to image bytes lo..lo+count-1.
 template <typename BlockAt>
 std::uint16_t StripScan(std::uint64_t size, BlockAt&& blockAt) {
   const std::uint16_t full = UnitsOf(size);
@@ -81,7 +81,7 @@ std::uint16_t StripScan(std::uint64_t size, BlockAt&& blockAt) {
     if (top <= 0) break;  // nothing left to compare without reaching before the image
     const std::int64_t lo = std::max<std::int64_t>(0, top - kComparesPerBlock);
     const std::int64_t compares = std::min(kComparesPerBlock, top);
-    const std::uint8_t* data = blockAt(scanned, lo, top - lo + 1);
+    const std::uint8_t* data = blockAt(lo, top - lo + 1);
     const std::int64_t found = ScanBlock(data, top - lo, compares);
     if (found >= 0) {
       const std::int64_t p = top - found;
@@ -107,8 +107,7 @@ std::uint16_t UnitsOf(std::uint64_t bytes) {
 }
 
 std::uint16_t StrippedUnits(std::span<const std::uint8_t> image) {
-  return StripScan(image.size(),
-                   [&](std::int64_t, std::int64_t lo, std::int64_t) { return image.data() + lo; });
+  return StripScan(image.size(), [&](std::int64_t lo, std::int64_t) { return image.data() + lo; });
 }
 
 std::uint64_t FileLength(const std::filesystem::path& path) {
@@ -139,7 +138,7 @@ std::uint64_t StrippedSize(const std::filesystem::path& path) {
   std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[static_cast<std::size_t>(chunkBytes)]);
   std::int64_t chunkLo = -1;
   std::int64_t chunkHi = -1;
-  auto blockAt = [&](std::int64_t, std::int64_t lo, std::int64_t count) -> const std::uint8_t* {
+  auto blockAt = [&](std::int64_t lo, std::int64_t count) -> const std::uint8_t* {
     if (lo < chunkLo || lo + count > chunkHi) {
       chunkHi = lo + count;
       chunkLo = std::max<std::int64_t>(0, chunkHi - chunkBytes);

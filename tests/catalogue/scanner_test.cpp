@@ -42,17 +42,7 @@ class Lines : public base::ActivitySink {
 struct ScanFixture : ::testing::Test {
   ScanFixture() : log(clock, pump, &lines) {}
   CatalogueSession Session() {
-    return {cat,
-            folders,
-            cache,
-            titles,
-            order,
-            sort,
-            stripper,
-            flags,
-            log,
-            files,
-            [this](const ScanProgress& p) { progress.push_back(p); }};
+    return state.Session(log, files, [this](const ScanProgress& p) { progress.push_back(p); });
   }
   RomSpec Spec(std::string title, std::uint8_t type = 0, std::uint8_t ram = 0) {
     RomSpec s;
@@ -67,14 +57,11 @@ struct ScanFixture : ::testing::Test {
   base::EventPump pump;
   Lines lines;
   base::ActivityLog log;
-  RomCatalogue cat;
-  SearchFolders folders;
-  RomCache cache;
-  TitleDatabase titles;
-  ColumnOrder order;
-  SortState sort;
-  rom::BackgroundStripper stripper;
-  base::SessionFlags flags;
+  CatalogueState state;
+  RomCatalogue& cat = state.catalogue;
+  SearchFolders& folders = state.folders;
+  RomCache& cache = state.cache;
+  base::SessionFlags& flags = state.flags;
   CountingFiles files;
   std::vector<ScanProgress> progress;
 };

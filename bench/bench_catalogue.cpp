@@ -33,6 +33,9 @@ class CountingFiles : public base::FileAccess {
     ++opened;
     return real.ReadHead(p, into, from);
   }
+  std::vector<std::string> RegularFileNames(const std::string& folder) const override {
+    return real.RegularFileNames(folder);
+  }
   platform::PosixFileAccess real;
   mutable long opened = 0;
 };

@@ -1,5 +1,6 @@
 #include "base/file_access.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -31,6 +32,25 @@ FileHead StdFileAccess::ReadHead(const std::filesystem::path& path, std::span<st
   }
   std::fclose(file);
   return head;
+}
+
+std::vector<std::string> FileAccess::RegularFileNames(const std::string& folder) const {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string& full = it->path().native();
+    const std::size_t slash = full.find_last_of('/');
+    std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    if (name.empty() || name[0] == '.') continue;
+    // Types come from the listing, so only symlinks cost a look at their target.
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 const FileAccess& DefaultFileAccess() {

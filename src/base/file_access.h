@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace veltor::base {
 
@@ -25,6 +27,11 @@ class FileAccess {
   virtual ~FileAccess() = default;
   virtual FileHead ReadHead(const std::filesystem::path& path, std::span<std::uint8_t> into,
                             std::uint64_t readFromSize) const = 0;
+
+  // The names of the regular, non-hidden files directly in `folder` (symlinks followed), in
+  // byte-wise order; none when the folder cannot be listed. Broken links, FIFOs and sockets are
+  // left out without being opened. This version uses the standard library.
+  virtual std::vector<std::string> RegularFileNames(const std::string& folder) const;
 };
 
 class StdFileAccess final : public FileAccess {

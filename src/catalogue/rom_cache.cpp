@@ -73,12 +73,22 @@ int RomCache::LookUpCache(std::string_view path) const {
   if (!indexValid_) {
     index_.clear();
     index_.reserve(entries_.size());
+    firstOfPath_.assign(entries_.size(), false);
     // Inserted in entry order, so of several spellings of a path the first entry is kept.
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_.insert(static_cast<int>(i));
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      firstOfPath_[i] = index_.insert(static_cast<int>(i)).second;
+    }
+    nextGuess_ = 0;
     indexValid_ = true;
   }
+  if (nextGuess_ < entries_.size() && firstOfPath_[nextGuess_] &&
+      base::EqualsIgnoringCase(entries_[nextGuess_].Get(CacheField::kFile), path)) {
+    return static_cast<int>(nextGuess_++);
+  }
   const auto it = index_.find(path);
-  return it == index_.end() ? -1 : *it;
+  if (it == index_.end()) return -1;
+  nextGuess_ = static_cast<std::size_t>(*it) + 1;
+  return *it;
 }
 
 void RomCache::MergeCatalogueIntoCache(const RomCatalogue& catalogue, base::EventPump& pump) {

@@ -106,6 +106,11 @@ class RomCache {
   mutable std::unordered_set<int, FileHash, FileEqual> index_{0, FileHash{&entries_},
                                                               FileEqual{&entries_}};
   mutable bool indexValid_ = false;
+  // Scans visit paths in the byte-wise order the merge leaves the cache in, so the entry after
+  // the last hit is usually the next answer. It may be taken only when it is the first entry of
+  // its spelling-insensitive path, which is what firstOfPath_ records.
+  mutable std::vector<bool> firstOfPath_;
+  mutable std::size_t nextGuess_ = 0;
 };
 
 }  // namespace veltor::catalogue

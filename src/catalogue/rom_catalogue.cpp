@@ -68,29 +68,65 @@ int RomCatalogue::FindFile(std::string_view path) const {
   return it == fileIndex_.end() ? -1 : it->second;
 }
 
+namespace {
+
+// A sort key beside its row number, so the sort walks one contiguous array.
+template <typename K>
+struct Keyed {
+  K key;
+  int row;
+};
+
+// The first eight bytes of a text as one big-endian number (zero-padded): comparing two of them
+// orders the texts as their first eight bytes do.
+std::uint64_t PrefixOf(std::string_view text) {
+  std::uint64_t prefix = 0;
+  for (std::size_t k = 0; k < 8; ++k) {
+    prefix = (prefix << 8) | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
+  }
+  return prefix;
+}
+
+struct TextKey {
+  std::uint64_t prefix;
+  std::string_view text;
+  bool operator<(const TextKey& other) const {
+    if (prefix != other.prefix) return prefix < other.prefix;
+    return text < other.text;  // char_traits<char> compares bytes as unsigned
+  }
+};
+
+template <typename K>
+std::vector<int> SortedRows(std::vector<Keyed<K>>& keys, bool descending) {
+  if (descending) {
+    std::sort(keys.begin(), keys.end(),
+              [](const Keyed<K>& a, const Keyed<K>& b) { return b.key < a.key; });
+  } else {
+    std::sort(keys.begin(), keys.end(),
+              [](const Keyed<K>& a, const Keyed<K>& b) { return a.key < b.key; });
+  }
+  std::vector<int> perm(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) perm[i] = keys[i].row;
+  return perm;
+}
+
+}  // namespace
+
 void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending,
                                  const ColumnOrder& order) {
   if (rows_.empty()) return;
   const Column column = order.ColumnAt(gridColumn);
-  std::vector<int> perm(rows_.size());
-  std::iota(perm.begin(), perm.end(), 0);
-  auto sortBy = [&](const auto& keys) {
-    if (descending) {
-      std::sort(perm.begin(), perm.end(), [&](int a, int b) { return keys[b] < keys[a]; });
-    } else {
-      std::sort(perm.begin(), perm.end(), [&](int a, int b) { return keys[a] < keys[b]; });
-    }
-  };
+  std::vector<int> perm;
   if (column == Column::kMBit || column == Column::kSram) {
     const RowData source = column == Column::kMBit ? RowData::kSize : RowData::kSramKbit;
-    std::vector<long long> keys(rows_.size());
+    std::vector<Keyed<long long>> keys(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      keys[i] = base::LeadingNumber(rows_[i].Data(source));
+      keys[i] = {base::LeadingNumber(rows_[i].Data(source)), static_cast<int>(i)};
     }
-    sortBy(keys);
+    perm = SortedRows(keys, descending);
   } else {
-    // char_traits<char> orders bytes as unsigned, so this is the byte-wise upper-case rule.
-    // All keys upper-cased into one buffer: no allocation per row.
+    // All keys upper-cased into one buffer: no allocation per row. The eight-byte prefixes
+    // settle most comparisons without touching the texts.
     std::size_t total = 0;
     for (const auto& row : rows_) total += row.Cell(column).size();
     std::string buffer;
@@ -101,11 +137,13 @@ void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending,
       for (char c : rows_[i].Cell(column)) buffer += base::AsciiUpper(c);
     }
     starts[rows_.size()] = buffer.size();
-    std::vector<std::string_view> views(rows_.size());
+    std::vector<Keyed<TextKey>> keys(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      views[i] = std::string_view(buffer).substr(starts[i], starts[i + 1] - starts[i]);
+      const std::string_view text =
+          std::string_view(buffer).substr(starts[i], starts[i + 1] - starts[i]);
+      keys[i] = {TextKey{PrefixOf(text), text}, static_cast<int>(i)};
     }
-    sortBy(views);
+    perm = SortedRows(keys, descending);
   }
   std::vector<CatalogueRow> sorted;
   sorted.reserve(rows_.size());

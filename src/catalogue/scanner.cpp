@@ -1,8 +1,6 @@
 #include "catalogue/scanner.h"
 
 #include <algorithm>
-#include <system_error>
-#include <unordered_set>
 
 #include "base/text_compare.h"
 #include "rom/code_tables.h"
@@ -14,26 +12,6 @@ namespace veltor::catalogue {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The regular, non-hidden files directly in a folder, by name. A folder that cannot be listed
-// has none. Types come from the directory listing, so only symlinks cost a look at their target;
-// a broken link, a FIFO or a socket is never a regular file and is never opened.
-std::vector<std::string> NormalFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string& full = it->path().native();
-    const std::size_t slash = full.find_last_of('/');
-    std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-    if (name.empty() || name[0] == '.') continue;
-    std::error_code typeError;
-    if (!it->is_regular_file(typeError)) continue;
-    names.push_back(std::move(name));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 void JoinPath(const std::string& folder, const std::string& name, std::string& path) {
   path.assign(folder);
@@ -60,7 +38,7 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
     listings.reserve(folders.size());
     int total = 0;
     for (const auto& folder : folders) {
-      listings.push_back(NormalFiles(folder));
+      listings.push_back(s.files.RegularFileNames(folder));
       for (const auto& name : listings.back()) total += MatchesRomPattern(name) ? 1 : 0;
     }
     total = std::min(total, 65535);

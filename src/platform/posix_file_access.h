@@ -10,6 +10,8 @@ class PosixFileAccess final : public base::FileAccess {
  public:
   base::FileHead ReadHead(const std::filesystem::path& path, std::span<std::uint8_t> into,
                           std::uint64_t readFromSize) const override;
+  // readdir with the entry types it reports; only links and unknown types cost an fstatat.
+  std::vector<std::string> RegularFileNames(const std::string& folder) const override;
 };
 
 }  // namespace veltor::platform

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include "base/text_compare.h"
+
 #include "base/text_file.h"
 #include "support/temp_dir.h"
 
@@ -64,6 +69,39 @@ TEST(RomCache, TheCatalogueCopyWinsAndCaseVariantsStaySeparate) {
   // The scan's look-up ignores case and finds the first entry of either spelling.
   EXPECT_EQ(cache.LookUpCache("/ROMS/a.gb"), 0);
   EXPECT_EQ(cache.LookUpCache("/roms/b.gb"), -1);
+}
+
+// Any order of look-ups, including the entry order a scan produces (where the index guesses the
+// entry after the last hit), answers as the first case-insensitive match in entry order does.
+TEST(RomCache, LookUpEqualsTheLinearDefinitionInAnyOrder) {
+  const std::vector<std::string> files = {"/r/a.gb", "/r/A.gb", "/r/b.gb", "/r/a.gb", "/r/B.GB",
+                                          "/r/c.gb", "",        "/r/d.gb", "/r/C.gb", "/r/e.gb"};
+  RomCache cache;
+  {
+    std::string cacheText;
+    for (const auto& f : files) {
+      cacheText += "T\r\n" + f;
+      for (int k = 0; k < 14; ++k) cacheText += "\r\n";
+    }
+    cache.ReadCacheText(cacheText);
+  }
+  ASSERT_EQ(cache.Count(), static_cast<int>(files.size()));
+  auto linear = [&](std::string_view path) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (base::EqualsIgnoringCase(files[i], path)) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  std::vector<std::string> queries = files;
+  queries.insert(queries.end(), {"/R/A.GB", "/r/f.gb", "/r/c.GB", "/r/a.gb"});
+  std::mt19937 random(7);
+  for (int round = 0; round < 4; ++round) {
+    for (const auto& q : queries) EXPECT_EQ(cache.LookUpCache(q), linear(q)) << q;
+    if (round == 0)
+      std::reverse(queries.begin(), queries.end());
+    else
+      std::shuffle(queries.begin(), queries.end(), random);
+  }
 }
 
 TEST(RomCache, OddFilesAreReadAsTheyComeAndWrittenBackWhole) {

@@ -6,6 +6,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "base/text_file.h"
 #include "platform/posix_file_access.h"
 #include "support/drop_root.h"
@@ -27,7 +29,12 @@ class CountingFiles : public base::FileAccess {
     ++opened;
     return real.ReadHead(path, into, readFromSize);
   }
+  // The folder listing of the platform, or the standard library's.
+  std::vector<std::string> RegularFileNames(const std::string& folder) const override {
+    return posixListing ? real.RegularFileNames(folder) : FileAccess::RegularFileNames(folder);
+  }
   platform::PosixFileAccess real;
+  bool posixListing = false;
   mutable int opened = 0;
 };
 
@@ -66,7 +73,10 @@ struct ScanFixture : ::testing::Test {
   std::vector<ScanProgress> progress;
 };
 
-TEST_F(ScanFixture, ReadsEveryRegularFileAndSkipsTheRest) {
+struct OddFolderScan : ScanFixture, ::testing::WithParamInterface<bool> {};
+
+TEST_P(OddFolderScan, ReadsEveryRegularFileAndSkipsTheRest) {
+  files.posixListing = GetParam();
   const auto roms = dir / "roms";
   std::filesystem::create_directory(roms);
   WriteRom(roms / "game.gb", Spec("ZEBRA", 0x06, 0x00));
@@ -80,6 +90,7 @@ TEST_F(ScanFixture, ReadsEveryRegularFileAndSkipsTheRest) {
   WriteRom(roms / "bad.gb", bad);
   ASSERT_EQ(mkfifo((roms / "pipe.gb").c_str(), 0600), 0);
   std::filesystem::create_symlink(roms / "nowhere.gb", roms / "broken.gb");
+  std::filesystem::create_symlink("game.gb", roms / "linked.gb");  // followed
   std::filesystem::create_directory(roms / "sub.gb");
   WriteRom(roms / "sub.gb" / "deeper.gb", Spec("DEEPER"));
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -95,26 +106,33 @@ TEST_F(ScanFixture, ReadsEveryRegularFileAndSkipsTheRest) {
   ScanSearchFolders(s, false);
   close(sock);
 
-  ASSERT_EQ(cat.Count(), 2);
+  ASSERT_EQ(cat.Count(), 3);
   EXPECT_EQ(cat.Entry(0).Cell(Column::kTitle), "apple           ");  // sorted by title, any case
   EXPECT_EQ(cat.Entry(0).Cell(Column::kSram), "256 kBit");
   EXPECT_EQ(cat.Entry(0).Cell(Column::kShare), "No");
-  EXPECT_EQ(cat.Entry(1).Cell(Column::kSram), "2 kBit");  // MBC2 with battery
-  EXPECT_EQ(cat.Entry(1).Cell(Column::kFile), (roms / "game.gb").string());
-  EXPECT_EQ(cat.Entry(1).Cell(Column::kMBit), "0.25");
+  std::vector<std::string> zebras;
+  for (int i : {1, 2}) {
+    EXPECT_EQ(cat.Entry(i).Cell(Column::kSram), "2 kBit");  // MBC2 with battery
+    EXPECT_EQ(cat.Entry(i).Cell(Column::kMBit), "0.25");
+    zebras.emplace_back(cat.Entry(i).Cell(Column::kFile));
+  }
+  std::sort(zebras.begin(), zebras.end());
+  EXPECT_EQ(zebras,
+            (std::vector<std::string>{(roms / "game.gb").string(), (roms / "linked.gb").string()}));
   // The counting pass saw one "*.gb*" image besides the skipped ones; the total grows with it.
   ASSERT_FALSE(progress.empty());
-  EXPECT_EQ(progress.back().done, 2);
-  EXPECT_GE(progress.back().total, 2);
+  EXPECT_EQ(progress.back().done, 3);
+  EXPECT_GE(progress.back().total, 3);
   EXPECT_TRUE(progress.back().finished);
   for (const auto& p : progress) EXPECT_LE(p.done, p.total);
   EXPECT_EQ(lines.texts, (std::vector<std::string>{
                              "", "Scanning Search-directories ...",
-                             "Scanned \"" + roms.string() + "\". 2 ROMs found.",
+                             "Scanned \"" + roms.string() + "\". 3 ROMs found.",
                              "Scanned \"" + (dir / "missing").string() + "\". 0 ROMs found.",
-                             "Scanning complete ... 2 ROMs found.", ""}));
+                             "Scanning complete ... 3 ROMs found.", ""}));
   EXPECT_FALSE(flags.scanInProgress);
 }
+INSTANTIATE_TEST_SUITE_P(BothListings, OddFolderScan, ::testing::Bool());
 
 TEST_F(ScanFixture, NoFoldersLogsNothing) {
   auto s = Session();

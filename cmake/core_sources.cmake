@@ -19,6 +19,9 @@ set(VELTOR_CORE_SOURCES
   src/catalogue/scanner.cpp
   src/catalogue/search_folders.cpp
   src/catalogue/title_database.cpp
+  src/patches/game_genie.cpp
+  src/patches/ips.cpp
+  src/patches/patch_store.cpp
   src/rom/background_strip.cpp
   src/rom/code_tables.cpp
   src/rom/header_texts.cpp
@@ -41,5 +44,10 @@ set(VELTOR_CLI_SOURCES
   src/cli/header_command.cpp
   src/cli/strip_command.cpp
   src/cli/scan_command.cpp
+  src/cli/patch_commands.cpp
 )
 list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
+
+# libFuzzer targets (fuzz/fuzz_<name>.cpp), each also a test with a corpus in fuzz/corpus/<name>.
+set(VELTOR_FUZZ_TARGETS rom_header stripped_units stripped_shapes title_database rom_cache ips
+    game_genie patch_store)

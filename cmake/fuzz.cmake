@@ -16,7 +16,7 @@ ExternalProject_Add(veltor_fuzz
   USES_TERMINAL_BUILD ON)
 
 set(VELTOR_FUZZ_SECONDS 5 CACHE STRING "How long each fuzz target runs as a test")
-foreach(_target rom_header stripped_units stripped_shapes title_database rom_cache)
+foreach(_target ${VELTOR_FUZZ_TARGETS})
   set(_work ${CMAKE_BINARY_DIR}/fuzz-work/${_target})
   file(MAKE_DIRECTORY ${_work})
   # New inputs go to the work folder; the committed corpus holds seeds and every input that once

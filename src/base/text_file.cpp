@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <system_error>
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
@@ -48,13 +49,21 @@ std::string JoinTextLines(const std::vector<std::string>& lines) {
 std::string ReadFileBytes(const std::filesystem::path& path) {
   FilePtr file(std::fopen(path.string().c_str(), "rb"));
   if (!file) ThrowFileError(errno, false, "Cannot open", path.string());
+  // One read of the size the file system gives, then smaller ones for whatever a growing file
+  // or a file of unknown size still holds.
+  std::error_code ec;
+  const std::uintmax_t expected = std::filesystem::file_size(path, ec);
   std::string bytes;
-  char chunk[65536];
+  std::size_t have = 0;
+  std::size_t want = !ec && expected < (std::uintmax_t{1} << 31) ? expected + 1 : 65536;
   for (;;) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    bytes.append(chunk, got);
-    if (got < sizeof chunk) break;
+    bytes.resize(have + want);
+    const std::size_t got = std::fread(bytes.data() + have, 1, want, file.get());
+    have += got;
+    if (got < want) break;
+    want = 65536;
   }
+  bytes.resize(have);
   if (std::ferror(file.get())) ThrowFileError(errno, false, "Cannot read", path.string());
   return bytes;
 }

@@ -19,6 +19,8 @@ int RunHeaderCommand(CliSession& session, const Arguments& files);
 int RunStripCommand(CliSession& session, const Arguments& files);
 int RunScanCommand(CliSession& session, const Arguments& args);
 int RunTitleDbCommand(CliSession& session, const Arguments& args);
+int RunGgCommand(CliSession& session, const Arguments& args);
+int RunIpsCommand(CliSession& session, const Arguments& args);
 
 // Refuses option-like arguments of commands that take only files: 0, or the usage status.
 int RejectOptions(const char* command, const Arguments& args);

@@ -20,6 +20,16 @@ constexpr CommandInfo kCommands[] = {
      RunScanCommand},
     {"titledb", "titledb lookup CRC CC look a game up in VELTOR.INI and USER.INI",
      RunTitleDbCommand},
+    {"gg",
+     "gg decode CODE...     decode Game Genie codes\n"
+     "  gg apply ROM OUT CODE...\n"
+     "                        write a copy of ROM with the codes applied",
+     RunGgCommand},
+    {"ips",
+     "ips apply ROM PATCH OUT\n"
+     "                        write a copy of ROM with an IPS patch applied\n"
+     "  ips scan PATCH        how far into an image an IPS patch writes",
+     RunIpsCommand},
 };
 
 void PrintUsage(std::FILE* to) {

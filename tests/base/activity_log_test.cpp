@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "base/text_file.h"
+#include "support/recording_sink.h"
 #include "support/temp_dir.h"
 
 namespace veltor::base {
 namespace {
 
-class RecordingSink : public ActivitySink {
- public:
-  void OnActivityLine(std::string_view text, std::string_view line) override {
-    texts.emplace_back(text);
-    lines.emplace_back(line);
-  }
-  std::vector<std::string> texts, lines;
-};
+using testing::RecordingSink;
 
 TEST(ActivityTimeStamp, TenthsOfASecondPaddedToFiveDigits) {
   struct Case {

@@ -6,19 +6,14 @@
 
 #include "base/errors.h"
 #include "base/text_file.h"
+#include "support/recording_sink.h"
 #include "support/temp_dir.h"
 
 namespace veltor::base {
 namespace {
 
 struct ReportFixture : ::testing::Test {
-  class Sink : public ActivitySink {
-   public:
-    void OnActivityLine(std::string_view text, std::string_view) override {
-      texts.emplace_back(text);
-    }
-    std::vector<std::string> texts;
-  };
+  using Sink = testing::RecordingSink;
   class Box : public ErrorBox {
    public:
     void ShowError(std::string_view text) override { shown.emplace_back(text); }

@@ -11,6 +11,7 @@
 #include "base/text_file.h"
 #include "platform/posix_file_access.h"
 #include "support/drop_root.h"
+#include "support/recording_sink.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
 
@@ -38,13 +39,7 @@ class CountingFiles : public base::FileAccess {
   mutable int opened = 0;
 };
 
-class Lines : public base::ActivitySink {
- public:
-  void OnActivityLine(std::string_view text, std::string_view) override {
-    texts.emplace_back(text);
-  }
-  std::vector<std::string> texts;
-};
+using Lines = testing::RecordingSink;
 
 struct ScanFixture : ::testing::Test {
   ScanFixture() : log(clock, pump, &lines) {}

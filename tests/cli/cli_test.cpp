@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/atomic_file.h"
+#include "base/text_file.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
 
@@ -156,6 +158,71 @@ TEST(CliDemo, TheDemoSetIsReadAsDescribed) {
   EXPECT_EQ(valid, veltor::testing::DemoRomSet().size() - 1);
   EXPECT_NE(r.out.find("\"cartTypeText\":\"Pocket Camera\""), std::string::npos);
   EXPECT_NE(r.out.find("\"sramSizeText\":\"2048 byte SRAM\""), std::string::npos);
+}
+
+TEST_F(CliFixture, GameGenieDecodeAndApply) {
+  CliRun r = RunCli(home, "--json gg decode 01C-A4D-6E2 01C-A4D");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "[{\"code\":\"01C-A4D-6E2\",\"error\":0,\"hasCompare\":true,\"address\":11428,"
+            "\"newValue\":1,\"compare\":34},{\"code\":\"01C-A4D\",\"error\":0,\"hasCompare\":"
+            "false,\"address\":11428,\"newValue\":1,\"compare\":0}]\n");
+  r = RunCli(home, "gg decode 01C-A4D-662");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("error 2"), std::string::npos);
+
+  const std::string out = (home / "out.gb").string();
+  r = RunCli(home, "gg apply " + Rom() + " " + Quote(out) + " AB1-23B 01C-A4D");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string before = veltor::base::ReadFileBytes(home / "cave.gb");
+  const std::string after = veltor::base::ReadFileBytes(out);
+  ASSERT_EQ(after.size(), before.size());
+  int changed = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+  EXPECT_EQ(after[0x4123], '\xAB');
+  EXPECT_EQ(after[0x1C123], '\xAB');
+  EXPECT_EQ(after[0x2CA4], '\x01');
+  EXPECT_LE(changed, 7 + 8);
+
+  // One bad code: nothing is written.
+  r = RunCli(home, "gg apply " + Rom() + " " + Quote((home / "none.gb").string()) + " AB1-23B x");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not a valid GameGenie-code"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(home / "none.gb"));
+}
+
+TEST_F(CliFixture, IpsApplyAndScan) {
+  // A record at 0x10, one past the end of the image, a truncation size of 0x10000.
+  const std::string patch = std::string("PATCH\x00\x00\x10\x00\x02hi", 12) +
+                            std::string("\x02\x00\x00\x00\x01z", 6) +
+                            std::string("EOF\x01\x00\x00", 6);
+  veltor::base::WriteFileAtomically(home / "fix.ips", patch);
+  const std::string out = (home / "out.gb").string();
+  CliRun r = RunCli(home, "--json ips apply " + Rom() + " " + Quote((home / "fix.ips").string()) +
+                              " " + Quote(out));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"newSize\":65536,\"highestOffset\":131072}\n");
+  EXPECT_NE(r.err.find("WARNING: IPS-file fix.ips: Invalid address (131073)."), std::string::npos)
+      << r.err;
+  const std::string after = veltor::base::ReadFileBytes(out);
+  EXPECT_EQ(after.size(), 131072u);  // the whole image, whatever the truncation size says
+  EXPECT_EQ(after.substr(0x10, 2), "hi");
+
+  r = RunCli(home, "--json ips scan " + Quote((home / "fix.ips").string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"highestOffset\":131072}\n");
+  r = RunCli(home, "ips scan " + Quote((home / "gone.ips").string()));
+  EXPECT_EQ(r.status, 1);
+
+  // A patch too short for its header ends the operation with the error report; no output.
+  veltor::base::WriteFileAtomically(home / "short.ips", "PAT");
+  r = RunCli(home, "ips apply " + Rom() + " " + Quote((home / "short.ips").string()) + " " +
+                       Quote((home / "none.gb").string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(home / "none.gb"));
+  for (const char* args : {"gg", "gg frob", "gg apply a b", "ips", "ips apply a b", "ips scan"}) {
+    EXPECT_EQ(RunCli(home, args).status, 2) << args;
+  }
 }
 
 }  // namespace

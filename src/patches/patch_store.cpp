@@ -1,0 +1,265 @@
+#include "patches/patch_store.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+
+#include "base/atomic_file.h"
+#include "base/errors.h"
+#include "base/text_compare.h"
+#include "base/text_file.h"
+#include "patches/game_genie.h"
+#include "patches/ips.h"
+#include "rom/header_texts.h"
+#include "rom/stripping.h"
+
+namespace veltor::patches {
+
+namespace {
+
+constexpr std::string_view kFirstLine = "VELTOR v1.0 Patch Data";
+constexpr std::string_view kSecondLine = "!!! Do not modify !!!";
+constexpr std::string_view kEndOfAssignments = "END OF ASSIGN DATA";
+
+std::optional<std::int32_t> DecimalNumber(std::string_view text) {
+  std::int32_t v = 0;
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return v;
+}
+
+template <typename Pairs>
+auto FirstWithId(Pairs& pairs, std::string_view patchId) {
+  return std::find_if(pairs.begin(), pairs.end(),
+                      [&](const PatchPair& p) { return p.patchId == patchId; });
+}
+
+void AppendLine(std::string& text, std::string_view line) {
+  const std::size_t at = text.size();
+  text += line;
+  std::replace_if(
+      text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+      [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  text += base::kLineEnd;
+}
+
+}  // namespace
+
+const PatchDefinition* PatchStore::FindDefinition(std::string_view patchId) const {
+  const auto it = std::find_if(definitions.begin(), definitions.end(),
+                               [&](const PatchDefinition& d) { return d.patchId == patchId; });
+  return it == definitions.end() ? nullptr : &*it;
+}
+
+PatchDefinition* PatchStore::FindDefinition(std::string_view patchId) {
+  return const_cast<PatchDefinition*>(std::as_const(*this).FindDefinition(patchId));
+}
+
+void PatchStore::LoadPatchStore(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) == 0 ||
+      ec) {
+    return;
+  }
+  try {
+    ReadPatchStoreText(base::ReadFileBytes(file));
+  } catch (const base::FileError&) {
+    // cannot be opened or read: the store stays as it is
+  }
+}
+
+void PatchStore::ReadPatchStoreText(std::string_view text) {
+  const std::vector<std::string> lines = base::SplitTextLines(text);
+  std::size_t i = 2;  // the two heading lines are not examined
+  for (; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line == kEndOfAssignments) {
+      ++i;
+      break;
+    }
+    if (line.empty()) continue;
+    assignments.push_back({line.substr(0, 6), line.size() > 7 ? line.substr(7) : std::string()});
+  }
+  // Groups of four; lines missing at the end of the file read as empty.
+  auto lineAt = [&](std::size_t k) { return k < lines.size() ? lines[k] : std::string(); };
+  for (; i < lines.size(); i += 4) {
+    PatchDefinition d{lineAt(i), lineAt(i + 1), lineAt(i + 2), lineAt(i + 3)};
+    if (!d.patchId.empty() && !d.kind.empty()) definitions.push_back(std::move(d));
+  }
+}
+
+void PatchStore::RaisePatchIdCounter() {
+  if (definitions.empty()) return;
+  const std::optional<std::int32_t> v = DecimalNumber(definitions.back().patchId);
+  // v + 1 does not exist for the largest number; the counter then stays where it is.
+  if (v && *v < std::numeric_limits<std::int32_t>::max() && patchIdCounter < *v + 1) {
+    patchIdCounter = *v + 1;
+  }
+}
+
+std::string PatchStore::PatchStoreText() const {
+  std::string text;
+  AppendLine(text, kFirstLine);
+  AppendLine(text, kSecondLine);
+  for (const PatchPair& a : assignments) {
+    // Only a damaged file gives a pair that would write the end line itself; writing it would
+    // turn the definitions after it into assignments.
+    const std::string line = a.romKey + " " + a.patchId;
+    if (line != kEndOfAssignments) AppendLine(text, line);
+  }
+  AppendLine(text, kEndOfAssignments);
+  for (const PatchDefinition& d : definitions) {
+    for (const std::string* field : {&d.patchId, &d.description, &d.kind, &d.code}) {
+      AppendLine(text, *field);
+    }
+  }
+  return text;
+}
+
+bool PatchStore::SavePatchStore(const std::filesystem::path& file) const {
+  if (definitions.empty()) return true;
+  try {
+    base::WriteFileAtomically(file, PatchStoreText());
+    return true;
+  } catch (const base::FileError&) {
+    return false;
+  }
+}
+
+std::string PatchStore::NewPatch(std::string_view romKey, std::string_view kind) {
+  std::string id = std::to_string(patchIdCounter);
+  definitions.push_back({id, std::string(kNewPatchDescription), std::string(kind), ""});
+  assignments.push_back({std::string(romKey), id});
+  // The counter is a signed 32-bit number that wraps like the register value it is saved as.
+  patchIdCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(patchIdCounter) + 1u);
+  return id;
+}
+
+void PatchStore::DeletePatch(std::string_view patchId) {
+  if (auto it = FirstWithId(assignments, patchId); it != assignments.end()) assignments.erase(it);
+  if (auto it = FirstWithId(activeSet, patchId); it != activeSet.end()) activeSet.erase(it);
+}
+
+void PatchStore::StorePatchFields(std::string_view patchId, std::string_view description,
+                                  std::string_view kind, std::string_view code) {
+  PatchDefinition* d = FindDefinition(patchId);
+  if (d == nullptr) return;
+  d->description = description;
+  d->kind = kind;
+  d->code = code;
+}
+
+std::optional<std::string_view> PatchStore::SwitchOn(std::string_view romKey,
+                                                     std::string_view patchId,
+                                                     std::string_view kind, std::string_view code) {
+  if (kind == kKindGameGenie && CheckGameGenieCode(code) != gg_error::kValid) {
+    return kInvalidCodeMessage;
+  }
+  if (kind == kKindIps) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(code), ec)) {
+      return kMissingIpsMessage;
+    }
+  }
+  activeSet.push_back({std::string(romKey), std::string(patchId)});
+  return std::nullopt;
+}
+
+void PatchStore::SwitchOff(std::string_view patchId) {
+  if (auto it = FirstWithId(activeSet, patchId); it != activeSet.end()) activeSet.erase(it);
+}
+
+void PatchStore::MoveAssignment(std::string_view fromId, std::string_view toId) {
+  const auto from = FirstWithId(assignments, fromId);
+  const auto to = FirstWithId(assignments, toId);
+  if (from == assignments.end() || to == assignments.end() || from == to) return;
+  const auto toIndex = to - assignments.begin();
+  PatchPair moved = std::move(*from);
+  assignments.erase(from);
+  assignments.insert(assignments.begin() + toIndex, std::move(moved));
+}
+
+std::vector<std::string> PatchStore::AssignedPatchIds(std::string_view romKey) const {
+  std::vector<std::string> ids;
+  for (const PatchPair& a : assignments) {
+    if (base::EqualsIgnoringCase(a.romKey, romKey) && FindDefinition(a.patchId) != nullptr) {
+      ids.push_back(a.patchId);
+    }
+  }
+  return ids;
+}
+
+bool PatchStore::IsActive(std::string_view romKey, std::string_view patchId) const {
+  return std::any_of(activeSet.begin(), activeSet.end(), [&](const PatchPair& p) {
+    return p.patchId == patchId && base::EqualsIgnoringCase(p.romKey, romKey);
+  });
+}
+
+std::optional<std::string> PatchStore::AddDroppedIpsFile(std::string_view romKey,
+                                                         const std::filesystem::path& file) {
+  char head[5];
+  std::size_t got = 0;
+  {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+      throw base::FileError(base::io_error::kFileNotFound, "Cannot open " + file.string());
+    }
+    std::FILE* f = std::fopen(file.string().c_str(), "rb");
+    if (f == nullptr) base::ThrowFileError(errno, false, "Cannot open", file.string());
+    got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+  }
+  if (got < sizeof head) {
+    throw base::FileError(base::io_error::kDiskReadError,
+                          "Read beyond end of file " + file.string());
+  }
+  if (std::string_view(head, sizeof head) != "PATCH") return std::nullopt;
+  std::string id = NewPatch(romKey, kKindIps);
+  StorePatchFields(id, file.filename().string(), kKindIps, file.string());
+  return id;
+}
+
+void ApplyActivePatches(std::span<std::uint8_t> image, std::string_view romKey, std::size_t size,
+                        const PatchStore& store, base::ActivityLog* log) {
+  for (const PatchPair& pair : store.activeSet) {
+    if (pair.romKey != romKey) continue;
+    const PatchDefinition* d = store.FindDefinition(pair.patchId);
+    if (d == nullptr) continue;
+    if (d->kind == kKindIps) {
+      ApplyIpsFile(image, d->code, size, false, log);
+    } else {
+      ApplyGameGenieCode(image, d->code, size);
+    }
+  }
+}
+
+void SetMultiRomRowSize(PatchSizeRow& row, std::uint64_t n) {
+  const std::uint64_t size = std::uint64_t{rom::UnitsOf(n)} * 32768;
+  row.SetSize(size, rom::MBitText(size));
+}
+
+void RecomputePatchedRowSize(
+    PatchSizeRow& row, std::string_view romKey, const PatchStore& store,
+    const std::function<std::optional<std::uint64_t>(const std::string& file)>& catalogueSize) {
+  if (catalogueSize) {
+    if (const auto size = catalogueSize(row.File())) SetMultiRomRowSize(row, *size);
+  }
+  std::int64_t need = row.SizeBytes();
+  for (const std::string& id : store.AssignedPatchIds(romKey)) {
+    if (!store.IsActive(romKey, id)) continue;
+    const PatchDefinition* d = store.FindDefinition(id);
+    if (d->kind != kKindIps) continue;
+    std::int64_t highest = 0;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::path(d->code), ec)) {
+      highest = ApplyIpsFile({}, d->code, kIpsScanSize, true, nullptr).highestOffset;
+    }
+    need = std::max(need, highest + 1);
+  }
+  if (need > row.SizeBytes()) SetMultiRomRowSize(row, static_cast<std::uint64_t>(need));
+}
+
+}  // namespace veltor::patches

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/activity_log.h"
+
+namespace veltor::patches {
+
+inline constexpr std::string_view kKindGameGenie = "Game Genie";
+inline constexpr std::string_view kKindIps = "IPS";
+inline constexpr std::string_view kNewPatchDescription = "New Patch";
+// 0x80000001: the first PatchId ever given is -2147483647.
+inline constexpr std::int32_t kDefaultPatchIdCounter = -2147483647;
+
+inline constexpr std::string_view kInvalidCodeMessage = "This is not a valid GameGenie-code.";
+inline constexpr std::string_view kMissingIpsMessage = "IPS-file does not exist.";
+
+struct PatchDefinition {
+  std::string patchId;  // decimal text of a signed 32-bit number
+  std::string description;
+  std::string kind;  // "Game Genie", "IPS", or empty when no kind was chosen
+  std::string code;  // the Game Genie code, or the IPS file's full path
+};
+
+// A patch belonging to (or switched on for) a game, by the game's six-character ROM key.
+struct PatchPair {
+  std::string romKey;
+  std::string patchId;
+  bool operator==(const PatchPair&) const = default;
+};
+
+// Every patch the user ever made (definitions never go away during a run), which game each one
+// belongs to (assignments, in the panel's order) and which are switched on (the active set, in
+// the order of switching on, which is the order of application).
+class PatchStore {
+ public:
+  std::vector<PatchDefinition> definitions;
+  std::vector<PatchPair> assignments;
+  std::vector<PatchPair> activeSet;
+  std::int32_t patchIdCounter = kDefaultPatchIdCounter;
+
+  const PatchDefinition* FindDefinition(std::string_view patchId) const;
+  PatchDefinition* FindDefinition(std::string_view patchId);
+
+  // Appends what patch.dat holds. A missing, empty or unreadable file adds nothing; lines of the
+  // wrong shape are taken as they come.
+  void LoadPatchStore(const std::filesystem::path& file);
+  void ReadPatchStoreText(std::string_view text);
+  // After loading: the counter moves past the last definition's PatchId when that is a number.
+  void RaisePatchIdCounter();
+  // Replaces patch.dat as a whole, or leaves it as it was when writing fails (answers false).
+  // A store without definitions leaves the file alone and answers true.
+  bool SavePatchStore(const std::filesystem::path& file) const;
+  // The file's text; line-break bytes inside a field become spaces so no field can shift the
+  // lines after it.
+  std::string PatchStoreText() const;
+
+  // A new, inactive patch for the game: definition ("New Patch", kind, no code) and assignment.
+  // Answers its PatchId; the counter goes up by one.
+  std::string NewPatch(std::string_view romKey, std::string_view kind);
+  // Drops the first assignment and the first active pair of the patch; the definition stays.
+  void DeletePatch(std::string_view patchId);
+  void StorePatchFields(std::string_view patchId, std::string_view description,
+                        std::string_view kind, std::string_view code);
+  // Switches the patch on for the game, or answers why not (the error box's text): an invalid
+  // Game Genie code, or an IPS file that is not there. `kind` and `code` are what the panel's
+  // fields hold.
+  std::optional<std::string_view> SwitchOn(std::string_view romKey, std::string_view patchId,
+                                           std::string_view kind, std::string_view code);
+  // Drops the first active pair of the patch.
+  void SwitchOff(std::string_view patchId);
+  // Moves the assignment of `fromId` to the place of the assignment of `toId` (both must exist).
+  // The active set, and with it the order of application, stays as it is.
+  void MoveAssignment(std::string_view fromId, std::string_view toId);
+
+  // The PatchIds the panel lists for the game: its assignments (key compared ignoring case) whose
+  // definition exists, in assignment order.
+  std::vector<std::string> AssignedPatchIds(std::string_view romKey) const;
+  bool IsActive(std::string_view romKey, std::string_view patchId) const;
+
+  // A file dropped on the panel: when its first five bytes are "PATCH", a new patch named after
+  // the file, of kind IPS, with the full path as its code. Answers the PatchId, or nothing for a
+  // file that is no IPS file. Throws base::FileError when the file cannot be opened or is
+  // shorter than five bytes.
+  std::optional<std::string> AddDroppedIpsFile(std::string_view romKey,
+                                               const std::filesystem::path& file);
+};
+
+// Applies the game's switched-on patches to the first `size` bytes of its image, in active-set
+// order: IPS files through ApplyIpsFile, every other kind as a Game Genie code. A pair whose
+// definition is gone is skipped.
+void ApplyActivePatches(std::span<std::uint8_t> image, std::string_view romKey, std::size_t size,
+                        const PatchStore& store, base::ActivityLog* log);
+
+// What the size rule needs of a MultiROM list row.
+class PatchSizeRow {
+ public:
+  virtual ~PatchSizeRow() = default;
+  virtual std::string File() const = 0;
+  virtual std::int64_t SizeBytes() const = 0;
+  // The row's sizeBytes and its MBit cell.
+  virtual void SetSize(std::uint64_t sizeBytes, const std::string& mbitCell) = 0;
+};
+
+// sizeBytes := UnitsOf(n) x 32768, and the MBit cell to match.
+void SetMultiRomRowSize(PatchSizeRow& row, std::uint64_t n);
+
+// After a patch was switched on or off: the row starts again from the size the catalogue holds
+// for its file (when the catalogue has it), then grows to reach past the highest offset of every
+// switched-on IPS patch of the game.
+void RecomputePatchedRowSize(
+    PatchSizeRow& row, std::string_view romKey, const PatchStore& store,
+    const std::function<std::optional<std::uint64_t>(const std::string& file)>& catalogueSize);
+
+}  // namespace veltor::patches

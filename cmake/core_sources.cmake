@@ -19,6 +19,10 @@ set(VELTOR_CORE_SOURCES
   src/catalogue/scanner.cpp
   src/catalogue/search_folders.cpp
   src/catalogue/title_database.cpp
+  src/multirom/builder.cpp
+  src/multirom/capacity.cpp
+  src/multirom/list_files.cpp
+  src/multirom/multirom_list.cpp
   src/patches/game_genie.cpp
   src/patches/ips.cpp
   src/patches/patch_store.cpp

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <random>
 #include <system_error>
 
@@ -53,6 +54,23 @@ void AtomicFileWriter::Write(const void* data, std::size_t size) {
   if (file_ == nullptr)
     throw FileError(io_error::kFileNotOpen, "File not open: " + target_.string());
   if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
+    const int err = errno;
+    Discard();
+    ThrowFileError(err, true, "Cannot write", target_.string());
+  }
+}
+
+void AtomicFileWriter::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+  if (file_ == nullptr)
+    throw FileError(io_error::kFileNotOpen, "File not open: " + target_.string());
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
+      std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+    const int err = errno;
+    Discard();
+    ThrowFileError(err, true, "Cannot write", target_.string());
+  }
+  Write(data, size);
+  if (file_ != nullptr && std::fseek(file_, 0, SEEK_END) != 0) {
     const int err = errno;
     Discard();
     ThrowFileError(err, true, "Cannot write", target_.string());

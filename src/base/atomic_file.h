@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,8 @@ class AtomicFileWriter {
   // Throws FileError on a failed write (disk full, say); the target stays as it was.
   void Write(const void* data, std::size_t size);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+  // Overwrites bytes already written (a header finished after the body), then goes on at the end.
+  void WriteAt(std::uint64_t offset, const void* data, std::size_t size);
   // Flushes, closes and renames over the target (keeping an existing target's permissions).
   void Commit();
 

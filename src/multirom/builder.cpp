@@ -1,0 +1,304 @@
+#include "multirom/builder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/errors.h"
+#include "base/text_compare.h"
+#include "rom/hex.h"
+#include "rom/stripping.h"
+
+namespace veltor::multirom {
+
+namespace {
+
+using catalogue::Column;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+int TwoDigits(std::string_view text, std::size_t at) {
+  if (at + 2 > text.size()) return 0;
+  const char a = text[at];
+  const char b = text[at + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return 0;
+  return (a - '0') * 10 + (b - '0');
+}
+
+void PutWord(std::span<std::uint8_t> buffer, std::size_t at, std::uint16_t value) {
+  buffer[at] = static_cast<std::uint8_t>(value & 0xFF);
+  buffer[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// The first `size` bytes of a file; shorter files are an error, as for any game that shrank
+// since it was added.
+void ReadGame(const std::string& path, std::uint64_t size, std::vector<std::uint8_t>& into) {
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) base::ThrowFileError(errno, false, "Cannot open", path);
+  into.resize(size);
+  if (std::fread(into.data(), 1, size, file.get()) != size) {
+    throw base::FileError(base::io_error::kDiskReadError, "Read beyond end of file " + path);
+  }
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+void WriteTitle(std::span<std::uint8_t> buffer, std::size_t entry, std::string_view title) {
+  const std::size_t n = std::min<std::size_t>(title.size(), 18);
+  std::copy_n(title.begin(), n, buffer.begin() + static_cast<std::ptrdiff_t>(entry));
+  if (n < 18) buffer[entry + n] = 0;
+}
+
+}  // namespace
+
+std::uint16_t ColourTextToGbc(std::string_view sixChars) {
+  const int red = TwoDigits(sixChars, 0);
+  const int green = TwoDigits(sixChars, 2);
+  const int blue = TwoDigits(sixChars, 4);
+  return static_cast<std::uint16_t>(red + 32 * green + 1024 * blue);
+}
+
+std::array<std::uint16_t, 12> PaletteTextToColours(std::string_view bg, std::string_view obj,
+                                                   std::string_view win) {
+  auto colourAt = [](std::string_view text, std::size_t k) {
+    const std::size_t at = 1 + 8 * k;  // character positions 2, 10, 18, 26
+    return at < text.size() ? ColourTextToGbc(text.substr(at, 6)) : std::uint16_t{0};
+  };
+  std::array<std::uint16_t, 12> c{};
+  for (std::size_t k = 0; k < 4; ++k) c[k] = colourAt(bg, k);
+  c[4] = 0x0000;
+  for (std::size_t k = 0; k < 3; ++k) c[5 + k] = colourAt(obj, k);
+  for (std::size_t k = 0; k < 4; ++k) c[8 + k] = colourAt(win, k);
+  return c;
+}
+
+std::uint8_t RomSizeMask(std::uint64_t size) {
+  const std::uint64_t kb = size / 1024;
+  if (kb <= 32) return 0;
+  if (kb <= 64) return 1;
+  if (kb <= 128) return 3;
+  if (kb <= 256) return 7;
+  if (kb <= 512) return 15;
+  if (kb <= 1024) return 31;
+  if (kb <= 2048) return 63;
+  if (kb <= 4096) return 127;
+  return 255;
+}
+
+std::uint8_t RomSizeCodeForBanks(std::uint64_t banks) {
+  std::uint8_t code = 0;
+  for (std::uint64_t limit = 2; code < 8 && banks > limit; limit *= 2) ++code;
+  return code;
+}
+
+std::uint8_t HeaderChecksum(std::span<const std::uint8_t> image) {
+  std::uint8_t x = 0;
+  for (std::size_t i = 0x134; i <= 0x14C && i < image.size(); ++i) {
+    x = static_cast<std::uint8_t>(x - image[i] - 1);
+  }
+  return x;
+}
+
+BuildResult BuildMultiRom(const BuildSources& s, const std::filesystem::path& out) {
+  BuildResult result;
+  const std::vector<MultiRomEntry>& entries = s.list.Entries();
+  const SramLayout layout = AllocateSram(entries, s.cartSramBanks);
+  result.sramBanks = layout.banks;
+  if (layout.banks > s.cartSramBanks || entries.empty()) return result;
+
+  // The menu describes at most as many games as its table holds and start units up to 255;
+  // a list beyond that is refused before anything is written.
+  // Which files are there is decided once, so the table and the games written always agree.
+  std::vector<std::size_t> included;
+  std::vector<bool> present(entries.size(), false);
+  std::uint64_t units = 1;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!FileExists(entries[i].Cell(Column::kFile))) continue;
+    present[i] = true;
+    if (units > 255 && result.status != BuildResult::Status::kRefused) {
+      result.status = BuildResult::Status::kRefused;
+      result.error = "ERROR: MultiROM too big. Game " + std::to_string(included.size() + 1) +
+                     " would start beyond ROM unit 255.";
+    }
+    included.push_back(i);
+    units += rom::UnitsOf(entries[i].Size());
+  }
+  if (result.status != BuildResult::Status::kRefused &&
+      kTableStart + included.size() * kMenuEntrySize > kMenuSize) {
+    result.status = BuildResult::Status::kRefused;
+    result.error = "ERROR: Too many games for the menu (" + std::to_string(included.size()) + ").";
+  }
+  if (result.status == BuildResult::Status::kRefused) {
+    s.log.LogActivity(result.error);
+    return result;
+  }
+
+  std::vector<std::uint8_t> menu;
+  ReadGame((s.programDir / kMenuRomFile).string(), kMenuSize, menu);
+  menu.resize(kMenuSize);
+  menu[0x20] = s.menu.advancedMenu ? 1 : 0;
+  PutWord(menu, 0x21,
+          ColourTextToGbc(std::string_view(s.menu.foreColor)
+                              .substr(std::min<std::size_t>(1, s.menu.foreColor.size()))));
+  PutWord(menu, 0x23,
+          ColourTextToGbc(std::string_view(s.menu.backColor)
+                              .substr(std::min<std::size_t>(1, s.menu.backColor.size()))));
+
+  std::size_t entry = kTableStart;
+  std::uint64_t unit = 1;
+  for (std::size_t i : included) {
+    const MultiRomEntry& e = entries[i];
+    const SramAllocation& a = layout.entries[i];
+    if (base::AsciiUpperCopy(e.Cell(Column::kCgb)) == "YES") menu[entry + 18] = 0x80;
+    const std::uint64_t size = e.Size();
+    menu[entry + 20] = RomSizeMask(size);
+    menu[entry + 22] = static_cast<std::uint8_t>(unit);
+    unit += rom::UnitsOf(size);
+    switch (a.type) {
+      case 1:
+      case 2:
+        menu[entry + 19] = 0x80;
+        menu[entry + 21] = static_cast<std::uint8_t>(a.bank);
+        menu[entry + 23] = a.slotCode;
+        break;
+      case 3:
+        menu[entry + 19] = 0x80;
+        menu[entry + 21] = static_cast<std::uint8_t>(a.bank);
+        break;
+      case 4:
+        menu[entry + 19] = 0x80;
+        menu[entry + 21] = static_cast<std::uint8_t>(a.bank + 0x30);
+        break;
+      default:
+        menu[entry + 19] = 0x00;
+        break;
+    }
+    const auto colours = PaletteTextToColours(e.bgPalette, e.objPalette, e.winPalette);
+    for (std::size_t k = 0; k < colours.size(); ++k) PutWord(menu, entry + 24 + 2 * k, colours[k]);
+    entry += kMenuEntrySize;
+  }
+  menu[0x4000] = static_cast<std::uint8_t>(included.size());
+  menu[0x148] = RomSizeCodeForBanks(units * 2);
+
+  base::AtomicFileWriter writer(out);
+  writer.Write(menu.data(), menu.size());
+  std::vector<std::uint8_t> image;
+  std::vector<std::string> titles;
+  std::uint64_t written = kMenuSize;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const MultiRomEntry& e = entries[i];
+    const std::string& file = e.Cell(Column::kFile);
+    if (!present[i]) {
+      s.log.LogActivity("WARNING: File " + file + " not found. File not added to MultiROM.");
+      continue;
+    }
+    const std::uint64_t size = e.Size();
+    ReadGame(file, size, image);
+    patches::ApplyActivePatches(image, e.RomKey(), image.size(), s.patches, &s.log);
+    std::string title = e.Cell(Column::kTitle);
+    if (image.size() >= 0x150) {
+      const int hit = s.titles.FindTitleEntry(
+          rom::WordToHex(static_cast<std::uint16_t>(image[0x14E] << 8 | image[0x14F])),
+          rom::ByteToHex(image[0x14D]));
+      if (hit >= 0) title = s.titles.Entry(hit).title;
+    }
+    titles.push_back(std::move(title));
+    writer.Write(image.data(), image.size());
+    written += image.size();
+    // Every game starts at a unit boundary; the gap is left erased.
+    const std::uint64_t end = (written + 0x7FFF) / 0x8000 * 0x8000;
+    if (end > written) {
+      const std::vector<std::uint8_t> gap(end - written, 0xFF);
+      writer.Write(gap.data(), gap.size());
+      written = end;
+    }
+  }
+  for (std::size_t k = 0; k < titles.size(); ++k) {
+    WriteTitle(menu, kTableStart + k * kMenuEntrySize, titles[k]);
+  }
+  menu[0x14D] = HeaderChecksum(menu);
+  writer.WriteAt(0, menu.data(), menu.size());
+  writer.Commit();
+
+  result.status = BuildResult::Status::kWritten;
+  result.games = static_cast<int>(included.size());
+  result.units = static_cast<int>(units);
+  return result;
+}
+
+bool SaveMultiRomToDisk(const BuildSources& s, const std::filesystem::path& out,
+                        base::ErrorBox& errorBox, std::string* multiRomDir) {
+  const SramLayout layout = AllocateSram(s.list.Entries(), s.cartSramBanks);
+  // More banks than the inserted cartridge has would make the build write nothing; saying so is
+  // better than claiming a save.
+  if (layout.banks > 16 || layout.banks > s.cartSramBanks) {
+    s.log.LogActivity("FLASH ERROR: Too much SRAM used.");
+    errorBox.ShowError("ERROR: Too much SRAM used.");
+    return false;
+  }
+  if (s.list.Empty()) {
+    s.log.LogActivity("ERROR: Can't build MultiROM. No ROMs in list.");
+    return false;
+  }
+  const BuildResult r = BuildMultiRom(s, out);
+  if (r.status == BuildResult::Status::kRefused) {
+    errorBox.ShowError(r.error);
+    return false;
+  }
+  if (r.status != BuildResult::Status::kWritten) return false;
+  if (multiRomDir != nullptr) *multiRomDir = out.parent_path().string();
+  s.log.LogActivity("MultiROM saved to " + out.string());
+  return true;
+}
+
+bool FlashMultiRom(const BuildSources& s, const FlashConditions& c,
+                   const std::filesystem::path& tempDir, FlashWriter& writer,
+                   base::ErrorBox& errorBox) {
+  const std::filesystem::path temp = tempDir / kFlashTempFile;
+  auto refuse = [&](const char* logText, const char* boxText) {
+    s.log.LogActivity(logText);
+    errorBox.ShowError(boxText);
+    return false;
+  };
+  if (!c.linkerUsable) {
+    return refuse("FLASH ERROR: Paravox not enabled.", "ERROR: Paravot not enabled.");
+  }
+  if (c.cartSizeMbit == 0) {
+    return refuse("FLASH ERROR: No Flashcart inserted.", "ERROR: No Flashcart inserted.");
+  }
+  if (s.list.Empty()) return refuse("FLASH ERROR: No ROMS selected.", "ERROR: No ROMs selected.");
+  if (!c.fits) {
+    return refuse("FLASH ERROR: MultiROM doesn't fit on cart", "ERROR: MultiROM is too big.");
+  }
+  if (AllocateSram(s.list.Entries(), s.cartSramBanks).banks > s.cartSramBanks) {
+    return refuse("FLASH ERROR: Too much SRAM used.", "ERROR: Too much SRAM used.");
+  }
+  const BuildResult r = BuildMultiRom(s, temp);
+  if (r.status == BuildResult::Status::kRefused) {
+    errorBox.ShowError(r.error);
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(temp, ec)) return false;
+  struct RemoveTemp {
+    std::filesystem::path path;
+    ~RemoveTemp() {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    }
+  } removeTemp{temp};
+  writer.FlashImageFile(temp);
+  return true;
+}
+
+}  // namespace veltor::multirom

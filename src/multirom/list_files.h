@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/activity_log.h"
+#include "base/event_pump.h"
+#include "base/file_access.h"
+#include "catalogue/rom_catalogue.h"
+#include "catalogue/title_database.h"
+#include "multirom/multirom_list.h"
+#include "patches/patch_store.h"
+
+namespace veltor::multirom {
+
+inline constexpr std::string_view kListHeadLine = "VELTOR v1.0 MultiROM-List";
+inline constexpr std::string_view kListSecondLine = "!!! Do not modify !!!";
+
+// The list file's text: three head lines, then fifteen lines per entry (the nine cells in their
+// logical order, sizeBytes, sramKbit, the three palettes, and ",id" for every switched-on patch
+// of the entry's ROM key in active-set order).
+std::string ListFileText(const MultiRomList& list, const patches::PatchStore& patches);
+
+// Writes the list (replacing the file as a whole) and logs the outcome. An empty list writes
+// nothing. Answers whether the file was written.
+bool SaveListFile(const MultiRomList& list, const patches::PatchStore& patches,
+                  const std::filesystem::path& path, base::ActivityLog& log);
+
+enum class ListLoad : std::uint8_t { kNoFile, kInvalid, kReadError, kLoaded };
+
+// The cartridge poll stops while a list loads.
+struct PollControl {
+  std::function<void()> stop;
+  std::function<void()> start;
+};
+
+// Replaces the list with the file's entries whose ROM files still exist, switches their patches
+// on, marks them in the catalogue and takes their Share cell from the catalogue. A file that is
+// not a list leaves the list empty. The caller refreshes the capacity display afterwards (in
+// every case but kNoFile).
+ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
+                      catalogue::RomCatalogue& cat, patches::PatchStore& patches,
+                      base::ActivityLog& log, const PollControl& poll = {});
+
+// The other tool's list: a count, then five lines per entry of which the fifth names the ROM
+// file; each is added with stripping, then titles and palettes come from the database. A first
+// line that is no number leaves the list as it is. Answers whether anything was imported.
+bool ImportQnfFile(const std::filesystem::path& path, MultiRomList& list,
+                   catalogue::RomCatalogue& cat, const catalogue::TitleDatabase& titles,
+                   patches::PatchStore& patches, const base::FileAccess& files,
+                   base::ActivityLog& log, base::EventPump& pump);
+
+}  // namespace veltor::multirom

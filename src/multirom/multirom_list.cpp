@@ -1,0 +1,238 @@
+#include "multirom/multirom_list.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/text_compare.h"
+#include "patches/patch_store.h"
+#include "rom/code_tables.h"
+#include "rom/header_texts.h"
+#include "rom/rom_header.h"
+#include "rom/stripping.h"
+
+namespace veltor::multirom {
+
+using catalogue::Column;
+using catalogue::RowData;
+
+std::string MultiRomEntry::RomKey() const { return Cell(Column::kCrc) + Cell(Column::kCc); }
+
+std::uint64_t MultiRomEntry::Size() const {
+  return static_cast<std::uint64_t>(std::max<long long>(base::LeadingNumber(sizeBytes), 0));
+}
+
+std::optional<std::string> ToggledShare(std::string_view share) {
+  const std::string upper = base::AsciiUpperCopy(share);
+  if (upper == "NO") return "Yes";
+  if (upper == "YES") return "No";
+  return std::nullopt;
+}
+
+bool MultiRomList::HasKey(std::string_view romKey) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const MultiRomEntry& e) { return e.RomKey() == romKey; });
+}
+
+int MultiRomList::FindFile(std::string_view path) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (base::EqualsIgnoringCase(entries_[i].Cell(Column::kFile), path)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void MultiRomList::SetCurrent(int i) { current_ = std::clamp(i, 0, std::max(Count() - 1, 0)); }
+
+bool MultiRomList::CanAdd(std::string_view romKey) const {
+  return Count() < kMaxMultiRomEntries && !HasKey(romKey);
+}
+
+MultiRomEntry MultiRomList::FromCatalogue(const catalogue::CatalogueRow& row) const {
+  MultiRomEntry e;
+  for (std::size_t c = 0; c < catalogue::kColumnCount; ++c) {
+    e.cells[c] = row.Cell(static_cast<Column>(c));
+  }
+  e.bgPalette = row.Data(RowData::kBgPalette);
+  e.objPalette = row.Data(RowData::kObjPalette);
+  e.winPalette = row.Data(RowData::kWinPalette);
+  e.sramKbit = row.Data(RowData::kSramKbit);
+  return e;
+}
+
+bool MultiRomList::AddFromCatalogue(catalogue::RomCatalogue& cat, int row, bool strip) {
+  if (cat.Count() == 0 || row < 0 || row >= cat.Count()) return false;
+  const catalogue::CatalogueRow& source = cat.Entry(row);
+  const std::string key =
+      std::string(source.Cell(Column::kCrc)) + std::string(source.Cell(Column::kCc));
+  if (!CanAdd(key)) return false;
+  MultiRomEntry e = FromCatalogue(source);
+  const std::string file(source.Cell(Column::kFile));
+  const std::uint64_t size = strip ? rom::StrippedSize(file) : rom::FileLength(file);
+  e.sizeBytes = std::to_string(size);
+  const std::string mbit = rom::MBitText(size);
+  e.Cell(Column::kMBit) = mbit;
+  entries_.push_back(std::move(e));
+
+  catalogue::CatalogueRow& target = cat.MutableEntry(row);
+  target.SetCell(Column::kMBit, mbit);
+  target.SetData(RowData::kSize, std::to_string(size));
+  target.SetData(RowData::kStripped, "1");
+  target.SetData(RowData::kInMultiRom, "1");
+  return true;
+}
+
+bool MultiRomList::InsertFromCatalogue(catalogue::RomCatalogue& cat, int row, int position) {
+  if (cat.Count() == 0 || row < 0 || row >= cat.Count()) return false;
+  const catalogue::CatalogueRow& source = cat.Entry(row);
+  const std::string key =
+      std::string(source.Cell(Column::kCrc)) + std::string(source.Cell(Column::kCc));
+  if (!CanAdd(key)) return false;
+  MultiRomEntry e = FromCatalogue(source);
+  e.sizeBytes =
+      std::to_string(std::max<long long>(base::LeadingNumber(source.Data(RowData::kSize)), 0));
+  position = std::clamp(position, 0, Count());
+  entries_.insert(entries_.begin() + position, std::move(e));
+  cat.MutableEntry(row).SetData(RowData::kInMultiRom, "1");
+  current_ = position;
+  return true;
+}
+
+bool MultiRomList::AddFile(const std::filesystem::path& path, bool strip,
+                           catalogue::RomCatalogue* cat, const base::FileAccess& files) {
+  if (Count() >= kMaxMultiRomEntries) return false;
+  std::array<std::uint8_t, rom::kHeaderBytes> head{};
+  const base::FileHead got = files.ReadHead(path, head, 0);
+  if (!got.opened || got.readError) return false;
+  const rom::RomHeaderSummary h =
+      rom::ParseRomHeader(std::span<const std::uint8_t>(head.data(), got.bytesRead));
+  if (!rom::IsLogoValid(h) || HasKey(rom::RomKey(h))) return false;
+
+  const std::uint64_t size = strip ? rom::StrippedSize(path) : got.size;
+  const std::int32_t kbit = h.ramSizeCode == 1 || h.ramSizeCode == 2 ? 64
+                            : h.ramSizeCode == 3                     ? 256
+                                                                     : 0;
+  MultiRomEntry e;
+  e.Cell(Column::kTitle) = h.title;
+  e.Cell(Column::kFile) = path.string();
+  e.Cell(Column::kCrc) = rom::CrcText(h);
+  e.Cell(Column::kCc) = rom::CcText(h);
+  e.Cell(Column::kCgb) = rom::CgbText(h);
+  e.Cell(Column::kSgb) = rom::SgbText(h);
+  e.Cell(Column::kMBit) = rom::MBitText(size);
+  e.Cell(Column::kSram) = kbit != 0 ? std::to_string(kbit) + " kbit" : "-";
+  e.sizeBytes = std::to_string(size);
+  e.sramKbit = std::to_string(kbit);
+  entries_.push_back(std::move(e));
+  if (cat != nullptr) {
+    const int i = cat->FindFile(path.string());
+    if (i >= 0) cat->MutableEntry(i).SetData(RowData::kInMultiRom, "1");
+  }
+  return true;
+}
+
+void MultiRomList::AddDropped(const std::vector<std::filesystem::path>& paths,
+                              catalogue::RomCatalogue* cat, const catalogue::TitleDatabase& titles,
+                              const base::FileAccess& files, base::EventPump& pump) {
+  for (const auto& path : paths) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      std::vector<std::filesystem::path> inside;
+      for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end;
+           it.increment(ec)) {
+        inside.push_back(it->path());
+      }
+      std::sort(inside.begin(), inside.end());
+      for (const auto& file : inside) {
+        AddFile(file, true, cat, files);
+        pump.ProcessMessages();
+      }
+    } else {
+      AddFile(path, true, cat, files);
+      pump.ProcessMessages();
+    }
+  }
+  catalogue::ApplyTitleDatabaseToMultiRomList(titles, *this);
+  SetCurrent(Count() - 1);
+}
+
+void MultiRomList::RemoveEntry(catalogue::RomCatalogue& cat, patches::PatchStore& patches) {
+  if (entries_.empty()) return;
+  const int current = Current();
+  if (cat.Count() > 0) {
+    const int row = cat.FindFile(entries_[static_cast<std::size_t>(current)].Cell(Column::kFile));
+    if (row >= 0) cat.MutableEntry(row).SetData(RowData::kInMultiRom, "");
+  }
+  if (Count() < 2) {
+    ClearList(cat, patches);
+    return;
+  }
+  entries_.erase(entries_.begin() + current);
+  SetCurrent(current);
+}
+
+void MultiRomList::ClearList(catalogue::RomCatalogue& cat, patches::PatchStore& patches) {
+  entries_.clear();
+  current_ = 0;
+  for (int i = 0; i < cat.Count(); ++i) {
+    if (!cat.Entry(i).Data(RowData::kInMultiRom).empty()) {
+      cat.MutableEntry(i).SetData(RowData::kInMultiRom, "");
+    }
+  }
+  patches.activeSet.clear();
+}
+
+void MultiRomList::MoveEntry(int from, int to) {
+  if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+  MultiRomEntry moved = std::move(entries_[static_cast<std::size_t>(from)]);
+  entries_.erase(entries_.begin() + from);
+  entries_.insert(entries_.begin() + to, std::move(moved));
+  current_ = to;
+}
+
+void MultiRomList::Assign(std::vector<MultiRomEntry> entries) {
+  entries_ = std::move(entries);
+  if (entries_.size() > static_cast<std::size_t>(kMaxMultiRomEntries)) {
+    entries_.resize(kMaxMultiRomEntries);
+  }
+  current_ = 0;
+}
+
+ShareToggle MultiRomList::ToggleCatalogueShare(catalogue::RomCatalogue& cat, int row) {
+  if (row < 0 || row >= cat.Count()) return ShareToggle::kUnchanged;
+  const auto next = ToggledShare(cat.Entry(row).Cell(Column::kShare));
+  if (!next) return ShareToggle::kAddRequested;
+  cat.MutableEntry(row).SetCell(Column::kShare, *next);
+  const int i = FindFile(cat.Entry(row).Cell(Column::kFile));
+  if (i >= 0) entries_[static_cast<std::size_t>(i)].Cell(Column::kShare) = *next;
+  return ShareToggle::kToggled;
+}
+
+ShareToggle MultiRomList::ToggleListShare(catalogue::RomCatalogue& cat, int entry) {
+  if (entry < 0 || entry >= Count()) return ShareToggle::kUnchanged;
+  MultiRomEntry& e = entries_[static_cast<std::size_t>(entry)];
+  const auto next = ToggledShare(e.Cell(Column::kShare));
+  if (!next) return ShareToggle::kUnchanged;
+  e.Cell(Column::kShare) = *next;
+  const int row = cat.FindFile(e.Cell(Column::kFile));
+  if (row >= 0) cat.MutableEntry(row).SetCell(Column::kShare, *next);
+  return ShareToggle::kToggled;
+}
+
+std::vector<std::string> MultiRomList::Files() const {
+  std::vector<std::string> files;
+  files.reserve(entries_.size());
+  for (const auto& e : entries_) files.push_back(e.Cell(Column::kFile));
+  return files;
+}
+
+std::string MultiRomList::Crc(int i) const { return Entry(i).Cell(Column::kCrc); }
+std::string MultiRomList::Cc(int i) const { return Entry(i).Cell(Column::kCc); }
+
+void MultiRomList::SetTitleAndPalettes(int i, const catalogue::TitleEntry& entry) {
+  MultiRomEntry& e = MutableEntry(i);
+  e.Cell(Column::kTitle) = entry.title;
+  e.bgPalette = entry.bg;
+  e.objPalette = entry.obj;
+  e.winPalette = entry.win;
+}
+
+}  // namespace veltor::multirom

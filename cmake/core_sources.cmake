@@ -21,10 +21,12 @@ set(VELTOR_CORE_SOURCES
   src/catalogue/title_database.cpp
   src/multirom/builder.cpp
   src/multirom/capacity.cpp
+  src/multirom/catalogue_ips.cpp
   src/multirom/list_files.cpp
   src/multirom/multirom_list.cpp
   src/patches/game_genie.cpp
   src/patches/ips.cpp
+  src/patches/patch_panel.cpp
   src/patches/patch_store.cpp
   src/rom/background_strip.cpp
   src/rom/code_tables.cpp

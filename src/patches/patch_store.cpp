@@ -198,25 +198,26 @@ bool PatchStore::IsActive(std::string_view romKey, std::string_view patchId) con
   });
 }
 
-std::optional<std::string> PatchStore::AddDroppedIpsFile(std::string_view romKey,
-                                                         const std::filesystem::path& file) {
+bool StartsLikeIps(const std::filesystem::path& file) {
   char head[5];
-  std::size_t got = 0;
-  {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-      throw base::FileError(base::io_error::kFileNotFound, "Cannot open " + file.string());
-    }
-    std::FILE* f = std::fopen(file.string().c_str(), "rb");
-    if (f == nullptr) base::ThrowFileError(errno, false, "Cannot open", file.string());
-    got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    throw base::FileError(base::io_error::kFileNotFound, "Cannot open " + file.string());
   }
+  std::FILE* f = std::fopen(file.string().c_str(), "rb");
+  if (f == nullptr) base::ThrowFileError(errno, false, "Cannot open", file.string());
+  const std::size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
   if (got < sizeof head) {
     throw base::FileError(base::io_error::kDiskReadError,
                           "Read beyond end of file " + file.string());
   }
-  if (std::string_view(head, sizeof head) != "PATCH") return std::nullopt;
+  return std::string_view(head, sizeof head) == "PATCH";
+}
+
+std::optional<std::string> PatchStore::AddDroppedIpsFile(std::string_view romKey,
+                                                         const std::filesystem::path& file) {
+  if (!StartsLikeIps(file)) return std::nullopt;
   std::string id = NewPatch(romKey, kKindIps);
   StorePatchFields(id, file.filename().string(), kKindIps, file.string());
   return id;

@@ -93,6 +93,10 @@ class PatchStore {
                                                const std::filesystem::path& file);
 };
 
+// Whether a file starts with "PATCH". Throws base::FileError when it cannot be opened or is
+// shorter than five bytes.
+bool StartsLikeIps(const std::filesystem::path& file);
+
 // Applies the game's switched-on patches to the first `size` bytes of its image, in active-set
 // order: IPS files through ApplyIpsFile, every other kind as a Game Genie code. A pair whose
 // definition is gone is skipped.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "base/activity_log.h"
+#include "catalogue/rom_catalogue.h"
+#include "catalogue/title_database.h"
+#include "multirom/multirom_list.h"
+
+namespace veltor::multirom {
+
+// The backup copy's name in `backupDir`: the file's own name, else name2.ext, name3.ext, ...
+std::filesystem::path FreeBackupPath(const std::filesystem::path& backupDir,
+                                     const std::filesystem::path& romFile);
+
+struct CatalogueIpsResult {
+  std::filesystem::path backup;  // empty when no backup was written
+  std::uint64_t catalogueSize = 0;
+};
+
+// Applies an IPS file permanently to the ROM file of catalogue entry `row`: an optional backup
+// of the unpatched file in ProgramDir/backup, the patch, the header re-read into the row's title,
+// CRC and CC, the title database re-read into both grids, the size from the stripped units of the
+// patched image's first newSize bytes, the file rewritten (atomically, at its full length), and
+// the matching MultiROM entry brought up to date. Throws base::FileError when the ROM or the
+// patch cannot be read (the ROM file is then left as it was).
+CatalogueIpsResult ApplyIpsToCatalogueFile(catalogue::RomCatalogue& cat, int row,
+                                           const std::filesystem::path& ipsFile, MultiRomList& list,
+                                           catalogue::TitleDatabase& titles,
+                                           const std::filesystem::path& programDir, bool backup,
+                                           base::ActivityLog& log);
+
+}  // namespace veltor::multirom

@@ -1,0 +1,81 @@
+#include "multirom/catalogue_ips.h"
+
+#include <gtest/gtest.h>
+
+#include "base/atomic_file.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/text_file.h"
+#include "rom/header_texts.h"
+#include "support/recording_sink.h"
+#include "support/rom_builder.h"
+#include "support/temp_dir.h"
+
+namespace veltor::multirom {
+namespace {
+
+using catalogue::Column;
+using catalogue::RowData;
+
+TEST(ApplyIpsToCatalogueFile, PatchesTheFileAndBothGrids) {
+  testing::TempDir dir;
+  base::SimulatedClock clock;
+  base::EventPump pump;
+  testing::RecordingSink lines;
+  base::ActivityLog log(clock, pump, &lines);
+  testing::RomSpec spec;
+  spec.title = "OLD NAME";
+  spec.size = 0x40000;
+  spec.contentEnd = 0x9000;
+  const auto rom = dir / "game.gb";
+  testing::WriteRom(rom, spec);
+  const std::string original = base::ReadFileBytes(rom);
+
+  catalogue::RomCatalogue cat;
+  catalogue::TRowInfo info;
+  info.title = "OLD NAME";
+  info.file = rom.string();
+  info.size = 0x40000;
+  cat.AddCatalogueRow(info);
+  MultiRomList list;
+  MultiRomEntry e;
+  e.Cell(Column::kFile) = rom.string();
+  list.Assign({e});
+  std::filesystem::create_directories(dir / "backup");
+  testing::WriteBytes(dir / "backup" / "game.gb", {1});
+
+  // The title bytes at 0x134 become "NEW", content reaches 0x18000, truncation size 0x20000.
+  std::string patch = "PATCH";
+  patch += std::string("\x00\x01\x34\x00\x03NEW", 8);
+  patch += std::string("\x01\x7F\xFC\x00\x04\x11\x22\x33\x44", 9);
+  patch += std::string("EOF\x02\x00\x00", 6);
+  base::WriteFileAtomically(dir / "fix.ips", patch);
+  catalogue::TitleDatabase titles;
+  const CatalogueIpsResult r =
+      ApplyIpsToCatalogueFile(cat, 0, dir / "fix.ips", list, titles, dir.Path(), true, log);
+  EXPECT_EQ(r.backup, dir / "backup" / "game2.gb");
+  EXPECT_EQ(base::ReadFileBytes(r.backup), original);
+  const std::string patched = base::ReadFileBytes(rom);
+  EXPECT_EQ(patched.size(), original.size());  // full length, whatever the truncation size says
+  EXPECT_EQ(patched.substr(0x134, 8), std::string("NEW NAME"));
+  EXPECT_EQ(r.catalogueSize, 0x18000u);
+  EXPECT_EQ(cat.Entry(0).Cell(Column::kTitle).substr(0, 8), "NEW NAME");
+  EXPECT_EQ(cat.Entry(0).Data(RowData::kSize), "98304");
+  EXPECT_EQ(cat.Entry(0).Cell(Column::kMBit), "0.75");
+  const auto h = rom::ParseRomHeader(
+      std::span(reinterpret_cast<const std::uint8_t*>(patched.data()), patched.size()));
+  EXPECT_EQ(cat.Entry(0).Cell(Column::kCrc), rom::CrcText(h));
+  EXPECT_EQ(list.Entry(0).Cell(Column::kTitle), cat.Entry(0).Cell(Column::kTitle));
+  EXPECT_EQ(list.Entry(0).sizeBytes, "98304");
+
+  // The next backup goes to game3.gb; a patch too short to read leaves the ROM as it is.
+  EXPECT_EQ(FreeBackupPath(dir / "backup", rom), dir / "backup" / "game3.gb");
+  base::WriteFileAtomically(dir / "short.ips", "PAT");
+  EXPECT_THROW(
+      ApplyIpsToCatalogueFile(cat, 0, dir / "short.ips", list, titles, dir.Path(), false, log),
+      base::FileError);
+  EXPECT_EQ(base::ReadFileBytes(rom), patched);
+}
+
+}  // namespace
+}  // namespace veltor::multirom

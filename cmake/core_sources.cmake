@@ -51,9 +51,10 @@ set(VELTOR_CLI_SOURCES
   src/cli/strip_command.cpp
   src/cli/scan_command.cpp
   src/cli/patch_commands.cpp
+  src/cli/multirom_commands.cpp
 )
 list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
 # libFuzzer targets (fuzz/fuzz_<name>.cpp), each also a test with a corpus in fuzz/corpus/<name>.
 set(VELTOR_FUZZ_TARGETS rom_header stripped_units stripped_shapes title_database rom_cache ips
-    game_genie patch_store)
+    game_genie patch_store list_files)

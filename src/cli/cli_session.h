@@ -11,6 +11,7 @@
 #include "base/event_pump.h"
 #include "base/file_access.h"
 #include "base/runtime_error_report.h"
+#include "base/settings.h"
 #include "platform/posix_file_access.h"
 
 namespace veltor::cli {
@@ -47,6 +48,11 @@ class CliSession {
   base::ActivityLog& Log() { return log_; }
   base::RuntimeErrorReport& Errors() { return errors_; }
   const base::FileAccess& Files() const { return files_; }
+  base::ErrorBox& ErrorBoxes() { return errorBox_; }
+
+  // The settings in ProgramDir/settings.ini, defaults for what it lacks. Reading never writes
+  // the file.
+  base::SettingsState StoredSettings() const;
 
   // The boundary of an operation: a file error that escaped it is reported like any unhandled
   // error, and the command fails.

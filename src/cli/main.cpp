@@ -30,6 +30,16 @@ constexpr CommandInfo kCommands[] = {
      "                        write a copy of ROM with an IPS patch applied\n"
      "  ips scan PATCH        how far into an image an IPS patch writes",
      RunIpsCommand},
+    {"build",
+     "build --out FILE [--cart 0|4|16|64] [--advanced-menu on|off] [--fore #RRGGBB]\n"
+     "        [--back #RRGGBB] (--list LIST | [--no-strip] ROM...)\n"
+     "                        save a MultiROM image: the menu and the games",
+     RunBuildCommand},
+    {"list",
+     "list show LIST        the entries of a .vxl list (or of a .qnf list)\n"
+     "  list make --out LIST [--no-strip] ROM...\n"
+     "                        write a .vxl list of the ROM files",
+     RunListCommand},
 };
 
 void PrintUsage(std::FILE* to) {

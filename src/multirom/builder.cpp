@@ -237,7 +237,7 @@ BuildResult BuildMultiRom(const BuildSources& s, const std::filesystem::path& ou
 }
 
 bool SaveMultiRomToDisk(const BuildSources& s, const std::filesystem::path& out,
-                        base::ErrorBox& errorBox, std::string* multiRomDir) {
+                        base::ErrorBox& errorBox, std::string* multiRomDir, BuildResult* built) {
   const SramLayout layout = AllocateSram(s.list.Entries(), s.cartSramBanks);
   // More banks than the inserted cartridge has would make the build write nothing; saying so is
   // better than claiming a save.
@@ -251,6 +251,7 @@ bool SaveMultiRomToDisk(const BuildSources& s, const std::filesystem::path& out,
     return false;
   }
   const BuildResult r = BuildMultiRom(s, out);
+  if (built != nullptr) *built = r;
   if (r.status == BuildResult::Status::kRefused) {
     errorBox.ShowError(r.error);
     return false;

@@ -74,7 +74,8 @@ BuildResult BuildMultiRom(const BuildSources& sources, const std::filesystem::pa
 
 // The save-to-disk path with the file already chosen. Answers whether the image was written.
 bool SaveMultiRomToDisk(const BuildSources& sources, const std::filesystem::path& out,
-                        base::ErrorBox& errorBox, std::string* multiRomDir = nullptr);
+                        base::ErrorBox& errorBox, std::string* multiRomDir = nullptr,
+                        BuildResult* built = nullptr);
 
 // Programs an image file into the inserted flash cartridge (the linker's flash writer).
 class FlashWriter {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
@@ -54,16 +55,21 @@ std::string ListFileText(const MultiRomList& list, const patches::PatchStore& pa
   AppendLine(text, kListHeadLine);
   AppendLine(text, kListSecondLine);
   AppendLine(text, std::to_string(list.Count()));
+  std::unordered_set<std::string> keysWritten;
   for (const MultiRomEntry& e : list.Entries()) {
     for (const std::string& cell : e.cells) AppendLine(text, cell);
     for (const std::string* side :
          {&e.sizeBytes, &e.sramKbit, &e.bgPalette, &e.objPalette, &e.winPalette}) {
       AppendLine(text, *side);
     }
+    // A hand-edited list may hold a key twice; its pairs go with the first entry only, so that
+    // saving and loading again never multiplies them.
     std::string ids;
     const std::string key = e.RomKey();
-    for (const patches::PatchPair& p : patches.activeSet) {
-      if (p.romKey == key) ids += "," + p.patchId;
+    if (keysWritten.insert(key).second) {
+      for (const patches::PatchPair& p : patches.activeSet) {
+        if (p.romKey == key) ids += "," + p.patchId;
+      }
     }
     AppendLine(text, ids);
   }

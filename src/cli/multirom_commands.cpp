@@ -1,0 +1,228 @@
+// veltor-cli build and list: the MultiROM image saved to disk, and list files.
+#include <cstdio>
+#include <filesystem>
+
+#include "base/display_text.h"
+#include "base/text_compare.h"
+#include "catalogue/title_database.h"
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "multirom/builder.h"
+#include "multirom/capacity.h"
+#include "multirom/list_files.h"
+
+namespace veltor::cli {
+
+namespace {
+
+using catalogue::Column;
+
+// What a MultiROM command works on: an empty catalogue (no scan), the program folder's title
+// database and patch store, the list.
+struct ListSession {
+  explicit ListSession(CliSession& s) : session(s) {
+    catalogue::ReloadTitleDatabase(titles, s.ProgramDir(), &s.Log());
+    s.Log().LogDebug("Reading PATCH.DAT.");
+    patches.LoadPatchStore(s.ProgramDir() / "patch.dat");
+    patches.RaisePatchIdCounter();
+  }
+  // A .qnf is imported, anything else loaded as a list file. Answers whether it was read.
+  bool Load(const std::filesystem::path& file) {
+    if (base::AsciiUpperCopy(file.extension().string()) == ".QNF") {
+      return multirom::ImportQnfFile(file, list, cat, titles, patches, session.Files(),
+                                     session.Log(), session.Log().Pump());
+    }
+    return multirom::LoadListFile(file, list, cat, patches, session.Log()) ==
+           multirom::ListLoad::kLoaded;
+  }
+  // ROM files as a drop adds them; the ones left out are named.
+  bool AddRoms(const std::vector<std::string>& roms, bool strip) {
+    bool all = true;
+    for (const auto& rom : roms) {
+      if (!list.AddFile(rom, strip, &cat, session.Files())) {
+        std::fprintf(stderr,
+                     "WARNING: %s was left out: no such file, not a Game Boy image, a game "
+                     "already in the list, or the list is full.\n",
+                     base::DisplayText(rom).c_str());
+        all = false;
+      }
+    }
+    catalogue::ApplyTitleDatabaseToMultiRomList(titles, list);
+    return all;
+  }
+
+  CliSession& session;
+  catalogue::RomCatalogue cat;
+  catalogue::TitleDatabase titles;
+  patches::PatchStore patches;
+  multirom::MultiRomList list;
+};
+
+std::optional<bool> OnOff(const std::string& text) {
+  if (text == "on") return true;
+  if (text == "off") return false;
+  return std::nullopt;
+}
+
+int RunBuild(CliSession& session, const Arguments& args) {
+  std::string out, listFile;
+  int cart = 0;
+  bool strip = true;
+  base::SettingsState settings = session.StoredSettings();
+  multirom::MenuSettings menu{settings.record.advancedMenu, settings.record.menuForeColor,
+                              settings.record.menuBackColor};
+  std::vector<std::string> roms;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--out" && hasValue) {
+      out = args[++i];
+    } else if (a == "--cart" && hasValue) {
+      const std::string& v = args[++i];
+      if (v != "0" && v != "4" && v != "16" && v != "64") {
+        return UsageError("build: --cart takes 0, 4, 16 or 64");
+      }
+      cart = std::stoi(v);
+    } else if (a == "--advanced-menu" && hasValue) {
+      const auto v = OnOff(args[++i]);
+      if (!v) return UsageError("build: --advanced-menu takes on or off");
+      menu.advancedMenu = *v;
+    } else if (a == "--fore" && hasValue) {
+      menu.foreColor = args[++i];
+    } else if (a == "--back" && hasValue) {
+      menu.backColor = args[++i];
+    } else if (a == "--list" && hasValue) {
+      listFile = args[++i];
+    } else if (a == "--no-strip") {
+      strip = false;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("build: unknown option or missing value: " + a);
+    } else {
+      roms.push_back(a);
+    }
+  }
+  if (out.empty()) return UsageError("build needs --out FILE");
+  if (listFile.empty() == roms.empty()) return UsageError("build takes --list LIST or ROM files");
+
+  return session.Guarded([&] {
+    ListSession ls(session);
+    if (!listFile.empty()) {
+      if (!ls.Load(listFile)) return kExitFailed;
+    } else {
+      ls.AddRoms(roms, strip);
+    }
+    const multirom::Capacity capacity =
+        multirom::RefreshCapacity(ls.list.Entries(), cart, settings.lastEepromType);
+    multirom::BuildSources sources{
+        ls.list,      ls.patches, ls.titles, session.ProgramDir(), menu, capacity.cartSramBanks,
+        session.Log()};
+    multirom::BuildResult built;
+    if (!multirom::SaveMultiRomToDisk(sources, out, session.ErrorBoxes(), nullptr, &built)) {
+      return kExitFailed;
+    }
+    if (session.Json()) {
+      JsonWriter j;
+      j.BeginObject()
+          .Field("out", out)
+          .Field("games", std::int64_t{built.games})
+          .Field("units", std::int64_t{built.units})
+          .Field("sramBanks", std::int64_t{built.sramBanks})
+          .EndObject();
+      CliSession::PrintJson(j.Text());
+    } else {
+      std::printf("%s\n%s\n", capacity.romLine.c_str(), capacity.ramLine.c_str());
+    }
+    return kExitOk;
+  });
+}
+
+void PrintList(const ListSession& ls, bool json) {
+  if (!json) {
+    for (const auto& e : ls.list.Entries()) {
+      std::printf("%-16s  %s%s  %6s MBit  %-9s %-3s  %s\n",
+                  base::DisplayText(e.Cell(Column::kTitle)).c_str(), e.Cell(Column::kCrc).c_str(),
+                  e.Cell(Column::kCc).c_str(), e.Cell(Column::kMBit).c_str(),
+                  e.Cell(Column::kSram).c_str(), e.Cell(Column::kShare).c_str(),
+                  base::DisplayText(e.Cell(Column::kFile)).c_str());
+    }
+    return;
+  }
+  JsonWriter j;
+  j.BeginArray();
+  static constexpr const char* kCellKeys[] = {"title", "file", "crc",  "cc",   "cgb",
+                                              "sgb",   "mbit", "sram", "share"};
+  for (const auto& e : ls.list.Entries()) {
+    j.BeginObject();
+    for (std::size_t k = 0; k < catalogue::kColumnCount; ++k) j.Field(kCellKeys[k], e.cells[k]);
+    j.Field("bg", e.bgPalette).Field("obj", e.objPalette).Field("win", e.winPalette);
+    j.Field("sizeBytes", static_cast<std::int64_t>(base::LeadingNumber(e.sizeBytes)));
+    j.Field("sramKbit", static_cast<std::int64_t>(base::LeadingNumber(e.sramKbit)));
+    j.Key("patches").BeginArray();
+    const std::string key = e.RomKey();
+    for (const auto& p : ls.patches.activeSet) {
+      if (p.romKey == key) j.String(p.patchId);
+    }
+    j.EndArray();
+    j.EndObject();
+  }
+  j.EndArray();
+  CliSession::PrintJson(j.Text());
+}
+
+int RunListShow(CliSession& session, const Arguments& args) {
+  if (args.size() != 1) return UsageError("usage: list show LIST");
+  return session.Guarded([&] {
+    std::error_code ec;
+    if (!std::filesystem::exists(args[0], ec)) {
+      std::fprintf(stderr, "ERROR: %s does not exist.\n", args[0].c_str());
+      return kExitFailed;
+    }
+    ListSession ls(session);
+    if (!ls.Load(args[0])) return kExitFailed;
+    PrintList(ls, session.Json());
+    return kExitOk;
+  });
+}
+
+int RunListMake(CliSession& session, const Arguments& args) {
+  std::string out;
+  bool strip = true;
+  std::vector<std::string> roms;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--out" && i + 1 < args.size()) {
+      out = args[++i];
+    } else if (args[i] == "--no-strip") {
+      strip = false;
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      return UsageError("list make: unknown option or missing value: " + args[i]);
+    } else {
+      roms.push_back(args[i]);
+    }
+  }
+  if (out.empty() || roms.empty()) return UsageError("usage: list make --out LIST ROM...");
+  return session.Guarded([&] {
+    ListSession ls(session);
+    ls.AddRoms(roms, strip);
+    if (ls.list.Empty()) {
+      std::fprintf(stderr, "ERROR: No ROMs in list; nothing was written.\n");
+      return kExitFailed;
+    }
+    return multirom::SaveListFile(ls.list, ls.patches, out, session.Log()) ? kExitOk : kExitFailed;
+  });
+}
+
+}  // namespace
+
+int RunBuildCommand(CliSession& session, const Arguments& args) { return RunBuild(session, args); }
+
+int RunListCommand(CliSession& session, const Arguments& args) {
+  if (!args.empty() && args[0] == "show") {
+    return RunListShow(session, Arguments(args.begin() + 1, args.end()));
+  }
+  if (!args.empty() && args[0] == "make") {
+    return RunListMake(session, Arguments(args.begin() + 1, args.end()));
+  }
+  return UsageError("usage: list show LIST | list make --out LIST [--no-strip] ROM...");
+}
+
+}  // namespace veltor::cli

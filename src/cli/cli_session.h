@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,7 +62,12 @@ class CliSession {
     try {
       return fn();
     } catch (...) {
-      errors_.ReportRuntimeError(std::current_exception());
+      const std::exception_ptr error = std::current_exception();
+      errors_.ReportRuntimeError(error);
+      // The report's short line says what kind of error it was; a console user also needs to
+      // know which file and why.
+      const base::RuntimeErrorInfo info = base::DescribeException(error);
+      if (!info.message.empty()) std::fprintf(stderr, "%s\n", info.message.c_str());
       return kExitFailed;
     }
   }

@@ -37,7 +37,7 @@ constexpr CommandInfo kCommands[] = {
      RunBuildCommand},
     {"list",
      "list show LIST        the entries of a .vxl list (or of a .qnf list)\n"
-     "  list make --out LIST [--no-strip] ROM...\n"
+     "  list make --out LIST [--no-strip] [--share ROM]... ROM...\n"
      "                        write a .vxl list of the ROM files",
      RunListCommand},
 };

@@ -188,9 +188,13 @@ int RunListMake(CliSession& session, const Arguments& args) {
   std::string out;
   bool strip = true;
   std::vector<std::string> roms;
+  std::vector<std::string> shared;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--out" && i + 1 < args.size()) {
       out = args[++i];
+    } else if (args[i] == "--share" && i + 1 < args.size()) {
+      shared.push_back(args[++i]);
+      roms.push_back(shared.back());
     } else if (args[i] == "--no-strip") {
       strip = false;
     } else if (!args[i].empty() && args[i][0] == '-') {
@@ -199,10 +203,22 @@ int RunListMake(CliSession& session, const Arguments& args) {
       roms.push_back(args[i]);
     }
   }
-  if (out.empty() || roms.empty()) return UsageError("usage: list make --out LIST ROM...");
+  if (out.empty() || roms.empty())
+    return UsageError("usage: list make --out LIST [--no-strip] [--share ROM]... ROM...");
   return session.Guarded([&] {
     ListSession ls(session);
     ls.AddRoms(roms, strip);
+    // Games that use the common SRAM area; a game without SRAM has nothing to share.
+    for (const auto& rom : shared) {
+      const int i = ls.list.FindFile(rom);
+      if (i < 0) continue;
+      multirom::MultiRomEntry& e = ls.list.MutableEntry(i);
+      if (e.sramKbit == "0") {
+        std::fprintf(stderr, "WARNING: %s has no SRAM to share.\n", base::DisplayText(rom).c_str());
+      } else {
+        e.Cell(Column::kShare) = "Yes";
+      }
+    }
     if (ls.list.Empty()) {
       std::fprintf(stderr, "ERROR: No ROMs in list; nothing was written.\n");
       return kExitFailed;
@@ -222,7 +238,8 @@ int RunListCommand(CliSession& session, const Arguments& args) {
   if (!args.empty() && args[0] == "make") {
     return RunListMake(session, Arguments(args.begin() + 1, args.end()));
   }
-  return UsageError("usage: list show LIST | list make --out LIST [--no-strip] ROM...");
+  return UsageError(
+      "usage: list show LIST | list make --out LIST [--no-strip] [--share ROM]... ROM...");
 }
 
 }  // namespace veltor::cli

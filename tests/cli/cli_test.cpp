@@ -225,4 +225,68 @@ TEST_F(CliFixture, IpsApplyAndScan) {
   }
 }
 
+struct MultiRomCli : CliFixture {
+  MultiRomCli() {
+    veltor::testing::WriteDemoRomSet(home / "roms");
+    std::filesystem::copy_file(VELTOR_MENU_ROM, home / "brismenu.gbc");
+  }
+  std::string Demo(const char* name) const { return Quote((home / "roms" / name).string()); }
+};
+
+TEST_F(MultiRomCli, ListMakeShowAndBuild) {
+  const std::string list = Quote((home / "games.vxl").string());
+  CliRun r = RunCli(home, "list make --out " + list + " --share " + Demo("cave_runner.gb") + " " +
+                              Demo("moon_farm.gbc") + " " + Demo("broken_logo.gb"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("broken_logo.gb was left out"), std::string::npos) << r.err;
+
+  r = RunCli(home, "--json list show " + list);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"title\":\"CAVE RUNNER     \""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"share\":\"Yes\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"sizeBytes\":98304,\"sramKbit\":64,\"patches\":[]"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"sramKbit\":256"), std::string::npos);
+
+  const std::string out = (home / "multi.gbc").string();
+  r = RunCli(home, "--json build --cart 16 --list " + list + " --out " + Quote(out));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"out\":\"" + out + "\",\"games\":2,\"units\":14,\"sramBanks\":5}\n");
+  EXPECT_EQ(std::filesystem::file_size(out), 14u * 32768);
+  EXPECT_NE(r.err.find("MultiROM saved to " + out), std::string::npos);
+}
+
+TEST_F(MultiRomCli, BuildFromFilesAndItsRefusals) {
+  const std::string out = (home / "multi.gbc").string();
+  CliRun r = RunCli(home, "build --out " + Quote(out) + " --advanced-menu off --fore '#313131' " +
+                              Demo("pixel_garden.gb") + " " + Demo("tetro_drop.gb"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("ROM: 1 Mbit used."), std::string::npos) << r.out;
+  const std::string image = veltor::base::ReadFileBytes(out);
+  EXPECT_EQ(image[0x20], 0);
+  EXPECT_EQ(image.substr(0x21, 2), "\xFF\x7F");
+  EXPECT_EQ(image[0x4000], 2);
+
+  // Two 256-kbit games on a 4 Mbit cartridge: refused, nothing written.
+  r = RunCli(home, "build --cart 4 --out " + Quote((home / "none.gbc").string()) + " " +
+                       Demo("moon_farm.gbc") + " " + Demo("deep_reef.gb"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ERROR: Too much SRAM used."), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(home / "none.gbc"));
+
+  // No menu ROM in the program folder: the error report, no image.
+  std::filesystem::remove(home / "brismenu.gbc");
+  r = RunCli(home,
+             "build --out " + Quote((home / "none.gbc").string()) + " " + Demo("pixel_garden.gb"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("brismenu.gbc"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(home / "none.gbc"));
+
+  for (const char* args : {"build", "build --out x", "build --out x --cart 8 a.gb",
+                           "build --out x --list l.vxl a.gb", "list", "list show", "list make"}) {
+    EXPECT_EQ(RunCli(home, args).status, 2) << args;
+  }
+  EXPECT_EQ(RunCli(home, "list show " + Quote((home / "nothing.vxl").string())).status, 1);
+}
+
 }  // namespace

@@ -37,12 +37,16 @@ auto FirstWithId(Pairs& pairs, std::string_view patchId) {
                       [&](const PatchPair& p) { return p.patchId == patchId; });
 }
 
-void AppendLine(std::string& text, std::string_view line) {
-  const std::size_t at = text.size();
-  text += line;
+// The line as it will read back: line-break bytes inside it become spaces.
+std::string OneLine(std::string_view line) {
+  std::string text(line);
   std::replace_if(
-      text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
-      [](char c) { return c == '\r' || c == '\n'; }, ' ');
+      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return text;
+}
+
+void AppendLine(std::string& text, std::string_view line) {
+  text += OneLine(line);
   text += base::kLineEnd;
 }
 
@@ -107,7 +111,7 @@ std::string PatchStore::PatchStoreText() const {
   for (const PatchPair& a : assignments) {
     // Only a damaged file gives a pair that would write the end line itself; writing it would
     // turn the definitions after it into assignments.
-    const std::string line = a.romKey + " " + a.patchId;
+    const std::string line = OneLine(a.romKey + " " + a.patchId);
     if (line != kEndOfAssignments) AppendLine(text, line);
   }
   AppendLine(text, kEndOfAssignments);

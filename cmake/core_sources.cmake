@@ -19,6 +19,14 @@ set(VELTOR_CORE_SOURCES
   src/catalogue/scanner.cpp
   src/catalogue/search_folders.cpp
   src/catalogue/title_database.cpp
+  src/linker/cart_memory.cpp
+  src/linker/flash_program.cpp
+  src/linker/flash_writer.cpp
+  src/linker/linker.cpp
+  src/linker/paravox.cpp
+  src/linker/virtual/cartridges.cpp
+  src/linker/virtual/flash_chips.cpp
+  src/linker/virtual/virtual_paravox.cpp
   src/multirom/builder.cpp
   src/multirom/capacity.cpp
   src/multirom/catalogue_ips.cpp

@@ -1,0 +1,177 @@
+#include <algorithm>
+#include <cstring>
+
+#include "linker/linker.h"
+
+namespace veltor::linker {
+
+void Linker::SetMapperType() {
+  if (cartSizeMbit != 0) {
+    mapperType = mapper::kFlash;
+    return;
+  }
+  mapperType = MapperTypeFor(ReadCartHeader(0).cartType);
+}
+
+void Linker::SelectRomBank(std::uint16_t bank) {
+  const auto lo = static_cast<std::uint8_t>(bank & 0xFF);
+  const auto hi = static_cast<std::uint8_t>(bank >> 8);
+  Paravox& p = protocol_;
+  switch (mapperType) {
+    case mapper::kMbc1:
+      p.CartWrite(0x6000, 0x00);
+      p.CartWrite(0x2000, lo & 0x1F);
+      p.CartWrite(0x4000, static_cast<std::uint8_t>((lo & 0x60) >> 5));
+      break;
+    case mapper::kMbc2:
+      p.CartWrite(0x2100, lo & 0x0F);
+      break;
+    case mapper::kMbc3:
+      p.CartWrite(0x2000, lo);
+      break;
+    case mapper::kMbc5:
+    case mapper::kFlash:
+    case mapper::kOther:
+      p.CartWrite(0x2000, lo);
+      if (cartSizeMbit != 4) p.CartWrite(0x3000, hi);
+      break;
+    default:
+      break;
+  }
+}
+
+void Linker::ReadPage(std::uint16_t bank, std::uint8_t page, std::uint8_t* into) {
+  Paravox& p = protocol_;
+  p.WriteRegister(reg::kAddressHigh, bank == 0 ? page : static_cast<std::uint8_t>(page | 0x40));
+  p.WriteRegister(reg::kAddressLow, 0x00);
+  p.WriteRegister(reg::kMode, mode::kSequential);
+  p.SelectRegister(reg::kCartData);
+  p.Control(control::kIdle);
+  for (int i = 0; i < 256; ++i) into[i] = p.ReadData();
+}
+
+rom::RomHeaderSummary Linker::ReadCartHeader(std::uint16_t bank) {
+  SelectRomBank(bank);
+  cursor = 0;
+  ReadPage(bank, 0, bankBuffer.data());
+  ReadPage(bank, 1, bankBuffer.data() + 256);
+  cursor = 512;
+  return rom::ParseRomHeader(std::span<const std::uint8_t>(bankBuffer.data(), 512));
+}
+
+void Linker::ReadRomBank(std::uint16_t bank) {
+  SelectRomBank(bank);
+  cursor = 0;
+  for (int page = 0; page < 64; ++page) {
+    ReadPage(bank, static_cast<std::uint8_t>(page), bankBuffer.data() + cursor);
+    cursor = static_cast<std::uint16_t>(cursor + 256);
+  }
+}
+
+LinkerResult Linker::VerifyRomBank(std::uint16_t bank) {
+  SelectRomBank(bank);
+  LinkerResult r = result::kOk;
+  std::uint8_t page[256];
+  for (int p = 0; p < 64; ++p) {
+    ReadPage(bank, static_cast<std::uint8_t>(p), page);
+    // The comparison always runs to the end of the bank.
+    if (std::memcmp(page, bankBuffer.data() + p * 256, 256) != 0) r = result::kVerifyFailed;
+  }
+  return r;
+}
+
+void Linker::SramEnable() {
+  Paravox& p = protocol_;
+  p.LinkerReset();
+  for (auto [a, v] : {std::pair<std::uint16_t, std::uint8_t>{0x0000, 0x0A},
+                      {0x0000, 0xC0},
+                      {0xA000, 0xA0},
+                      {0xA100, 0xC0},
+                      {0x0000, 0x0A}}) {
+    p.SetCartAddress(a);
+    p.CartWriteHere(v);
+  }
+}
+
+void Linker::SelectSramBank(std::uint8_t bank) {
+  Paravox& p = protocol_;
+  if (cartSizeMbit != 0) {
+    p.SetCartAddress(0x4000);
+    p.CartWriteHere(bank);
+    return;
+  }
+  switch (mapperType) {
+    case mapper::kMbc1:
+      p.CartWrite(0x6000, 0x01);
+      p.CartWrite(0x4000, bank & 0x03);
+      break;
+    case mapper::kMbc3:
+    case mapper::kMbc5:
+      p.CartWrite(0x4000, bank);
+      break;
+    default:
+      break;
+  }
+}
+
+LinkerResult Linker::ReadSramBank(std::uint8_t bank) {
+  if (bank > 15) return result::kSramBankTooHigh;
+  Paravox& p = protocol_;
+  SramEnable();
+  cursor = 0;
+  SelectSramBank(bank);
+  for (int page = 0; page < 32; ++page) {
+    p.WriteRegister(reg::kAddressHigh, static_cast<std::uint8_t>(0xA0 + page));
+    p.WriteRegister(reg::kAddressLow, 0x00);
+    p.WriteRegister(reg::kMode, mode::kSequential);
+    p.SelectRegister(reg::kCartData);
+    p.Control(control::kIdle);
+    for (int i = 0; i < 256; ++i) bankBuffer[cursor + i] = p.ReadData();
+    p.WriteRegister(reg::kMode, mode::kNormal);
+    cursor = static_cast<std::uint16_t>(cursor + 256);
+  }
+  return result::kOk;
+}
+
+LinkerResult Linker::WriteSramBank(std::uint8_t bank) {
+  if (bank > 15) return result::kSramBankTooHigh;
+  Paravox& p = protocol_;
+  SramEnable();
+  cursor = 0;
+  SelectSramBank(bank);
+  for (int page = 0; page < 32; ++page) {
+    p.WriteRegister(reg::kAddressHigh, static_cast<std::uint8_t>(0xA0 + page));
+    p.WriteRegister(reg::kAddressLow, 0x00);
+    p.WriteRegister(reg::kMode, mode::kSequential);
+    p.SelectRegister(reg::kCartData);
+    p.Control(control::kWrite);
+    for (int i = 0; i < 256; ++i) p.WriteData(bankBuffer[cursor + i]);
+    p.WriteRegister(reg::kMode, mode::kNormal);
+    cursor = static_cast<std::uint16_t>(cursor + 256);
+  }
+  return result::kOk;
+}
+
+LinkerResult Linker::ReadSramBankVerified(std::uint8_t bank) {
+  std::vector<std::uint8_t> first(8192);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (const LinkerResult r = ReadSramBank(bank); r != result::kOk) return r;
+    std::copy_n(bankBuffer.begin(), 8192, first.begin());
+    if (const LinkerResult r = ReadSramBank(bank); r != result::kOk) return r;
+    if (std::equal(first.begin(), first.end(), bankBuffer.begin())) return result::kOk;
+  }
+  return result::kSramUnstable;
+}
+
+LinkerResult Linker::WriteSramBankVerified(std::uint8_t bank) {
+  std::vector<std::uint8_t> data(bankBuffer.begin(), bankBuffer.begin() + 8192);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (const LinkerResult r = WriteSramBank(bank); r != result::kOk) return r;
+    if (const LinkerResult r = ReadSramBank(bank); r != result::kOk) return r;
+    if (std::equal(data.begin(), data.end(), bankBuffer.begin())) return result::kOk;
+    std::copy(data.begin(), data.end(), bankBuffer.begin());
+  }
+  return result::kSramUnstable;
+}
+
+}  // namespace veltor::linker

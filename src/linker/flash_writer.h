@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/file_access.h"
+#include "base/runtime_error_report.h"
+#include "linker/linker.h"
+#include "multirom/builder.h"
+
+namespace veltor::linker {
+
+// Writes an image file onto the inserted flash cartridge, bank by bank from bank 0: the checks,
+// the progress on the cartridge panel and in the window title, Ctrl+C between banks, and the
+// outcome in the log.
+class ImageFlasher final : public multirom::FlashWriter {
+ public:
+  ImageFlasher(Linker& linker, base::ErrorBox& errorBox, const base::FileAccess& files)
+      : linker_(linker), errorBox_(errorBox), files_(files) {}
+
+  void FlashImageFile(const std::filesystem::path& image) override;
+
+  // The window's side: its title, the poll timer and the idle work, the dumper's remembered
+  // title. All optional.
+  std::function<void(const std::string&)> setTitle;
+  std::function<void(bool enabled)> setTimers;
+  std::function<void()> forgetDumperTitle;
+
+  // How the last flash ended.
+  struct Outcome {
+    bool started = false;  // the checks passed
+    bool ok = false;
+    int banks = 0;
+    std::optional<int> failedBank;  // counted from 1
+    std::string label;              // Label4's last text
+  };
+  const Outcome& Last() const { return last_; }
+
+ private:
+  Linker& linker_;
+  base::ErrorBox& errorBox_;
+  const base::FileAccess& files_;
+  Outcome last_;
+};
+
+}  // namespace veltor::linker

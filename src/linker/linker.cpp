@@ -1,0 +1,277 @@
+#include "linker/linker.h"
+
+#include "rom/hex.h"
+
+namespace veltor::linker {
+
+std::uint8_t MapperTypeFor(std::uint8_t type) {
+  if (type == 0x01 || type == 0x02 || type == 0x03 || type == 0xFF) return mapper::kMbc1;
+  if (type == 0x05 || type == 0x06) return mapper::kMbc2;
+  if (type >= 0x0F && type <= 0x13) return mapper::kMbc3;
+  if (type >= 0x19 && type <= 0x1E) return mapper::kMbc5;
+  if (type == 0x00) return mapper::kNone;
+  return mapper::kOther;
+}
+
+Linker::Linker(PortIo& io, base::Clock& clock, base::EventPump& pump, base::ActivityLog& log)
+    : protocol_(io), timing_(clock, pump), pump_(pump), log_(log) {}
+
+bool Linker::Elapsed(std::uint64_t startMicros, std::uint32_t ms) const {
+  return timing_.Clock().NowMicros() - startMicros >= std::uint64_t{ms} * 1000;
+}
+
+bool Linker::ProbeLinker(std::uint16_t base, PortMode mode) {
+  Paravox& p = protocol_;
+  p.SetPorts(base, mode);
+  p.LinkerReset();
+  p.WriteRegister(reg::kAddressHigh, 0x12);
+  p.WriteRegister(reg::kAddressLow, 0x34);
+  p.SelectRegister(reg::kAddressHigh);
+  p.Control(control::kIdle);
+  if (p.ReadData() != 0x12) return false;
+  p.SelectRegister(reg::kAddressLow);
+  p.Control(control::kIdle);
+  if (p.ReadData() != 0x34) return false;
+  p.LinkerRelease();
+  return true;
+}
+
+bool Linker::ReprobeLinker() { return ProbeLinker(protocol_.DataPort(), protocol_.Mode()); }
+
+bool Linker::AutoScanPorts() {
+  // LPT1 and LPT2 as the system reports them (a missing one is simply not tried); EPP first.
+  for (std::size_t i = 0; i < lptPorts.size() && i < 2; ++i) {
+    if (lptPorts[i] == 0) continue;
+    if (ProbeLinker(lptPorts[i], PortMode::kEpp)) return true;
+    if (ProbeLinker(lptPorts[i], PortMode::kSpp)) return true;
+  }
+  return false;
+}
+
+std::uint8_t Linker::ReadCartByte(std::uint16_t address) {
+  protocol_.SetCartAddress(address);
+  return protocol_.CartReadHere();
+}
+
+void Linker::FlashWriteCpu(std::uint16_t address, std::uint8_t value) {
+  protocol_.SetCartAddress(address);
+  protocol_.FlashWriteCycle(value);
+}
+
+namespace {
+
+// A cartridge write of a value to an address: in mode 0x80 a write to the mapper.
+void CartridgeWrite(Paravox& p, std::uint16_t address, std::uint8_t value) {
+  p.SetCartAddress(address);
+  p.Control(control::kWrite);
+  p.WriteData(value);
+}
+
+}  // namespace
+
+void Linker::FlashWrite4M(std::uint8_t hi, std::uint8_t mid, std::uint8_t lo, std::uint8_t value) {
+  const auto bank = static_cast<std::uint8_t>(((hi << 2) | (mid >> 6)) & 0x1F);
+  auto h = static_cast<std::uint8_t>(mid & 0x3F);
+  if (bank != 0) h |= 0x40;
+  CartridgeWrite(protocol_, 0x2000, bank);
+  protocol_.WriteRegister(reg::kAddressHigh, h);
+  protocol_.WriteRegister(reg::kAddressLow, lo);
+  protocol_.FlashWriteCycle(value);
+}
+
+void Linker::FlashWrite16M(std::uint32_t wordAddress, std::uint8_t value) {
+  protocol_.WriteRegister(reg::kMode, mode::kNormal);
+  const std::uint32_t b = 2 * wordAddress;
+  const auto bank = static_cast<std::uint8_t>((b >> 14) & 0xFF);
+  auto h = static_cast<std::uint8_t>((b >> 8) & 0x3F);
+  if (bank != 0) h |= 0x40;
+  CartridgeWrite(protocol_, 0x2000, bank);
+  protocol_.WriteRegister(reg::kAddressHigh, h);
+  protocol_.WriteRegister(reg::kAddressLow, static_cast<std::uint8_t>(b & 0xFF));
+  protocol_.FlashWriteCycle(value);
+}
+
+void Linker::FlashWrite64M(std::uint32_t a, std::uint8_t value) {
+  protocol_.WriteRegister(reg::kMode, mode::kNormal);
+  const auto bank = static_cast<std::uint8_t>((a >> 14) & 0xFF);
+  const auto top = static_cast<std::uint8_t>((a >> 22) & 0x07);
+  auto h = static_cast<std::uint8_t>((a >> 8) & 0x3F);
+  if (bank != 0 || top != 0) h |= 0x40;
+  CartridgeWrite(protocol_, 0x3000, top);
+  CartridgeWrite(protocol_, 0x2000, bank);
+  protocol_.WriteRegister(reg::kAddressHigh, h);
+  protocol_.WriteRegister(reg::kAddressLow, static_cast<std::uint8_t>(a & 0xFF));
+  protocol_.FlashWriteCycle(value);
+}
+
+int Linker::IdentifyFlashCart() {
+  int size = 0;
+  // 4 Mbit: software identification entry, two bytes, exit.
+  for (auto [a, v] : {std::pair<std::uint16_t, std::uint8_t>{0x5555, 0xAA},
+                      {0x2AAA, 0x55},
+                      {0x5555, 0x80},
+                      {0x5555, 0xAA},
+                      {0x2AAA, 0x55},
+                      {0x5555, 0x60}}) {
+    FlashWriteCpu(a, v);
+  }
+  timing_.DelayPumping(10);
+  if (ReadCartByte(0x0000) == 0xDA && ReadCartByte(0x0001) == 0x46) {
+    FlashWriteCpu(0x5555, 0xAA);
+    FlashWriteCpu(0x2AAA, 0x55);
+    FlashWriteCpu(0x5555, 0xF0);
+    size = 4;
+  }
+  if (size == 0) {
+    FlashWrite16M(0x5555, 0xAA);
+    FlashWrite16M(0x2AAA, 0x55);
+    FlashWrite16M(0x5555, 0x90);
+    const bool match = ReadCartByte(0x0000) == 0xC2 && ReadCartByte(0x0002) == 0xF1;
+    FlashWrite16M(0x5555, 0xAA);
+    FlashWrite16M(0x2AAA, 0x55);
+    FlashWrite16M(0x5555, 0xF0);
+    if (match) size = 16;
+  }
+  if (size == 0) {
+    protocol_.LinkerReset();
+    FlashWrite64M(0, 0x98);
+    for (std::uint16_t i = 0; i <= 64; ++i) {
+      bankBuffer[i] = ReadCartByte(static_cast<std::uint16_t>(2 * i));
+    }
+    if (bankBuffer[0] == 0x89 && bankBuffer[1] == 0x15 && bankBuffer[0x10] == 0x51 &&
+        bankBuffer[0x11] == 0x52 && bankBuffer[0x12] == 0x59) {
+      FlashWrite64M(0, 0xFF);
+      size = 64;
+    }
+  }
+  cartSizeMbit = size;
+  cartBankCount = size == 4 ? 32 : size == 16 ? 128 : size == 64 ? 512 : 0;
+  if (size != 0) mapperType = mapper::kFlash;
+  return size;
+}
+
+void Linker::ShowLinkerEnabled() {
+  if (flags.enabledLogArmed) {
+    log_.LogActivity("Paravox enabled.");
+    flags.enabledLogArmed = false;
+    flags.disabledLogArmed = true;
+  }
+  indicators.linkerAbsentShown = false;
+  indicators.linkerPresentShown = true;
+  indicators.portText = "$" + rom::WordToHex(protocol_.DataPort()) +
+                        (protocol_.Mode() == PortMode::kSpp ? "/SPP" : "/EPP");
+  flags.linkerUsable = true;
+}
+
+void Linker::ShowLinkerDisabled() {
+  if (flags.disabledLogArmed) {
+    log_.LogActivity("Paravox disabled.");
+    flags.disabledLogArmed = false;
+    flags.enabledLogArmed = true;
+  }
+  indicators.linkerAbsentShown = true;
+  indicators.linkerPresentShown = false;
+  indicators.cart64Shown = indicators.cart16Shown = indicators.cart4Shown = false;
+  indicators.gaugeProgress = 1;
+  indicators.gaugeCaption.clear();
+  indicators.label4Visible = false;
+  flags.linkerUsable = false;
+  flags.cartMessagePending = true;
+}
+
+PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dumperVisible) {
+  PollOutcome out;
+  log_.LogDebug("Refresh.");
+  flags.linkerBusy = true;
+  flags.abortRequested = false;
+  if (flags.pollAllowed) {
+    switch (scanMethod) {
+      case 1:
+        if (flags.portSettled) {
+          ReprobeLinker() ? ShowLinkerEnabled() : ShowLinkerDisabled();
+        } else if (AutoScanPorts()) {
+          log_.LogActivity(
+              "Paravox detected at $" + rom::WordToHex(protocol_.DataPort()) +
+              (protocol_.Mode() == PortMode::kSpp ? ". Using SPP-mode." : ". Using EPP-mode."));
+          ShowLinkerEnabled();
+          flags.portSettled = true;
+        } else {
+          ShowLinkerDisabled();
+        }
+        break;
+      case 2:
+      case 3:
+      case 4:
+        if (flags.portSettled) {
+          ReprobeLinker() ? ShowLinkerEnabled() : ShowLinkerDisabled();
+        } else if (ProbeLinker(basePort, PortMode::kEpp) || ProbeLinker(basePort, PortMode::kSpp)) {
+          flags.portSettled = true;
+          ShowLinkerEnabled();
+        }
+        break;
+      default:
+        flags.portSettled = false;
+        ShowLinkerDisabled();
+        break;
+    }
+    cartSizeMbit = flags.portSettled ? IdentifyFlashCart() : 0;
+    if (!flags.portSettled) cartBankCount = 0;
+    auto sizeMessage = [&](const char* text) {
+      if (flags.cartMessagePending) {
+        log_.LogActivity(text);
+        flags.cartMessagePending = false;
+      }
+    };
+    switch (cartSizeMbit) {
+      case 4:
+        lastCartSizeMbit = 4;
+        sizeMessage("4 MBit catridge detected.");
+        indicators.cart4Shown = true;
+        indicators.cart16Shown = indicators.cart64Shown = false;
+        break;
+      case 16:
+        lastCartSizeMbit = 16;
+        sizeMessage("16 MBit catridge detected.");
+        indicators.cart16Shown = true;
+        indicators.cart4Shown = indicators.cart64Shown = false;
+        break;
+      case 64:
+        lastCartSizeMbit = 64;
+        sizeMessage("64 MBit catridge detected.");
+        indicators.cart64Shown = true;
+        indicators.cart4Shown = indicators.cart16Shown = false;
+        break;
+      default:
+        indicators.cart4Shown = indicators.cart16Shown = indicators.cart64Shown = false;
+        if (scanMethod != 5) {
+          indicators.plainCartShown = rom::IsLogoValid(ReadCartHeader(0));
+        }
+        sramAnalysed = false;
+        if (sramAnalysisStale) sramAnalysisStale();
+        break;
+    }
+    if (sramPageActive && loadComplete) {
+      if (flags.linkerUsable && !sramAnalysed) out.refreshSramPage = true;
+      if (!flags.linkerUsable) {
+        out.clearSramPage = true;
+        sramAnalysed = false;
+      }
+    }
+  }
+  if (scanMethod != 5 && dumperVisible) out.refreshDumper = true;
+  if (loadComplete) out.refreshCapacity = true;
+  flags.linkerBusy = false;
+  return out;
+}
+
+void Linker::WaitWhileLinkerBusy() {
+  // A poll that runs inside the window's message handling ends there. A flag that never falls
+  // (nothing on this thread could clear it) is given up on after ten seconds rather than hanging.
+  const std::uint64_t start = timing_.Clock().NowMicros();
+  while (flags.linkerBusy && !Elapsed(start, 10000)) {
+    pump_.ProcessMessages();
+    if (flags.linkerBusy) timing_.Clock().WaitMicros(1000);
+  }
+}
+
+}  // namespace veltor::linker

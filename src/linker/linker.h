@@ -1,0 +1,167 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/activity_log.h"
+#include "base/clock.h"
+#include "base/event_pump.h"
+#include "linker/paravox.h"
+#include "rom/rom_header.h"
+
+namespace veltor::linker {
+
+// What the linker operations answer.
+namespace result {
+inline constexpr std::uint8_t kOk = 0;
+inline constexpr std::uint8_t kEraseFailed = 1;
+inline constexpr std::uint8_t kProgramFailed = 2;
+inline constexpr std::uint8_t kHalfPageWrong = 3;
+inline constexpr std::uint8_t kSizeNotSupported = 5;
+inline constexpr std::uint8_t kWriteFailed = 7;
+inline constexpr std::uint8_t kVerifyFailed = 8;
+inline constexpr std::uint8_t kBankBeyondChip = 9;
+inline constexpr std::uint8_t kSramBankTooHigh = 10;
+inline constexpr std::uint8_t kStatusTimeout = 13;
+inline constexpr std::uint8_t kSramUnstable = 14;
+}  // namespace result
+using LinkerResult = std::uint8_t;
+
+// Which mapper the cartridge has, as the bank selection needs to know.
+namespace mapper {
+inline constexpr std::uint8_t kMbc1 = 0;
+inline constexpr std::uint8_t kMbc2 = 1;
+inline constexpr std::uint8_t kMbc3 = 2;
+inline constexpr std::uint8_t kMbc5 = 3;
+inline constexpr std::uint8_t kNone = 4;
+inline constexpr std::uint8_t kFlash = 5;
+inline constexpr std::uint8_t kOther = 6;
+}  // namespace mapper
+std::uint8_t MapperTypeFor(std::uint8_t cartTypeByte);
+
+struct LinkerFlags {
+  bool portSettled = false;
+  bool linkerUsable = false;
+  bool linkerBusy = false;
+  bool pollAllowed = false;
+  bool abortRequested = false;
+  bool cartMessagePending = true;
+  bool flashInProgress = false;
+  bool enabledLogArmed = true;
+  bool disabledLogArmed = true;
+};
+
+// What the window's cartridge panel shows.
+struct LinkerIndicators {
+  bool linkerAbsentShown = true;    // Image2
+  bool linkerPresentShown = false;  // Image3
+  bool cart64Shown = false;         // Image4
+  bool cart16Shown = false;         // Image5
+  bool cart4Shown = false;          // Image6
+  bool plainCartShown = false;      // Image7
+  std::string portText;             // Label1, "$0378/EPP"
+  int gaugeProgress = 1;
+  int gaugeMax = 100;
+  std::string gaugeCaption;
+  bool gaugeHint = false;
+  bool label4Visible = false;
+  std::string label4;
+};
+
+// What one poll asks of the window besides the indicators.
+struct PollOutcome {
+  bool refreshSramPage = false;  // the SRAM page should run its analysis
+  bool clearSramPage = false;    // ... or show "Paravox not enabled."
+  bool refreshDumper = false;    // the dumper's header view, when it is open
+  bool refreshCapacity = false;
+};
+
+// The linker and the cartridge behind it: port protocol, detection and poll, cartridge memory,
+// flash programming. One per session; every operation runs on the caller's thread and lets the
+// window run through the event pump where the waits say so.
+class Linker {
+ public:
+  Linker(PortIo& io, base::Clock& clock, base::EventPump& pump, base::ActivityLog& log);
+
+  Paravox& Protocol() { return protocol_; }
+  LinkerTiming& Timing() { return timing_; }
+  base::ActivityLog& Log() { return log_; }
+
+  // --- detection and poll
+  bool ProbeLinker(std::uint16_t base, PortMode mode);
+  bool ReprobeLinker();
+  bool AutoScanPorts();
+  int IdentifyFlashCart();
+  void FlashWriteCpu(std::uint16_t address, std::uint8_t value);
+  void FlashWrite4M(std::uint8_t hi, std::uint8_t mid, std::uint8_t lo, std::uint8_t value);
+  void FlashWrite16M(std::uint32_t wordAddress, std::uint8_t value);
+  void FlashWrite64M(std::uint32_t address, std::uint8_t value);
+  void ShowLinkerEnabled();
+  void ShowLinkerDisabled();
+  // The poll timer's body. `sramPageActive` and `loadComplete` are the window's state;
+  // `dumperVisible` whether the ROM dumper is open.
+  PollOutcome PollLinker(bool sramPageActive, bool loadComplete, bool dumperVisible);
+  void WaitWhileLinkerBusy();
+
+  // --- cartridge memory
+  void SetMapperType();
+  void SelectRomBank(std::uint16_t bank);
+  rom::RomHeaderSummary ReadCartHeader(std::uint16_t bank);
+  void ReadRomBank(std::uint16_t bank);
+  LinkerResult VerifyRomBank(std::uint16_t bank);
+  void SramEnable();
+  void SelectSramBank(std::uint8_t bank);
+  LinkerResult ReadSramBank(std::uint8_t bank);
+  LinkerResult ReadSramBankVerified(std::uint8_t bank);
+  LinkerResult WriteSramBank(std::uint8_t bank);
+  LinkerResult WriteSramBankVerified(std::uint8_t bank);
+
+  // --- flash programming: one 16 KiB bank from the bank buffer
+  LinkerResult ProgramBank(std::uint16_t bank);
+
+  // State.
+  std::array<std::uint8_t, 32768> bankBuffer{};
+  std::uint16_t cursor = 0;
+  std::uint16_t pageCounter = 0;
+  std::uint8_t mapperType = mapper::kFlash;
+  int cartSizeMbit = 0;
+  int cartBankCount = 0;
+  LinkerFlags flags;
+  LinkerIndicators indicators;
+  std::uint8_t scanMethod = 1;  // 1 automatic, 2 0x378, 3 0x278, 4 the user's port, 5 none
+  std::uint16_t basePort = 0x378;
+  std::vector<std::uint16_t> lptPorts = {0x378, 0x278};  // LPT1, LPT2 as the system reports
+  std::uint8_t lastCartSizeMbit = 64;                    // LastEEPROM_type
+  bool sramAnalysed = false;
+  std::function<void()> sramAnalysisStale;  // the SRAM page's "not analysed" mark
+
+ private:
+  void ReadPage(std::uint16_t bank, std::uint8_t page, std::uint8_t* into);
+  std::uint8_t ReadCartByte(std::uint16_t address);
+  // flash chips
+  bool ToggleWait4M();
+  LinkerResult ProgramBank4M(std::uint16_t bank);
+  LinkerResult StatusPoll16M();
+  LinkerResult EraseChip16M();
+  LinkerResult ProgramHalfPage16M(std::uint16_t bank, std::uint8_t start);
+  LinkerResult ProgramBank16M(std::uint16_t bank);
+  std::uint8_t ReadStatus64M();
+  LinkerResult WaitReady64M();
+  LinkerResult EraseBlock64M(std::uint32_t address);
+  LinkerResult WriteBuffer64M(std::uint32_t address);
+  LinkerResult ProgramBank64M(std::uint16_t bank);
+  void Command4M(std::uint8_t command);
+  void Command16M(std::uint8_t command);
+  bool Elapsed(std::uint64_t startMicros, std::uint32_t ms) const;
+
+  Paravox protocol_;
+  LinkerTiming timing_;
+  base::EventPump& pump_;
+  base::ActivityLog& log_;
+};
+
+}  // namespace veltor::linker

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "linker_fixture.h"
+
+namespace veltor::linker {
+namespace {
+
+std::vector<std::uint8_t> RandomImage(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> image(size);
+  for (auto& b : image) b = static_cast<std::uint8_t>(random());
+  return image;
+}
+
+// Programs banks [0, n) from `image` and answers the first failing result.
+LinkerResult Flash(Linker& linker, const std::vector<std::uint8_t>& image, int n) {
+  for (int bank = 0; bank < n; ++bank) {
+    std::copy_n(image.begin() + bank * 16384, 16384, linker.bankBuffer.begin());
+    if (const LinkerResult r = linker.ProgramBank(static_cast<std::uint16_t>(bank)); r != 0) {
+      return r;
+    }
+  }
+  return result::kOk;
+}
+
+struct FlashCase {
+  int size;
+  PortMode mode;
+};
+
+class WholeChip : public ::testing::TestWithParam<FlashCase> {};
+
+TEST_P(WholeChip, FlashesAndReadsBackEveryBank) {
+  const FlashCase c = GetParam();
+  LinkerFixture f;
+  virt::FlashCartridge& cart = f.InsertFlash(c.size, c.mode);
+  const int banks = c.size * 8;
+  // An older image is already on the chip: only erased-then-written data may remain.
+  std::fill(cart.Chip().Data().begin(), cart.Chip().Data().end(), 0x5A);
+  const auto image = RandomImage(std::size_t(banks) * 16384, static_cast<std::uint32_t>(c.size));
+  ASSERT_EQ(Flash(f.linker, image, banks), result::kOk);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), cart.Chip().Data().begin()));
+  for (int bank : {0, 1, banks / 2, banks - 1}) {
+    f.linker.ReadRomBank(static_cast<std::uint16_t>(bank));
+    EXPECT_TRUE(std::equal(f.linker.bankBuffer.begin(), f.linker.bankBuffer.begin() + 16384,
+                           image.begin() + bank * 16384))
+        << bank;
+  }
+  EXPECT_EQ(f.linker.ProgramBank(static_cast<std::uint16_t>(banks)), result::kBankBeyondChip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllSizesBothModes, WholeChip,
+    ::testing::Values(FlashCase{4, PortMode::kSpp}, FlashCase{4, PortMode::kEpp},
+                      FlashCase{16, PortMode::kSpp}, FlashCase{16, PortMode::kEpp},
+                      FlashCase{64, PortMode::kSpp}, FlashCase{64, PortMode::kEpp}));
+
+TEST(ProgramBank, ResultCodesFromFaults) {
+  const auto image = RandomImage(2 * 16384, 7);
+  {  // 4 Mbit: a page that never programs fails 16 times: 7.
+    LinkerFixture f;
+    f.InsertFlash(4, PortMode::kEpp).Chip().faults.brokenPage = 3;
+    EXPECT_EQ(Flash(f.linker, image, 1), result::kWriteFailed);
+  }
+  {  // 4 Mbit: a program that never ends: the toggle wait gives up, 7.
+    LinkerFixture f;
+    f.InsertFlash(4, PortMode::kEpp).Chip().faults.statusNeverReady = true;
+    EXPECT_EQ(Flash(f.linker, image, 1), result::kWriteFailed);
+  }
+  {  // 16 Mbit: a half page that reads back wrong ten times: 3.
+    LinkerFixture f;
+    f.InsertFlash(16, PortMode::kEpp).Chip().faults.brokenPage = 1;
+    EXPECT_EQ(Flash(f.linker, image, 1), result::kHalfPageWrong);
+  }
+  {  // 16 Mbit: status never ready: 13 after ten attempts, the cursor still moved on.
+    LinkerFixture f;
+    f.InsertFlash(16, PortMode::kEpp).Chip().faults.statusNeverReady = true;
+    EXPECT_EQ(Flash(f.linker, image, 1), result::kStatusTimeout);
+    EXPECT_EQ(f.linker.cursor, 128);
+  }
+  {  // 64 Mbit: an erase that never ends: 1.
+    LinkerFixture f;
+    f.InsertFlash(64, PortMode::kEpp).Chip().faults.statusNeverReady = true;
+    EXPECT_EQ(Flash(f.linker, image, 1), result::kEraseFailed);
+  }
+  {  // 64 Mbit: a page that never programs: the bank's verify fails, 8.
+    LinkerFixture f;
+    f.InsertFlash(64, PortMode::kEpp).Chip().faults.brokenPage = 5;
+    EXPECT_EQ(Flash(f.linker, image, 1), result::kVerifyFailed);
+  }
+  {  // No flash cartridge: 5.
+    LinkerFixture f;
+    EXPECT_EQ(f.linker.ProgramBank(0), result::kSizeNotSupported);
+  }
+}
+
+TEST(ProgramBank, SixtyFourMbitErasesAtBlockStartsOnly) {
+  LinkerFixture f;
+  virt::FlashCartridge& cart = f.InsertFlash(64, PortMode::kEpp);
+  ASSERT_EQ(Flash(f.linker, RandomImage(10 * 16384, 3), 10), result::kOk);
+  // Bank 9 again, with other data: no erase, so bits can only be cleared and it reads back wrong.
+  const auto other = RandomImage(16384, 4);
+  std::copy(other.begin(), other.end(), f.linker.bankBuffer.begin());
+  EXPECT_EQ(f.linker.ProgramBank(9), result::kVerifyFailed);
+  // Bank 8 starts a block: the block is erased, bank 8 written, bank 9 left erased.
+  std::copy(other.begin(), other.end(), f.linker.bankBuffer.begin());
+  EXPECT_EQ(f.linker.ProgramBank(8), result::kOk);
+  EXPECT_TRUE(std::all_of(cart.Chip().Data().begin() + 9 * 16384,
+                          cart.Chip().Data().begin() + 10 * 16384,
+                          [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+}  // namespace
+}  // namespace veltor::linker

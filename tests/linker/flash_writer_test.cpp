@@ -1,0 +1,136 @@
+#include "linker/flash_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "base/atomic_file.h"
+#include "base/text_file.h"
+#include "linker_fixture.h"
+#include "platform/posix_file_access.h"
+#include "support/rom_builder.h"
+#include "support/temp_dir.h"
+
+namespace veltor::linker {
+namespace {
+
+class Box : public base::ErrorBox {
+ public:
+  void ShowError(std::string_view text) override { shown.emplace_back(text); }
+  std::vector<std::string> shown;
+};
+
+struct WriterFixture : LinkerFixture {
+  WriterFixture() : flasher(linker, box, files) {
+    flasher.setTitle = [this](const std::string& t) { titles.push_back(t); };
+    flasher.setTimers = [this](bool on) { timersOn = on; };
+  }
+  std::filesystem::path Image(std::size_t size, std::size_t content) {
+    testing::RomSpec spec;
+    spec.title = "GAME";
+    spec.size = size;
+    spec.contentEnd = content;
+    const auto path = dir / "GAME.GB";
+    testing::WriteRom(path, spec);
+    return path;
+  }
+  testing::TempDir dir;
+  Box box;
+  platform::PosixFileAccess files;
+  ImageFlasher flasher;
+  std::vector<std::string> titles;
+  bool timersOn = true;
+};
+
+TEST(FlashImageFile, WritesTheStrippedImageWithProgress) {
+  WriterFixture f;
+  virt::FlashCartridge& cart = f.InsertFlash(16, PortMode::kEpp);
+  const auto path = f.Image(131072, 40000);  // strips to 64 KiB: 4 banks... of 16 KiB
+  f.lines.texts.clear();
+  f.flasher.FlashImageFile(path);
+  EXPECT_TRUE(f.flasher.Last().ok);
+  EXPECT_EQ(f.flasher.Last().banks, 4);
+  EXPECT_EQ(f.lines.texts,
+            (std::vector<std::string>{"", "Flashing \"GAME.GB\" : 65536 bytes (4 banks)",
+                                      "MultiROM flashed OK", ""}));
+  EXPECT_EQ(f.titles, (std::vector<std::string>{
+                          "Flashing ... 0 % - VELTOR", "Flashing ... 25 % - VELTOR",
+                          "Flashing ... 50 % - VELTOR", "Flashing ... 75 % - VELTOR", "VELTOR"}));
+  EXPECT_EQ(f.linker.indicators.gaugeCaption, "100 %");
+  EXPECT_EQ(f.linker.indicators.gaugeProgress, 5);
+  EXPECT_EQ(f.linker.indicators.label4, "MultiROM flashed OK");
+  EXPECT_FALSE(f.linker.flags.flashInProgress || f.linker.flags.linkerBusy);
+  EXPECT_TRUE(f.timersOn);
+  const std::string file = base::ReadFileBytes(path);
+  EXPECT_TRUE(std::equal(file.begin(), file.begin() + 65536, cart.Chip().Data().begin(),
+                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+  EXPECT_EQ(cart.Chip().Data()[65536], 0xFF);  // the trailing filler is not written
+}
+
+TEST(FlashImageFile, ChecksInOrder) {
+  WriterFixture f;
+  const auto path = f.Image(32768, 0x2000);
+  // No linker: busy and not enabled both reported (the second check always runs).
+  f.linker.flags.flashInProgress = true;
+  f.flasher.FlashImageFile(path);
+  EXPECT_EQ(f.box.shown,
+            (std::vector<std::string>{"ERROR: Paravox busy.", "ERROR: Paravot not enabled."}));
+  f.linker.flags.flashInProgress = false;
+  f.linker.ShowLinkerEnabled();
+  f.box.shown.clear();
+  f.flasher.FlashImageFile(path);
+  EXPECT_EQ(f.lines.texts.back(), "FLASH ERROR: No Flashcart inserted.");
+  f.InsertFlash(4, PortMode::kSpp);
+  f.flasher.FlashImageFile(f.dir / "none.gb");
+  EXPECT_EQ(f.lines.texts.back(), "FLASH ERROR: File does not exist.");
+  base::WriteFileAtomically(f.dir / "tiny.gb", "not a rom");
+  f.flasher.FlashImageFile(f.dir / "tiny.gb");
+  EXPECT_EQ(f.lines.texts.back(), "FLASH ERROR: This is not a valid GB-File.");
+  f.flasher.FlashImageFile(f.Image(557056, 557056));  // 544 KiB on a 4 Mbit cartridge
+  EXPECT_EQ(f.lines.texts.back(), "FLASH ERROR: ROM doesn't fit on cart");
+  EXPECT_EQ(f.box.shown.back(), "ERROR: ROM doesn't fit.");
+  EXPECT_FALSE(f.flasher.Last().started);
+}
+
+TEST(FlashImageFile, CtrlCBetweenBanksAndALinkerThatVanishes) {
+  {
+    WriterFixture f;
+    f.InsertFlash(16, PortMode::kEpp);
+    const auto path = f.Image(163840, 163840);  // 10 banks
+    int banksSeen = 0;
+    f.flasher.setTitle = [&](const std::string& t) {
+      if (t.rfind("Flashing", 0) == 0 && ++banksSeen == 6) f.linker.flags.abortRequested = true;
+    };
+    f.flasher.FlashImageFile(path);
+    EXPECT_EQ(f.flasher.Last().label, "Abort by user");
+    EXPECT_EQ(f.lines.texts[f.lines.texts.size() - 2], "Flash-process aborted by user.");
+    EXPECT_EQ(f.linker.indicators.gaugeProgress, 6);  // stays at the last bank's progress
+    EXPECT_FALSE(f.linker.flags.abortRequested);
+  }
+  {
+    WriterFixture f;
+    f.InsertFlash(16, PortMode::kEpp);
+    const auto path = f.Image(163840, 163840);
+    f.device.faults.vanishAfter = f.device.counters.Total() + 300000;
+    f.flasher.FlashImageFile(path);
+    ASSERT_TRUE(f.flasher.Last().failedBank.has_value());
+    EXPECT_EQ(f.flasher.Last().label, "Write Error");
+    EXPECT_EQ(f.lines.texts[f.lines.texts.size() - 2],
+              "EEPROM write Error at bank " + std::to_string(*f.flasher.Last().failedBank));
+    EXPECT_FALSE(f.flasher.Last().ok);
+    EXPECT_FALSE(f.linker.flags.flashInProgress || f.linker.flags.linkerBusy);
+    EXPECT_EQ(f.titles.back(), "VELTOR");
+  }
+}
+
+TEST(FlashImageFile, AFileThatEndsInsideItsLastBank) {
+  WriterFixture f;
+  virt::FlashCartridge& cart = f.InsertFlash(4, PortMode::kEpp);
+  const auto path = f.Image(49152, 49152);  // strips to 64 KiB: the fourth bank is not there
+  f.flasher.FlashImageFile(path);
+  EXPECT_TRUE(f.flasher.Last().ok);
+  EXPECT_EQ(f.flasher.Last().banks, 4);
+  EXPECT_TRUE(std::all_of(cart.Chip().Data().begin() + 49152, cart.Chip().Data().begin() + 65536,
+                          [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+}  // namespace
+}  // namespace veltor::linker

@@ -47,6 +47,8 @@ list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
 # Platform adapters: the operating system's own interfaces behind the core's seams.
 set(VELTOR_PLATFORM_SOURCES
+  src/linker/backends/direct.cpp
+  src/linker/backends/ppdev.cpp
   src/platform/posix_file_access.cpp
 )
 list(TRANSFORM VELTOR_PLATFORM_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
@@ -60,6 +62,8 @@ set(VELTOR_CLI_SOURCES
   src/cli/scan_command.cpp
   src/cli/patch_commands.cpp
   src/cli/multirom_commands.cpp
+  src/cli/linker_session.cpp
+  src/cli/linker_commands.cpp
 )
 list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

@@ -33,10 +33,21 @@ class StderrErrorBox final : public base::ErrorBox {
   void ShowError(std::string_view text) override;
 };
 
+// How the console reaches the linker.
+struct LinkerOptions {
+  std::string backend = "virtual";         // virtual, ppdev or direct
+  std::optional<std::uint16_t> port;       // a fixed port (scan method 4); else the automatic scan
+  std::string virtualCart = "flash16";     // flash4, flash16, flash64 or rom:PATH
+  std::string virtualMode = "both";        // spp, epp or both
+  std::vector<std::string> virtualFaults;  // NAME=VALUE
+  bool stats = false;
+};
+
 struct GlobalOptions {
   std::optional<std::filesystem::path> home;
   bool json = false;
   std::uint8_t debugLevel = 0;
+  LinkerOptions linker;
 };
 
 // What one run of the console owns: its clock, log, error report and program folder.
@@ -45,6 +56,7 @@ class CliSession {
   CliSession(const GlobalOptions& options, const char* argv0);
 
   bool Json() const { return options_.json; }
+  const LinkerOptions& Linker() const { return options_.linker; }
   const std::filesystem::path& ProgramDir() const { return programDir_; }
   base::ActivityLog& Log() { return log_; }
   base::RuntimeErrorReport& Errors() { return errors_; }

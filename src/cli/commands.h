@@ -23,6 +23,9 @@ int RunGgCommand(CliSession& session, const Arguments& args);
 int RunIpsCommand(CliSession& session, const Arguments& args);
 int RunBuildCommand(CliSession& session, const Arguments& args);
 int RunListCommand(CliSession& session, const Arguments& args);
+int RunLinkerCommand(CliSession& session, const Arguments& args);
+int RunFlashCommand(CliSession& session, const Arguments& args);
+int RunFlashMultiRomCommand(CliSession& session, const Arguments& args);
 
 // Refuses option-like arguments of commands that take only files: 0, or the usage status.
 int RejectOptions(const char* command, const Arguments& args);

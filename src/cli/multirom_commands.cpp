@@ -7,6 +7,7 @@
 #include "catalogue/title_database.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "cli/linker_session.h"
 #include "multirom/builder.h"
 #include "multirom/capacity.h"
 #include "multirom/list_files.h"
@@ -227,7 +228,45 @@ int RunListMake(CliSession& session, const Arguments& args) {
   });
 }
 
+int RunFlashMultiRom(CliSession& session, const Arguments& args) {
+  if (args.size() != 2 || args[0] != "--list")
+    return UsageError("usage: flash-multirom --list LIST");
+  return session.Guarded([&] {
+    CliLinker link(session);
+    if (link.SetupError()) {
+      std::fprintf(stderr, "ERROR: %s\n", link.SetupError()->c_str());
+      return kExitFailed;
+    }
+    link.Detect();
+    ListSession ls(session);
+    if (!ls.Load(args[1])) return kExitFailed;
+    const base::SettingsState settings = session.StoredSettings();
+    const linker::Linker& l = link.Linker();
+    const multirom::Capacity capacity =
+        multirom::RefreshCapacity(ls.list.Entries(), l.cartSizeMbit, settings.lastEepromType);
+    std::printf("%s\n%s\n", capacity.romLine.c_str(), capacity.ramLine.c_str());
+    const multirom::MenuSettings menu{settings.record.advancedMenu, settings.record.menuForeColor,
+                                      settings.record.menuBackColor};
+    multirom::BuildSources sources{
+        ls.list,      ls.patches, ls.titles, session.ProgramDir(), menu, capacity.cartSramBanks,
+        session.Log()};
+    const std::filesystem::path tempDir = settings.record.tempDir.empty()
+                                              ? std::filesystem::temp_directory_path()
+                                              : std::filesystem::path(settings.record.tempDir);
+    const bool handedOver =
+        multirom::FlashMultiRom(sources, {l.flags.linkerUsable, l.cartSizeMbit, capacity.fits},
+                                tempDir, link.Flasher(), session.ErrorBoxes());
+    link.Persist();
+    link.ReportStats(nullptr);
+    return handedOver && link.Flasher().Last().ok ? kExitOk : kExitFailed;
+  });
+}
+
 }  // namespace
+
+int RunFlashMultiRomCommand(CliSession& session, const Arguments& args) {
+  return RunFlashMultiRom(session, args);
+}
 
 int RunBuildCommand(CliSession& session, const Arguments& args) { return RunBuild(session, args); }
 

@@ -289,4 +289,55 @@ TEST_F(MultiRomCli, BuildFromFilesAndItsRefusals) {
   EXPECT_EQ(RunCli(home, "list show " + Quote((home / "nothing.vxl").string())).status, 1);
 }
 
+TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
+  CliRun r = RunCli(home, "--json --stats linker detect");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("{\"linkerUsable\":true,\"port\":\"$0378/EPP\",\"cartSizeMbit\":16,"
+                        "\"cartBankCount\":128,\"stats\":{\"accesses\":",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.err.find("16 MBit catridge detected."), std::string::npos);
+
+  r = RunCli(home,
+             "--json --virtual-mode spp --virtual-cart flash4 flash " + Demo("cave_runner.gb"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"result\":\"MultiROM flashed OK\",\"banks\":6,\"failedBank\":null}\n");
+  EXPECT_NE(r.err.find("Using SPP-mode."), std::string::npos);
+  const std::string chip = veltor::base::ReadFileBytes(home / "virtual" / "flash4.gbc");
+  const std::string rom = veltor::base::ReadFileBytes(home / "roms" / "cave_runner.gb");
+  EXPECT_EQ(chip.substr(0, 98304), rom.substr(0, 98304));
+
+  // The linker goes away in the middle: a write error at some bank, never success.
+  r = RunCli(home, "--json --virtual-fault vanish-after=150000 flash " + Demo("cave_runner.gb"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\"result\":\"Write Error\""), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("EEPROM write Error at bank "), std::string::npos);
+  EXPECT_EQ(r.err.find("MultiROM flashed OK"), std::string::npos);
+
+  // A list that fits 16 Mbit, flashed; the chip then holds what `build` writes.
+  const std::string list = Quote((home / "small.vxl").string());
+  ASSERT_EQ(RunCli(home, "list make --out " + list + " --share " + Demo("cave_runner.gb") + " " +
+                             Demo("moon_farm.gbc") + " " + Demo("tetro_drop.gb"))
+                .status,
+            0);
+  r = RunCli(home, "flash-multirom --list " + list);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("MultiROM flashed OK"), std::string::npos);
+  ASSERT_EQ(RunCli(home, "build --cart 16 --list " + list + " --out " +
+                             Quote((home / "same.gbc").string()))
+                .status,
+            0);
+  const std::string image = veltor::base::ReadFileBytes(home / "same.gbc");
+  const std::string flashed = veltor::base::ReadFileBytes(home / "virtual" / "flash16.gbc");
+  EXPECT_EQ(flashed.substr(0, image.size()), image);
+
+  for (const char* args :
+       {"linker", "linker probe", "flash", "flash a b", "--linker lpt linker detect",
+        "--port zz linker detect", "--virtual-cart flash8 linker detect"}) {
+    EXPECT_EQ(RunCli(home, args).status, 2) << args;
+  }
+  EXPECT_EQ(RunCli(home, "--virtual-fault nonsense=1 linker detect").status, 1);
+}
+
 }  // namespace

@@ -80,6 +80,11 @@ TEST(ProgramBank, ResultCodesFromFaults) {
     EXPECT_EQ(Flash(f.linker, image, 1), result::kStatusTimeout);
     EXPECT_EQ(f.linker.cursor, 128);
   }
+  {  // 16 Mbit: a program that reports its failure bit on every attempt: 2.
+    LinkerFixture f;
+    f.InsertFlash(16, PortMode::kEpp).Chip().faults.programError = true;
+    EXPECT_EQ(Flash(f.linker, image, 1), result::kProgramFailed);
+  }
   {  // 64 Mbit: an erase that never ends: 1.
     LinkerFixture f;
     f.InsertFlash(64, PortMode::kEpp).Chip().faults.statusNeverReady = true;

@@ -127,7 +127,8 @@ class Chip16M final : public FlashChip {
   std::uint8_t Read(std::uint32_t address, std::uint64_t now) override {
     Settle(now, true);
     if (statusMode_) {
-      if (busyUntil_ > now) return 0x00;
+      // While busy bit 7 is clear; a failing program shows its error bit until it ends.
+      if (busyUntil_ > now) return faults.programError ? 0x10 : 0x00;
       return status_;
     }
     if (idMode_) {
@@ -143,7 +144,7 @@ class Chip16M final : public FlashChip {
     const std::uint32_t a16 = address & 0xFFFF;
     if (loading_) {
       if (address / 128 == page_) {
-        Program(address, value);
+        if (!faults.programError) Program(address, value);
         lastLoad_ = now;
         return;
       }
@@ -154,7 +155,7 @@ class Chip16M final : public FlashChip {
       armed_ = false;
       loading_ = true;
       page_ = address / 128;
-      Program(address, value);
+      if (!faults.programError) Program(address, value);
       lastLoad_ = now;
       return;
     }
@@ -203,7 +204,10 @@ class Chip16M final : public FlashChip {
     loading_ = false;
     statusMode_ = true;
     status_ = 0x80;
-    busyUntil_ = faults.statusNeverReady ? UINT64_MAX : now + kPageProgram16M;
+    // A failing program runs on through the chip's own retries (longer than the protocol's
+    // growing delay ever waits) and leaves the page as it was.
+    const std::uint64_t span = faults.programError ? 30000 : kPageProgram16M;
+    busyUntil_ = faults.statusNeverReady ? UINT64_MAX : now + span;
   }
 
   Unlock unlock_;

@@ -10,6 +10,7 @@ namespace veltor::linker::virt {
 struct ChipFaults {
   std::int64_t brokenPage = -1;   // this 256-byte page (chip address / 256) never programs
   bool statusNeverReady = false;  // program and erase never finish
+  bool programError = false;      // the 16 Mbit chip reports a program failure (status bit 4)
 };
 
 // A flash chip as the cartridge bus sees it: reads and command/data writes at chip addresses,

@@ -1,0 +1,77 @@
+// veltor-cli linker detect, flash FILE: the linker and the flash cartridge.
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/linker_session.h"
+
+namespace veltor::cli {
+
+namespace {
+
+// Sets the linker up and polls; answers the exit status when that already decides the command.
+std::optional<int> Prepare(CliLinker& link) {
+  if (link.SetupError()) {
+    std::fprintf(stderr, "ERROR: %s\n", link.SetupError()->c_str());
+    return kExitFailed;
+  }
+  link.Detect();
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunLinkerCommand(CliSession& session, const Arguments& args) {
+  if (args.size() != 1 || args[0] != "detect") return UsageError("usage: linker detect");
+  CliLinker link(session);
+  if (auto status = Prepare(link)) return *status;
+  const linker::Linker& l = link.Linker();
+  if (session.Json()) {
+    JsonWriter j;
+    j.BeginObject()
+        .Field("linkerUsable", l.flags.linkerUsable)
+        .Field("port", l.indicators.portText)
+        .Field("cartSizeMbit", std::int64_t{l.cartSizeMbit})
+        .Field("cartBankCount", std::int64_t{l.cartBankCount});
+    link.ReportStats(&j);
+    j.EndObject();
+    CliSession::PrintJson(j.Text());
+  } else {
+    std::printf("Paravox: %s\n",
+                l.flags.linkerUsable ? l.indicators.portText.c_str() : "not found");
+    std::printf("Cartridge: %s\n", l.cartSizeMbit != 0
+                                       ? (std::to_string(l.cartSizeMbit) + " Mbit flash").c_str()
+                                       : "no flash cartridge");
+    link.ReportStats(nullptr);
+  }
+  return l.flags.linkerUsable ? kExitOk : kExitFailed;
+}
+
+int RunFlashCommand(CliSession& session, const Arguments& args) {
+  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
+    return UsageError("usage: flash FILE");
+  }
+  CliLinker link(session);
+  if (auto status = Prepare(link)) return *status;
+  link.Flasher().FlashImageFile(args[0]);
+  link.Persist();
+  const auto& outcome = link.Flasher().Last();
+  if (session.Json()) {
+    JsonWriter j;
+    j.BeginObject().Field("result", outcome.label).Field("banks", std::int64_t{outcome.banks});
+    j.Key("failedBank");
+    if (outcome.failedBank) {
+      j.Number(std::int64_t{*outcome.failedBank});
+    } else {
+      j.Null();
+    }
+    link.ReportStats(&j);
+    j.EndObject();
+    CliSession::PrintJson(j.Text());
+  } else {
+    link.ReportStats(nullptr);
+  }
+  return outcome.ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace veltor::cli

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "base/clock.h"
+#include "cli/cli_session.h"
+#include "cli/json_writer.h"
+#include "linker/flash_writer.h"
+#include "linker/linker.h"
+#include "linker/virtual/virtual_paravox.h"
+
+namespace veltor::cli {
+
+// The linker as the console reaches it: the chosen backend, the linker stack over it, the flash
+// writer, Ctrl+C as the abort request. With the virtual linker, time is the simulated clock
+// that its port accesses move on, and its cartridge lives in ProgramDir/virtual/.
+class CliLinker {
+ public:
+  explicit CliLinker(CliSession& session);
+  ~CliLinker();
+  CliLinker(const CliLinker&) = delete;
+  CliLinker& operator=(const CliLinker&) = delete;
+
+  // Answers why the backend could not be set up, when it could not.
+  const std::optional<std::string>& SetupError() const { return setupError_; }
+
+  // Polls as the window does (twice with the automatic scan). Answers LinkerUsable.
+  bool Detect();
+  linker::Linker& Linker() { return *linker_; }
+  linker::ImageFlasher& Flasher() { return *flasher_; }
+  // The port-access counters, to stderr and into an open JSON object under "stats".
+  void ReportStats(JsonWriter* json);
+  // Writes the virtual cartridge's files back.
+  void Persist();
+
+ private:
+  CliSession& session_;
+  std::optional<std::string> setupError_;
+  base::SimulatedClock simulated_;
+  base::SystemClock system_;
+  linker::Linker* current_ = nullptr;  // for the pump, once the linker exists
+  std::unique_ptr<base::EventPump> pump_;
+  std::unique_ptr<linker::PortIo> io_;
+  linker::virt::VirtualParavox* virtual_ = nullptr;
+  std::unique_ptr<linker::Linker> linker_;
+  std::unique_ptr<linker::ImageFlasher> flasher_;
+};
+
+}  // namespace veltor::cli

@@ -1,0 +1,177 @@
+#include "linker/backends/ppdev.h"
+
+#include <fcntl.h>
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace veltor::linker::backends {
+
+namespace {
+
+class RealSystem final : public PpdevSystem {
+ public:
+  int Open(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    return fd < 0 ? -errno : fd;
+  }
+  int Ioctl(int fd, unsigned long request, void* argument) override {
+    return ::ioctl(fd, request, argument) < 0 ? -errno : 0;
+  }
+  int Read(int fd, std::uint8_t* byte) override {
+    const ssize_t n = ::read(fd, byte, 1);
+    return n < 0 ? -errno : static_cast<int>(n);
+  }
+  int Write(int fd, std::uint8_t byte) override {
+    const ssize_t n = ::write(fd, &byte, 1);
+    return n < 0 ? -errno : static_cast<int>(n);
+  }
+  void Close(int fd) override { ::close(fd); }
+  std::optional<unsigned long> ReadNumber(const std::string& path) override {
+    std::ifstream in(path);
+    unsigned long v = 0;
+    if (in >> v) return v;
+    return std::nullopt;
+  }
+};
+
+std::string Hex4(std::uint16_t v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%04X", v);
+  return b;
+}
+
+}  // namespace
+
+PpdevSystem& RealPpdevSystem() {
+  static RealSystem system;
+  return system;
+}
+
+PpdevPorts::~PpdevPorts() {
+  for (const Device& d : devices_) {
+    system_.Ioctl(d.fd, PPRELEASE, nullptr);
+    system_.Close(d.fd);
+  }
+}
+
+PpdevPorts::Device* PpdevPorts::Find(std::uint16_t port, int& offset) {
+  for (Device& d : devices_) {
+    if (port >= d.base && port <= d.base + 4) {
+      offset = port - d.base;
+      return &d;
+    }
+  }
+  return nullptr;
+}
+
+void PpdevPorts::SetMode(Device& d, int mode) {
+  if (d.mode == mode) return;
+  if (system_.Ioctl(d.fd, PPSETMODE, &mode) == 0) d.mode = mode;
+}
+
+void PpdevPorts::Out(std::uint16_t port, std::uint8_t value) {
+  int offset = 0;
+  Device* d = Find(port, offset);
+  if (d == nullptr) return;
+  switch (offset) {
+    case 0:
+      system_.Ioctl(d->fd, PPWDATA, &value);
+      break;
+    case 2:
+      system_.Ioctl(d->fd, PPWCONTROL, &value);
+      break;
+    case 3:
+      SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_ADDR);
+      system_.Write(d->fd, value);
+      break;
+    case 4:
+      SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_DATA);
+      system_.Write(d->fd, value);
+      break;
+    default:
+      break;  // the status register cannot be written through the driver
+  }
+}
+
+std::uint8_t PpdevPorts::In(std::uint16_t port) {
+  int offset = 0;
+  Device* d = Find(port, offset);
+  if (d == nullptr) return 0xFF;
+  std::uint8_t v = 0xFF;
+  switch (offset) {
+    case 0:
+      system_.Ioctl(d->fd, PPRDATA, &v);
+      break;
+    case 1:
+      system_.Ioctl(d->fd, PPRSTATUS, &v);
+      break;
+    case 2:
+      system_.Ioctl(d->fd, PPRCONTROL, &v);
+      break;
+    case 4:
+      SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_DATA);
+      if (system_.Read(d->fd, &v) != 1) v = 0xFF;
+      break;
+    default:
+      break;
+  }
+  return v;
+}
+
+BackendSetup OpenPpdevWith(PpdevSystem& system, std::optional<std::uint16_t> port) {
+  BackendSetup setup;
+  std::vector<PpdevPorts::Device> devices;
+  std::string problem;
+  for (int n = 0; n < 2; ++n) {
+    const std::string path = "/dev/parport" + std::to_string(n);
+    const auto base =
+        system.ReadNumber("/proc/sys/dev/parport/parport" + std::to_string(n) + "/base-addr");
+    setup.lptPorts.push_back(base ? static_cast<std::uint16_t>(*base) : 0);
+    if (port && (!base || *base != *port)) continue;
+    const int fd = system.Open(path);
+    if (fd < 0) {
+      if (fd == -EACCES || fd == -EPERM) {
+        problem = "WARNING: No permission for " + path +
+                  ". Members of the group lp may use it: sudo usermod -aG lp $USER, then log in "
+                  "again.";
+      } else if (problem.empty() && fd != -ENOENT) {
+        problem = "WARNING: Cannot open " + path + ": " + std::strerror(-fd) + ".";
+      }
+      continue;
+    }
+    if (system.Ioctl(fd, PPEXCL, nullptr) != 0 || system.Ioctl(fd, PPCLAIM, nullptr) != 0) {
+      problem = "WARNING: " + path + " is in use by another program.";
+      system.Close(fd);
+      continue;
+    }
+    devices.push_back({fd, base ? static_cast<std::uint16_t>(*base) : std::uint16_t{0}});
+  }
+  if (devices.empty()) {
+    setup.logLine = !problem.empty() ? problem
+                    : port           ? "WARNING: No parallel port device at $" + Hex4(*port) +
+                                 " (/dev/parport0 and /dev/parport1 checked)."
+                           : "WARNING: No parallel port found: /dev/parport0 and /dev/parport1 "
+                             "do not exist (is the parport_pc module loaded?).";
+    return setup;
+  }
+  std::string names;
+  for (const auto& d : devices) {
+    names += (names.empty() ? "" : ", ") + std::string("$") + Hex4(d.base);
+  }
+  setup.logLine = "Parallel port access through ppdev at " + names + ".";
+  setup.io = std::make_unique<PpdevPorts>(system, std::move(devices));
+  return setup;
+}
+
+BackendSetup OpenPpdev(std::optional<std::uint16_t> port) {
+  return OpenPpdevWith(RealPpdevSystem(), port);
+}
+
+}  // namespace veltor::linker::backends

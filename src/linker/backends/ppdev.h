@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linker/backends/backends.h"
+
+namespace veltor::linker::backends {
+
+// The system calls the ppdev backend makes, so it can be tested without a parallel port.
+class PpdevSystem {
+ public:
+  virtual ~PpdevSystem() = default;
+  virtual int Open(const std::string& path) = 0;                         // a descriptor, or -errno
+  virtual int Ioctl(int fd, unsigned long request, void* argument) = 0;  // 0, or -errno
+  virtual int Read(int fd, std::uint8_t* byte) = 0;                      // bytes read, or -errno
+  virtual int Write(int fd, std::uint8_t byte) = 0;
+  virtual void Close(int fd) = 0;
+  // The first number in a /proc file, if there is one.
+  virtual std::optional<unsigned long> ReadNumber(const std::string& path) = 0;
+};
+
+PpdevSystem& RealPpdevSystem();
+
+// Ports of one or more claimed /dev/parportN devices, each at its own base address: data,
+// status and control through the register ioctls, EPP address and data cycles (base + 3,
+// base + 4) as reads and writes on the device in EPP mode.
+class PpdevPorts final : public PortIo {
+ public:
+  struct Device {
+    int fd;
+    std::uint16_t base;
+    int mode = -1;  // the IEEE 1284 mode set last
+  };
+  PpdevPorts(PpdevSystem& system, std::vector<Device> devices)
+      : system_(system), devices_(std::move(devices)) {}
+  ~PpdevPorts() override;
+  PpdevPorts(const PpdevPorts&) = delete;
+  PpdevPorts& operator=(const PpdevPorts&) = delete;
+
+  void Out(std::uint16_t port, std::uint8_t value) override;
+  std::uint8_t In(std::uint16_t port) override;
+
+ private:
+  Device* Find(std::uint16_t port, int& offset);
+  void SetMode(Device& d, int mode);
+
+  PpdevSystem& system_;
+  std::vector<Device> devices_;
+};
+
+// Opens and claims parport0 and parport1 (or the one at `port`) through `system`.
+BackendSetup OpenPpdevWith(PpdevSystem& system, std::optional<std::uint16_t> port);
+
+}  // namespace veltor::linker::backends

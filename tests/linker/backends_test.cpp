@@ -1,0 +1,153 @@
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <map>
+#include <set>
+
+#include "linker/backends/direct.h"
+#include "linker/backends/ppdev.h"
+
+namespace veltor::linker::backends {
+namespace {
+
+// A kernel with parallel-port devices, as far as the backend can tell.
+class FakePpdev : public PpdevSystem {
+ public:
+  struct Call {
+    int fd;
+    unsigned long request;
+    int value;
+  };
+  int Open(const std::string& path) override {
+    const auto it = openResults.find(path);
+    return it == openResults.end() ? -ENOENT : it->second;
+  }
+  int Ioctl(int fd, unsigned long request, void* argument) override {
+    int value = -1;
+    if (request == PPSETMODE) value = *static_cast<int*>(argument);
+    if (request == PPWDATA || request == PPWCONTROL) value = *static_cast<std::uint8_t*>(argument);
+    if (request == PPRSTATUS) *static_cast<std::uint8_t*>(argument) = 0x5A;
+    calls.push_back({fd, request, value});
+    return request == PPCLAIM && busy ? -EBUSY : 0;
+  }
+  int Read(int fd, std::uint8_t* byte) override {
+    calls.push_back({fd, 0, -2});
+    *byte = 0x42;
+    return 1;
+  }
+  int Write(int fd, std::uint8_t byte) override {
+    calls.push_back({fd, 1, byte});
+    return 1;
+  }
+  void Close(int fd) override { closed.push_back(fd); }
+  std::optional<unsigned long> ReadNumber(const std::string& path) override {
+    const auto it = bases.find(path);
+    if (it == bases.end()) return std::nullopt;
+    return it->second;
+  }
+  std::map<std::string, int> openResults;
+  std::map<std::string, unsigned long> bases;
+  std::vector<Call> calls;
+  std::vector<int> closed;
+  bool busy = false;
+};
+
+TEST(Ppdev, RegistersAndEppCyclesAtTheRealBaseAddress) {
+  FakePpdev sys;
+  sys.openResults["/dev/parport0"] = 7;
+  sys.bases["/proc/sys/dev/parport/parport0/base-addr"] = 0x378;
+  BackendSetup setup = OpenPpdevWith(sys, std::nullopt);
+  ASSERT_TRUE(setup.io);
+  EXPECT_EQ(setup.logLine, "Parallel port access through ppdev at $0378.");
+  EXPECT_EQ(setup.lptPorts, (std::vector<std::uint16_t>{0x378, 0}));
+  ASSERT_GE(sys.calls.size(), 2u);
+  EXPECT_EQ(sys.calls[0].request, static_cast<unsigned long>(PPEXCL));  // exclusive, then claim
+  EXPECT_EQ(sys.calls[1].request, static_cast<unsigned long>(PPCLAIM));
+  sys.calls.clear();
+  setup.io->Out(0x378, 0x12);
+  setup.io->Out(0x37A, 0x09);
+  EXPECT_EQ(setup.io->In(0x379), 0x5A);
+  setup.io->Out(0x37B, 3);     // EPP address cycle
+  setup.io->Out(0x37C, 0x99);  // EPP data write
+  EXPECT_EQ(setup.io->In(0x37C), 0x42);
+  EXPECT_EQ(setup.io->In(0x278), 0xFF);  // no device there
+  const std::vector<std::pair<unsigned long, int>> expected = {
+      {PPWDATA, 0x12}, {PPWCONTROL, 0x09},
+      {PPRSTATUS, -1}, {PPSETMODE, IEEE1284_MODE_EPP | IEEE1284_ADDR},
+      {1, 3},          {PPSETMODE, IEEE1284_MODE_EPP | IEEE1284_DATA},
+      {1, 0x99},       {0, -2}};  // the mode is set only when it changes
+  ASSERT_EQ(sys.calls.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(sys.calls[i].request, expected[i].first) << i;
+    EXPECT_EQ(sys.calls[i].value, expected[i].second) << i;
+  }
+  setup.io.reset();
+  EXPECT_EQ(sys.closed, std::vector<int>{7});
+}
+
+TEST(Ppdev, ClearMessagesWhenThereIsNoAccess) {
+  FakePpdev none;
+  EXPECT_FALSE(OpenPpdevWith(none, std::nullopt).io);
+  EXPECT_NE(OpenPpdevWith(none, std::nullopt).logLine.find("do not exist"), std::string::npos);
+
+  FakePpdev denied;
+  denied.openResults["/dev/parport0"] = -EACCES;
+  const BackendSetup d = OpenPpdevWith(denied, std::nullopt);
+  EXPECT_FALSE(d.io);
+  EXPECT_EQ(d.logLine.rfind("WARNING: No permission for /dev/parport0.", 0), 0u);
+  EXPECT_NE(d.logLine.find("group lp"), std::string::npos);
+
+  FakePpdev busy;
+  busy.openResults["/dev/parport0"] = 3;
+  busy.busy = true;
+  EXPECT_EQ(OpenPpdevWith(busy, std::nullopt).logLine,
+            "WARNING: /dev/parport0 is in use by another program.");
+
+  // A fixed port opens only the device at that address.
+  FakePpdev two;
+  two.openResults["/dev/parport0"] = 3;
+  two.openResults["/dev/parport1"] = 4;
+  two.bases["/proc/sys/dev/parport/parport0/base-addr"] = 0x378;
+  two.bases["/proc/sys/dev/parport/parport1/base-addr"] = 0x278;
+  const BackendSetup at278 = OpenPpdevWith(two, std::uint16_t{0x278});
+  ASSERT_TRUE(at278.io);
+  EXPECT_EQ(at278.logLine, "Parallel port access through ppdev at $0278.");
+  EXPECT_EQ(at278.io->In(0x379), 0xFF);
+}
+
+class FakeDirect : public DirectSystem {
+ public:
+  int Ioperm(unsigned long from, unsigned long count, bool) override {
+    requested.emplace_back(from, count);
+    return allowed.count(from) ? 0 : -EPERM;
+  }
+  void OutByte(std::uint16_t port, std::uint8_t value) override { outs.emplace_back(port, value); }
+  std::uint8_t InByte(std::uint16_t) override { return 0x33; }
+  std::set<unsigned long> allowed;
+  std::vector<std::pair<unsigned long, unsigned long>> requested;
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> outs;
+};
+
+TEST(Direct, GrantsFivePortsPerBaseAndNeverProbesOthers) {
+  FakeDirect sys;
+  sys.allowed = {0x378};
+  BackendSetup setup = OpenDirectWith(sys, std::nullopt);
+  ASSERT_TRUE(setup.io);
+  EXPECT_EQ(sys.requested,
+            (std::vector<std::pair<unsigned long, unsigned long>>{{0x378, 5}, {0x278, 5}}));
+  EXPECT_EQ(setup.lptPorts, (std::vector<std::uint16_t>{0x378, 0}));  // 0x278 is not tried
+  setup.io->Out(0x37A, 0x04);
+  EXPECT_EQ(setup.io->In(0x379), 0x33);
+  EXPECT_EQ(sys.outs, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x37A, 0x04}}));
+
+  FakeDirect none;
+  const BackendSetup refused = OpenDirectWith(none, std::nullopt);
+  EXPECT_FALSE(refused.io);
+  EXPECT_NE(refused.logLine.find("root or CAP_SYS_RAWIO"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veltor::linker::backends

@@ -1,5 +1,7 @@
 #include "linker/backends/direct.h"
 
+#include "rom/hex.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -43,12 +45,6 @@ class RealSystem final : public DirectSystem {
   }
 };
 
-std::string Hex4(unsigned v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%04X", v);
-  return b;
-}
-
 }  // namespace
 
 DirectSystem& RealDirectSystem() {
@@ -67,8 +63,8 @@ BackendSetup OpenDirectWith(DirectSystem& system, std::optional<std::uint16_t> p
     // base that was not granted is never probed.
     const int r = system.Ioperm(base, 5, true);
     if (r == 0) {
-      granted +=
-          (granted.empty() ? "" : ", ") + std::string("$") + Hex4(base) + "-$" + Hex4(base + 4u);
+      granted += (granted.empty() ? "" : ", ") + std::string("$") + rom::WordToHex(base) + "-$" +
+                 rom::WordToHex(static_cast<std::uint16_t>(base + 4u));
       setup.lptPorts.push_back(base);
     } else {
       error = r;

@@ -1,5 +1,7 @@
 #include "linker/backends/ppdev.h"
 
+#include "rom/hex.h"
+
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -40,12 +42,6 @@ class RealSystem final : public PpdevSystem {
     return std::nullopt;
   }
 };
-
-std::string Hex4(std::uint16_t v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%04X", v);
-  return b;
-}
 
 }  // namespace
 
@@ -155,7 +151,7 @@ BackendSetup OpenPpdevWith(PpdevSystem& system, std::optional<std::uint16_t> por
   }
   if (devices.empty()) {
     setup.logLine = !problem.empty() ? problem
-                    : port           ? "WARNING: No parallel port device at $" + Hex4(*port) +
+                    : port ? "WARNING: No parallel port device at $" + rom::WordToHex(*port) +
                                  " (/dev/parport0 and /dev/parport1 checked)."
                            : "WARNING: No parallel port found: /dev/parport0 and /dev/parport1 "
                              "do not exist (is the parport_pc module loaded?).";
@@ -163,7 +159,7 @@ BackendSetup OpenPpdevWith(PpdevSystem& system, std::optional<std::uint16_t> por
   }
   std::string names;
   for (const auto& d : devices) {
-    names += (names.empty() ? "" : ", ") + std::string("$") + Hex4(d.base);
+    names += (names.empty() ? "" : ", ") + std::string("$") + rom::WordToHex(d.base);
   }
   setup.logLine = "Parallel port access through ppdev at " + names + ".";
   setup.io = std::make_unique<PpdevPorts>(system, std::move(devices));

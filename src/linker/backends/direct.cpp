@@ -1,13 +1,13 @@
 #include "linker/backends/direct.h"
 
-#include "rom/hex.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
+
+#include "rom/hex.h"
 #define VELTOR_HAVE_PORT_IO 1
 #endif
 

@@ -1,7 +1,5 @@
 #include "linker/backends/ppdev.h"
 
-#include "rom/hex.h"
-
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -12,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+
+#include "rom/hex.h"
 
 namespace veltor::linker::backends {
 

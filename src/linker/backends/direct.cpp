@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "rom/hex.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
-
-#include "rom/hex.h"
 #define VELTOR_HAVE_PORT_IO 1
 #endif
 

@@ -42,6 +42,8 @@ set(VELTOR_CORE_SOURCES
   src/rom/hex.cpp
   src/rom/rom_header.cpp
   src/rom/stripping.cpp
+  src/sram/sram_manager.cpp
+  src/dumper/rom_dumper.cpp
 )
 list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

@@ -49,6 +49,11 @@ stop:
 
         .org    0x4000
         .db     0x00            ; no games until the builder writes the table
+        ; The rest of the table area is zero, so a title shorter than its 18 bytes reads back
+        ; as blanks after its terminating zero.
+        .rept   0x3FFF
+        .db     0x00
+        .endm
 
         ; The order in which the linker lays out the relocatable areas.
         .area   _HOME

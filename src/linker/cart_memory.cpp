@@ -8,9 +8,12 @@ namespace veltor::linker {
 void Linker::SetMapperType() {
   if (cartSizeMbit != 0) {
     mapperType = mapper::kFlash;
+    cameraCart = false;
     return;
   }
-  mapperType = MapperTypeFor(ReadCartHeader(0).cartType);
+  const std::uint8_t type = ReadCartHeader(0).cartType;
+  mapperType = MapperTypeFor(type);
+  cameraCart = type == 0xFC;
 }
 
 void Linker::SelectRomBank(std::uint16_t bank) {
@@ -40,9 +43,22 @@ void Linker::SelectRomBank(std::uint16_t bank) {
   }
 }
 
-void Linker::ReadPage(std::uint16_t bank, std::uint8_t page, std::uint8_t* into) {
+bool Linker::SelectBankForReading(std::uint16_t bank) {
+  // MBC1's 5-bit register turns 0 into 1, so banks 0x20, 0x40 and 0x60 never appear in the
+  // upper window. In mode 1 the chip maps its upper bank bits onto the lower window instead:
+  // those banks are read there.
+  if (mapperType == mapper::kMbc1 && bank != 0 && (bank & 0x1F) == 0) {
+    protocol_.CartWrite(0x6000, 0x01);
+    protocol_.CartWrite(0x4000, static_cast<std::uint8_t>((bank >> 5) & 0x03));
+    return false;
+  }
+  SelectRomBank(bank);
+  return bank != 0;
+}
+
+void Linker::ReadPage(bool upperWindow, std::uint8_t page, std::uint8_t* into) {
   Paravox& p = protocol_;
-  p.WriteRegister(reg::kAddressHigh, bank == 0 ? page : static_cast<std::uint8_t>(page | 0x40));
+  p.WriteRegister(reg::kAddressHigh, upperWindow ? static_cast<std::uint8_t>(page | 0x40) : page);
   p.WriteRegister(reg::kAddressLow, 0x00);
   p.WriteRegister(reg::kMode, mode::kSequential);
   p.SelectRegister(reg::kCartData);
@@ -53,27 +69,27 @@ void Linker::ReadPage(std::uint16_t bank, std::uint8_t page, std::uint8_t* into)
 rom::RomHeaderSummary Linker::ReadCartHeader(std::uint16_t bank) {
   SelectRomBank(bank);
   cursor = 0;
-  ReadPage(bank, 0, bankBuffer.data());
-  ReadPage(bank, 1, bankBuffer.data() + 256);
+  ReadPage(bank != 0, 0, bankBuffer.data());
+  ReadPage(bank != 0, 1, bankBuffer.data() + 256);
   cursor = 512;
   return rom::ParseRomHeader(std::span<const std::uint8_t>(bankBuffer.data(), 512));
 }
 
 void Linker::ReadRomBank(std::uint16_t bank) {
-  SelectRomBank(bank);
+  const bool upper = SelectBankForReading(bank);
   cursor = 0;
   for (int page = 0; page < 64; ++page) {
-    ReadPage(bank, static_cast<std::uint8_t>(page), bankBuffer.data() + cursor);
+    ReadPage(upper, static_cast<std::uint8_t>(page), bankBuffer.data() + cursor);
     cursor = static_cast<std::uint16_t>(cursor + 256);
   }
 }
 
 LinkerResult Linker::VerifyRomBank(std::uint16_t bank) {
-  SelectRomBank(bank);
+  const bool upper = SelectBankForReading(bank);
   LinkerResult r = result::kOk;
   std::uint8_t page[256];
   for (int p = 0; p < 64; ++p) {
-    ReadPage(bank, static_cast<std::uint8_t>(p), page);
+    ReadPage(upper, static_cast<std::uint8_t>(p), page);
     // The comparison always runs to the end of the bank.
     if (std::memcmp(page, bankBuffer.data() + p * 256, 256) != 0) r = result::kVerifyFailed;
   }
@@ -108,6 +124,10 @@ void Linker::SelectSramBank(std::uint8_t bank) {
     case mapper::kMbc3:
     case mapper::kMbc5:
       p.CartWrite(0x4000, bank);
+      break;
+    case mapper::kOther:
+      // The camera's sixteen RAM banks sit behind a RAM bank register at 0x4000.
+      if (cameraCart) p.CartWrite(0x4000, bank);
       break;
     default:
       break;

@@ -136,11 +136,14 @@ class Linker {
   std::uint16_t basePort = 0x378;
   std::vector<std::uint16_t> lptPorts = {0x378, 0x278};  // LPT1, LPT2 as the system reports
   std::uint8_t lastCartSizeMbit = 64;                    // LastEEPROM_type
+  bool cameraCart = false;  // SetMapperType found the camera's cartridge type
   bool sramAnalysed = false;
   std::function<void()> sramAnalysisStale;  // the SRAM page's "not analysed" mark
 
  private:
-  void ReadPage(std::uint16_t bank, std::uint8_t page, std::uint8_t* into);
+  // Selects a bank for a block read; answers whether it appears in the upper window.
+  bool SelectBankForReading(std::uint16_t bank);
+  void ReadPage(bool upperWindow, std::uint8_t page, std::uint8_t* into);
   std::uint8_t ReadCartByte(std::uint16_t address);
   // flash chips
   bool ToggleWait4M();

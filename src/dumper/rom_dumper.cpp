@@ -1,0 +1,101 @@
+#include "dumper/rom_dumper.h"
+
+#include <algorithm>
+
+#include "base/atomic_file.h"
+#include "rom/code_tables.h"
+#include "rom/hex.h"
+
+namespace veltor::dumper {
+
+namespace {
+
+std::string Trim(std::string_view text) {
+  const auto begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  const auto end = text.find_last_not_of(' ');
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+}  // namespace
+
+void RomDumper::RefreshDumperHeader() {
+  if (linker_.flags.flashInProgress || linker_.scanMethod == 5) return;
+  std::fill(linker_.bankBuffer.begin(), linker_.bankBuffer.end(), 0);
+  const rom::RomHeaderSummary h = linker_.ReadCartHeader(0);
+  if (rom::IsLogoValid(h)) {
+    dumpDefaultName = h.title;
+    const bool newCart = h.title != rememberedTitle;
+    rememberedTitle = h.title;
+    const int hit =
+        titles_.FindTitleEntry(rom::WordToHex(h.globalChecksum), rom::ByteToHex(h.headerChecksum));
+    std::optional<std::string> databaseTitle;
+    if (hit >= 0) {
+      databaseTitle = titles_.Entry(hit).title;
+      dumpDefaultName = *databaseTitle;
+    }
+    labels = rom::MakeDumperHeaderLabels(h, databaseTitle);
+    if (newCart) bankCount = std::clamp<int>(rom::RomSizeBanks(h.romSizeCode), 1, 512);
+  } else {
+    labels = rom::MakeDumperHeaderLabels(h, std::nullopt);
+    rememberedTitle.clear();
+    gaugeProgress = 1;
+    gaugeCaption.clear();
+  }
+}
+
+std::string RomDumper::BankCountText() const {
+  return "(= " + rom::FormatFloat(bankCount * 0.125) + " Mbit)";
+}
+
+RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file,
+                                            bool headerTitleAsDefault) {
+  Outcome out;
+  abortRequested = false;
+  const std::string name =
+      headerTitleAsDefault ? Trim(linker_.ReadCartHeader(0).title) : dumpDefaultName;
+  gaugeHint = true;
+  linker_.SetMapperType();
+  if (linker_.cartSizeMbit != 0) linker_.mapperType = linker::mapper::kFlash;
+  log_.LogActivity("Dumping cart \"" + name + "\" to \"" + file.string() + "\".");
+  base::AtomicFileWriter writer(file);
+  const int n = std::clamp(bankCount, 1, 512);
+  gaugeMax = n;
+  for (int i = 0; i < n && !abortRequested; ++i) {
+    bool verified = false;
+    for (int attempt = 0; attempt < 10 && !verified; ++attempt) {
+      linker_.Timing().Pump().ProcessMessages();
+      if (onBank) onBank();
+      linker_.ReadRomBank(static_cast<std::uint16_t>(i));
+      verified = linker_.VerifyRomBank(static_cast<std::uint16_t>(i)) == linker::result::kOk;
+      if (abortRequested) break;
+    }
+    if (!verified && !abortRequested) out.verifyFailed = true;
+    // The bank goes into the file whatever the verify said.
+    writer.Write(linker_.bankBuffer.data(), 16384);
+    ++out.banks;
+    out.bytes += 16384;
+    gaugeProgress = i + 1;
+    gaugeCaption = std::to_string((i + 1) * 100 / n) + " %";
+  }
+  writer.Commit();
+  gaugeHint = false;
+  out.aborted = abortRequested;
+  if (!out.verifyFailed && !out.aborted) {
+    log_.LogActivity("Dump OK.");
+    gaugeCaption = "100% ... Dump OK";
+  }
+  if (out.verifyFailed) {
+    log_.LogActivity("Dumping failed, verify error.");
+    gaugeCaption = "Verify error";
+  }
+  if (out.aborted) {
+    log_.LogActivity("Dumping-process aborted by user.");
+    gaugeCaption = "Aborted by user";
+  }
+  out.caption = gaugeCaption;
+  abortRequested = false;
+  return out;
+}
+
+}  // namespace veltor::dumper

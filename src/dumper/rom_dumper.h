@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/activity_log.h"
+#include "catalogue/title_database.h"
+#include "linker/linker.h"
+#include "rom/header_texts.h"
+
+namespace veltor::dumper {
+
+// The ROM dumper without its window: the header labels of the cartridge in the linker, the bank
+// count to dump, and the dump itself, every bank verified.
+class RomDumper {
+ public:
+  RomDumper(linker::Linker& linker, const catalogue::TitleDatabase& titles, base::ActivityLog& log)
+      : linker_(linker), titles_(titles), log_(log) {}
+
+  // Reads the header of bank 0 and fills the labels; a new cartridge proposes its whole size.
+  void RefreshDumperHeader();
+  // "(= 0.25 Mbit)" for the bank count.
+  std::string BankCountText() const;
+
+  struct Outcome {
+    bool verifyFailed = false;
+    bool aborted = false;
+    int banks = 0;  // written
+    std::uint64_t bytes = 0;
+    std::string caption;  // the gauge's last caption
+    bool Ok() const { return !verifyFailed && !aborted; }
+  };
+  // Dumps `bankCount` banks into `file` (replacing it). Throws base::FileError when the file
+  // cannot be written.
+  Outcome DumpCartridge(const std::filesystem::path& file, bool headerTitleAsDefault);
+  // The window was hidden: the mapper type goes back to the flash cartridge's.
+  void Hidden() { linker_.mapperType = linker::mapper::kFlash; }
+
+  rom::DumperHeaderLabels labels;
+  std::string dumpDefaultName;
+  std::string rememberedTitle;
+  int bankCount = 2;  // SpinEdit1: 1..512
+  bool abortRequested = false;
+  int gaugeProgress = 1;
+  int gaugeMax = 100;
+  std::string gaugeCaption;
+  bool gaugeHint = false;
+  std::function<void()> onBank;  // between banks (the window's message processing)
+
+ private:
+  linker::Linker& linker_;
+  const catalogue::TitleDatabase& titles_;
+  base::ActivityLog& log_;
+};
+
+}  // namespace veltor::dumper

@@ -1,0 +1,462 @@
+#include "sram/sram_manager.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+
+#include "base/atomic_file.h"
+#include "base/errors.h"
+#include "base/text_file.h"
+#include "rom/hex.h"
+
+namespace veltor::sram {
+
+namespace {
+
+constexpr char kBullet = '\x95';
+
+std::string Trim(std::string_view text) {
+  const auto begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  const auto end = text.find_last_not_of(' ');
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+// Zero bytes shown as blanks.
+std::string TitleOf(const std::uint8_t* bytes, std::size_t n) {
+  std::string t(reinterpret_cast<const char*>(bytes), n);
+  std::replace(t.begin(), t.end(), '\0', ' ');
+  return t;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::uint16_t SramKbitOf(std::uint8_t type) {
+  switch (type) {
+    case 1:
+      return 2;
+    case 2:
+      return 16;
+    case 3:
+      return 64;
+    case 4:
+      return 256;
+    case 5:
+      return 1024;
+    default:
+      return 0;
+  }
+}
+
+std::string RamSizeText(std::uint8_t code) {
+  switch (code) {
+    case 0:
+      return "0 kBit";
+    case 1:
+    case 2:
+      return "64 kBit";
+    case 3:
+      return "256 kBit";
+    case 4:
+      return "1024 kBit";
+    default:
+      return "?";
+  }
+}
+
+void SramManager::SramLog(std::string_view text) {
+  linker_.Timing().Pump().ProcessMessages();
+  memo.push_back(std::string(1, kBullet) + " " + std::string(text));
+  log_.LogActivity(text);
+}
+
+void SramManager::AnalyseCartSram() {
+  if (linker_.flags.flashInProgress || linker_.scanMethod == 5) return;
+  log_.LogDebug("Analysing SRAM.");
+  memo.clear();
+  rows.clear();
+  linker_.flags.pollAllowed = false;
+  linker_.WaitWhileLinkerBusy();
+  if (!rom::IsLogoValid(linker_.ReadCartHeader(0))) {
+    SramLog("No Cart found");
+  } else {
+    const rom::RomHeaderSummary h = linker_.ReadCartHeader(0);
+    if (h.menuSignature.substr(0, 6) == "VELTOR" || h.title.substr(0, 14) == "Brisconix Menu") {
+      AnalyseMultiRom(h);
+    } else if (h.title.substr(0, 6) == "TUVIMS") {
+      AnalyseMulticart();
+    } else {
+      AnalyseSingleGame(h);
+    }
+  }
+  linker_.flags.pollAllowed = true;
+}
+
+void SramManager::AnalyseMultiRom(const rom::RomHeaderSummary& h) {
+  SramLog("VELTOR - cart found.");
+  const bool v2 = h.menuSignature == "VELTOR v2";
+  SramFixUp();
+  linker_.ReadRomBank(1);
+  const int count = linker_.bankBuffer[0];
+  if (count == 0) {
+    SramLog("No ROMs found");
+    return;
+  }
+  const std::size_t stride = v2 ? 48 : 47;
+  for (int e = 0; e < count; ++e) {
+    const std::size_t at = 1 + static_cast<std::size_t>(e) * stride;
+    if (at + stride > 16384) break;
+    const std::uint8_t* entry = linker_.bankBuffer.data() + at;
+    if (entry[19] != 0x80) continue;
+    linker_.sramAnalysed = true;
+    SramRow row;
+    row.title = TitleOf(entry, 18);
+    const std::uint8_t s = entry[21];
+    const std::uint8_t t = v2 ? entry[23] : 0;
+    if ((s & 0xF0) == 0x30) {
+      row.type = 4;
+      row.sizeText = "256 kBit";
+    } else if ((t >> 5) == 1) {
+      row.type = 1;
+      row.slot = t & 0x1F;
+      row.sizeText = "2 kBit";
+    } else if ((t >> 5) == 2) {
+      row.type = 2;
+      row.slot = t & 0x1F;
+      row.sizeText = "16 kBit";
+    } else {
+      row.type = 3;
+      row.sizeText = "64 kBit";
+    }
+    row.startBank = s & 0x0F;
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) {
+    SramLog("No SRAM-Games found.");
+    linker_.sramAnalysed = false;
+  }
+}
+
+void SramManager::SramFixUp() {
+  for (int b = 0; b < CartSramBanks(); ++b) {
+    const auto bank = static_cast<std::uint8_t>(b);
+    if (linker_.ReadSramBankVerified(bank) != linker::result::kOk) continue;
+    std::uint8_t* data = linker_.bankBuffer.data();
+    if (std::string_view(reinterpret_cast<const char*>(data + 0x1FF8), 6) != "VELTOR") continue;
+    const std::uint8_t c = data[0x1FFE];
+    const std::uint8_t m = data[0x1FFF];
+    const auto swapped = static_cast<std::uint8_t>((c << 4) | (c >> 4));
+    if (m != static_cast<std::uint8_t>(~swapped)) continue;
+    const int kind = m >> 5;
+    const int slot = m & 0x1F;
+    const std::size_t target = static_cast<std::size_t>(slot) * 256;
+    if (slot != 0 && slot != 1 && slot != 31) {
+      if (kind == 1) {
+        for (std::size_t k = 0; k < 256; ++k) {
+          data[target + k] =
+              static_cast<std::uint8_t>(((data[2 * k] & 0x0F) << 4) | (data[2 * k + 1] & 0x0F));
+        }
+      } else if (kind == 2) {
+        // Byte by byte from the lowest, as the menu's own copy does (the areas may overlap).
+        for (std::size_t k = 0; k < 2048 && target + k < 8192; ++k) data[target + k] = data[k];
+      }
+    }
+    std::fill_n(data + 0x1FF8, 8, 0);
+    linker_.WriteSramBankVerified(bank);
+  }
+}
+
+void SramManager::AnalyseMulticart() {
+  SramLog("TUVIMS - cart found.");
+  int bank = 2;
+  int f = 0;
+  while (bank <= linker_.cartBankCount - 1) {
+    linker_.Timing().Pump().ProcessMessages();
+    const rom::RomHeaderSummary h = linker_.ReadCartHeader(static_cast<std::uint16_t>(bank));
+    if (!rom::IsLogoValid(h)) break;
+    linker_.sramAnalysed = true;
+    const std::uint8_t code = h.ramSizeCode;
+    if (code == 1 || code == 2 || code == 3) {
+      SramRow row;
+      row.sizeText = RamSizeText(code);
+      const int banks = code == 3 ? 4 : 1;
+      const bool beyond = code == 3 ? f + 4 > 16 : f >= 16;
+      row.title = beyond ? ("! " + h.title).substr(0, 18) : h.title;
+      row.type = code == 3 ? 4 : 3;
+      row.startBank = static_cast<std::uint8_t>(f);
+      f += banks;
+      rows.push_back(std::move(row));
+    }
+    bank += 1 << (h.romSizeCode + 1);
+  }
+  if (rows.empty()) {
+    SramLog("No SRAM-Games found.");
+    linker_.sramAnalysed = false;
+  }
+}
+
+void SramManager::AnalyseSingleGame(const rom::RomHeaderSummary& h) {
+  if (h.title.substr(0, 13) == "GAMEBOYCAMERA") {
+    SramLog("Gameboy Pocket Camera found.");
+    rows.push_back({"Gameboy Camera", "1024 kBit", 5, 0, 0});
+    linker_.sramAnalysed = true;
+    return;
+  }
+  const int hit =
+      titles_.FindTitleEntry(rom::WordToHex(h.globalChecksum), rom::ByteToHex(h.headerChecksum));
+  const std::string title = hit >= 0 ? titles_.Entry(hit).title : Trim(h.title);
+  SramLog("Cart \"" + title + "\" found.");
+  SramRow row;
+  if (h.ramSizeCode != 0) {
+    row.title = title;
+    row.sizeText = RamSizeText(h.ramSizeCode);
+  } else {
+    SramLog("Cart has no SRAM.");
+  }
+  linker_.sramAnalysed = true;
+  switch (h.ramSizeCode) {
+    case 1:
+    case 2:
+      row.type = 3;
+      break;
+    case 3:
+      row.type = 4;
+      break;
+    case 4:
+      row.type = 5;
+      break;
+    default:
+      row.type = 0;
+      break;
+  }
+  if (h.cartType == 0x06) {
+    row.title = title;
+    row.sizeText = "2 kBit";
+    row.type = 1;
+  }
+  // The grid always has its first row; it stays empty for a game without SRAM.
+  rows.push_back(std::move(row));
+}
+
+bool SramManager::SaveSelectedSram(int row, const std::filesystem::path& file) {
+  return Transfer(row, file, true);
+}
+
+bool SramManager::LoadSelectedSram(int row, const std::filesystem::path& file) {
+  return Transfer(row, file, false);
+}
+
+bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, bool saving) {
+  if (!linker_.sramAnalysed) return false;
+  linker_.flags.pollAllowed = false;
+  linker_.WaitWhileLinkerBusy();
+  bool ok = false;
+  if (rowNumber >= 1 && rowNumber <= static_cast<int>(rows.size())) {
+    const SramRow& row = rows[static_cast<std::size_t>(rowNumber - 1)];
+    const std::string title = Trim(row.title);
+    const int b = row.startBank;
+    const int s = row.slot;
+    const bool badBank =
+        ((row.type == 1 || row.type == 2 || row.type == 3) && b > 15) || (row.type == 4 && b > 12);
+    if (badBank) {
+      SramLog("SRAM read error: Invalid Bank (" + std::to_string(b) + ").");
+    } else if (row.type >= 1 && row.type <= 5) {
+      // An ordinary cartridge's banks are reached through its own mapper, known from its header.
+      const std::uint8_t mapperBefore = linker_.mapperType;
+      if (linker_.cartSizeMbit == 0) linker_.SetMapperType();
+      const auto bank = static_cast<std::uint8_t>(b);
+      bool error = true;
+      const bool mbc2 = linker_.cartSizeMbit == 0 && linker_.mapperType == linker::mapper::kMbc2;
+      switch (row.type) {
+        case 1:
+          if (mbc2) {
+            error = saving ? SaveMbc2(file) : LoadMbc2(file);
+          } else {
+            error = saving ? SaveSramSlots(bank, s, s, true, file)
+                           : LoadSramSlots(bank, s, s, true, file);
+          }
+          break;
+        case 2:
+          error = saving ? SaveSramSlots(bank, s, s + 8, false, file)
+                         : LoadSramSlots(bank, s, s + 8, false, file);
+          break;
+        case 3:
+          error = saving ? SaveSramBanks(b, b, file) : LoadSramBanks(b, b, file);
+          break;
+        case 4:
+          error = saving ? SaveSramBanks(b, b + 4, file) : LoadSramBanks(b, b + 4, file);
+          break;
+        default:
+          error = saving ? SaveSramBanks(0, 16, file) : LoadSramBanks(0, 16, file);
+          break;
+      }
+      linker_.mapperType = mapperBefore;
+      if (!error) {
+        const std::string size = std::to_string(SramKbitOf(row.type)) + " kbit";
+        const std::string name = file.filename().string();
+        SramLog(size + " SRAM transferred from \"" + (saving ? title : name) + "\" to \"" +
+                (saving ? name : title) + "\".");
+        ok = true;
+      }
+    }
+  }
+  linker_.flags.pollAllowed = true;
+  return ok;
+}
+
+bool SramManager::SaveMbc2(const std::filesystem::path& file) {
+  if (linker_.ReadSramBankVerified(0) != linker::result::kOk) {
+    SramLog("SRAM Verify Error at bank 0.");
+    return true;
+  }
+  std::string bytes(8192, '\0');
+  for (std::size_t i = 0; i < 512; ++i) bytes[i] = static_cast<char>(linker_.bankBuffer[i] & 0x0F);
+  try {
+    base::WriteFileAtomically(file, bytes);
+  } catch (const base::FileError& e) {
+    SramLog("IO-Error " + std::to_string(e.ErrorNumber()) + " writing SRAM-file \"" +
+            file.string() + "\"");
+    return true;
+  }
+  return false;
+}
+
+bool SramManager::LoadMbc2(const std::filesystem::path& file) {
+  std::string data;
+  try {
+    data = base::ReadFileBytes(file);
+    if (data.size() < 512) {
+      throw base::FileError(base::io_error::kDiskReadError, "short file " + file.string());
+    }
+  } catch (const base::FileError& e) {
+    SramLog("IO-Error " + std::to_string(e.ErrorNumber()) + " reading SRAM-file \"" +
+            file.string() + "\"");
+    return true;
+  }
+  // The RAM keeps four bits and answers the other four as ones; the whole window mirrors the
+  // 512 values, so the bank is written that way and reads back equal.
+  for (std::size_t i = 0; i < 8192; ++i) {
+    linker_.bankBuffer[i] = static_cast<std::uint8_t>(0xF0 | (data[i % 512] & 0x0F));
+  }
+  if (linker_.WriteSramBankVerified(0) != linker::result::kOk) {
+    SramLog("SRAM Verify Error at bank 0.");
+    return true;
+  }
+  return false;
+}
+
+bool SramManager::SaveSramSlots(std::uint8_t bank, int first, int end, bool nibbles,
+                                const std::filesystem::path& file) {
+  if (linker_.ReadSramBankVerified(bank) != linker::result::kOk) {
+    // Nothing is written, and an existing save of that name is left as it was.
+    log_.LogActivity("SRAM Verify Error at bank " + std::to_string(bank) + ".");
+    return true;
+  }
+  std::string bytes;
+  for (int i = first; i < end || i == first; ++i) {
+    const std::uint8_t* slot = linker_.bankBuffer.data() + (i % 32) * 256;
+    for (int j = 0; j < 256; ++j) {
+      if (nibbles) {
+        bytes += static_cast<char>(slot[j] >> 4);
+        bytes += static_cast<char>(slot[j] & 0x0F);
+      } else {
+        bytes += static_cast<char>(slot[j]);
+      }
+    }
+  }
+  if (bytes.size() < 8192) bytes.resize(8192, '\0');
+  try {
+    base::WriteFileAtomically(file, bytes);
+  } catch (const base::FileError& e) {
+    SramLog("IO-Error " + std::to_string(e.ErrorNumber()) + " writing SRAM-file \"" +
+            file.string() + "\"");
+    return true;
+  }
+  return false;
+}
+
+bool SramManager::SaveSramBanks(int first, int end, const std::filesystem::path& file) {
+  bool error = false;
+  try {
+    base::AtomicFileWriter writer(file);
+    for (int i = first; i < end || i == first; ++i) {
+      if (linker_.ReadSramBankVerified(static_cast<std::uint8_t>(i)) != linker::result::kOk) {
+        SramLog("SRAM Verify Error at bank " + std::to_string(i) + ".");
+        error = true;
+      }
+      // Written whatever the verify said: what could be read is salvaged.
+      writer.Write(linker_.bankBuffer.data(), 8192);
+    }
+    writer.Commit();
+  } catch (const base::FileError& e) {
+    SramLog("IO-Error " + std::to_string(e.ErrorNumber()) + " writing SRAM-file \"" +
+            file.string() + "\"");
+    return true;
+  }
+  return error;
+}
+
+bool SramManager::LoadSramSlots(std::uint8_t bank, int first, int end, bool nibbles,
+                                const std::filesystem::path& file) {
+  const std::size_t need = nibbles ? 512 : 2048;
+  std::string data;
+  try {
+    data = base::ReadFileBytes(file);
+    if (data.size() < need) {
+      throw base::FileError(base::io_error::kDiskReadError, "short file " + file.string());
+    }
+  } catch (const base::FileError& e) {
+    SramLog("IO-Error " + std::to_string(e.ErrorNumber()) + " reading SRAM-file \"" +
+            file.string() + "\"");
+    return true;
+  }
+  if (linker_.ReadSramBankVerified(bank) != linker::result::kOk) {
+    log_.LogActivity("SRAM Verify Error at bank " + std::to_string(bank) + ".");
+    return true;
+  }
+  for (int i = first; i < end || i == first; ++i) {
+    std::uint8_t* slot = linker_.bankBuffer.data() + (i % 32) * 256;
+    for (int j = 0; j < 256; ++j) {
+      if (nibbles) {
+        slot[j] = static_cast<std::uint8_t>((static_cast<std::uint8_t>(data[2 * j]) << 4) |
+                                            (static_cast<std::uint8_t>(data[2 * j + 1]) & 0x0F));
+      } else {
+        slot[j] = static_cast<std::uint8_t>(data[static_cast<std::size_t>((i - first) * 256 + j)]);
+      }
+    }
+  }
+  if (linker_.WriteSramBankVerified(bank) != linker::result::kOk) {
+    SramLog("SRAM Verify Error at bank " + std::to_string(bank) + ".");
+    return true;
+  }
+  return false;
+}
+
+bool SramManager::LoadSramBanks(int first, int end, const std::filesystem::path& file) {
+  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.string().c_str(), "rb"));
+  if (!in) {
+    SramLog("IO-Error " + std::to_string(base::IoErrorFromErrno(errno, false)) +
+            " reading SRAM-file \"" + file.string() + "\"");
+    return true;
+  }
+  bool error = false;
+  for (int i = first; i < end || i == first; ++i) {
+    if (std::fread(linker_.bankBuffer.data(), 1, 8192, in.get()) != 8192) {
+      SramLog("IO-Error " + std::to_string(base::io_error::kDiskReadError) +
+              " reading SRAM-file \"" + file.string() + "\"");
+      return true;
+    }
+    if (linker_.WriteSramBankVerified(static_cast<std::uint8_t>(i)) != linker::result::kOk) {
+      SramLog("SRAM Verify Error at bank " + std::to_string(i) + ".");
+      error = true;
+    }
+  }
+  return error;
+}
+
+}  // namespace veltor::sram

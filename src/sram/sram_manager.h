@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/activity_log.h"
+#include "catalogue/title_database.h"
+#include "linker/linker.h"
+
+namespace veltor::sram {
+
+// Save sizes by type: 1 = 2 kbit (MBC2's 512 x 4 bits), 2 = 16 kbit, 3 = 64 kbit (one bank),
+// 4 = 256 kbit (four banks), 5 = 1024 kbit (sixteen banks).
+std::uint16_t SramKbitOf(std::uint8_t type);
+std::string RamSizeText(std::uint8_t ramSizeCode);
+
+// One grid row of the SRAM page: a game on the cartridge with save RAM.
+struct SramRow {
+  std::string title;     // column 0
+  std::string sizeText;  // column 1
+  std::uint8_t type = 0;
+  std::uint8_t startBank = 0;
+  std::uint8_t slot = 0;
+};
+
+// The SRAM page without its widgets: what kind of cartridge is inserted, which games on it have
+// saves and where they are, and the transfers of one game's save to and from a file.
+class SramManager {
+ public:
+  SramManager(linker::Linker& linker, const catalogue::TitleDatabase& titles,
+              base::ActivityLog& log)
+      : linker_(linker), titles_(titles), log_(log) {}
+
+  // The whole analysis: MultiROM of ours, the "TUVIMS" multicart, the camera, or one game.
+  void AnalyseCartSram();
+  // Moves small saves that the menu left in its marked place (a valid trailer) into their slots.
+  void SramFixUp();
+  // Memo line (bullet and blank before the text) and activity line.
+  void SramLog(std::string_view text);
+
+  // The transfers of grid row `row` (from 1), with the file already chosen. Answer whether the
+  // success line was logged.
+  bool SaveSelectedSram(int row, const std::filesystem::path& file);
+  bool LoadSelectedSram(int row, const std::filesystem::path& file);
+
+  // The slot and bank transfers; answer true on an error. `end` is exclusive, but at least one
+  // slot or bank is always done.
+  bool SaveSramSlots(std::uint8_t bank, int first, int end, bool nibbles,
+                     const std::filesystem::path& file);
+  bool SaveSramBanks(int first, int end, const std::filesystem::path& file);
+  bool LoadSramSlots(std::uint8_t bank, int first, int end, bool nibbles,
+                     const std::filesystem::path& file);
+  bool LoadSramBanks(int first, int end, const std::filesystem::path& file);
+
+  // Memo1: the status lines; the grid's rows (none when it shows its single empty row).
+  std::vector<std::string> memo;
+  std::vector<SramRow> rows;
+
+ private:
+  void AnalyseMultiRom(const rom::RomHeaderSummary& header);
+  void AnalyseMulticart();
+  void AnalyseSingleGame(const rom::RomHeaderSummary& header);
+  int CartSramBanks() const { return linker_.cartSizeMbit == 4 ? 4 : 16; }
+  bool Transfer(int row, const std::filesystem::path& file, bool saving);
+  // An ordinary MBC2 cartridge: its own 512 four-bit values, one per file byte.
+  bool SaveMbc2(const std::filesystem::path& file);
+  bool LoadMbc2(const std::filesystem::path& file);
+
+  linker::Linker& linker_;
+  const catalogue::TitleDatabase& titles_;
+  base::ActivityLog& log_;
+};
+
+}  // namespace veltor::sram

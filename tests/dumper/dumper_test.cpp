@@ -1,0 +1,125 @@
+#include "dumper/rom_dumper.h"
+
+#include <gtest/gtest.h>
+
+#include "../linker/linker_fixture.h"
+#include "base/text_file.h"
+#include "support/rom_builder.h"
+#include "support/temp_dir.h"
+
+namespace veltor::dumper {
+namespace {
+
+using linker::LinkerFixture;
+using linker::PortMode;
+
+struct DumpFixture : LinkerFixture {
+  DumpFixture() : dumper(linker, titles, log) {}
+  std::vector<std::uint8_t> Insert(std::size_t size, std::uint8_t type, const char* title) {
+    testing::RomSpec spec;
+    spec.size = size;
+    spec.contentEnd = size;
+    spec.cartType = type;
+    spec.title = title;
+    auto rom = testing::BuildRom(spec);
+    device.Insert(std::make_unique<linker::virt::RomCartridge>(rom));
+    EXPECT_TRUE(linker.ProbeLinker(0x378, PortMode::kEpp));
+    return rom;
+  }
+  std::string Dumped() const { return base::ReadFileBytes(dir / "dump.gb"); }
+  testing::TempDir dir;
+  catalogue::TitleDatabase titles;
+  RomDumper dumper;
+};
+
+TEST(RomDumper, HeaderLabelsAndTheBankCount) {
+  DumpFixture f;
+  f.Insert(65536, 0x01, "FOUR BANKS");
+  f.dumper.RefreshDumperHeader();
+  EXPECT_EQ(f.dumper.labels.title, "Title: FOUR BANKS      ");
+  EXPECT_EQ(f.dumper.labels.logo, "Nintendo Logo valid");
+  EXPECT_EQ(f.dumper.labels.iniTitle, "INI-Title: -");
+  EXPECT_EQ(f.dumper.bankCount, 4);
+  EXPECT_EQ(f.dumper.BankCountText(), "(= 0.5 Mbit)");
+  f.dumper.bankCount = 3;  // set by hand: survives refreshes of the same cartridge
+  f.dumper.RefreshDumperHeader();
+  EXPECT_EQ(f.dumper.bankCount, 3);
+  EXPECT_EQ(f.dumper.BankCountText(), "(= 0.375 Mbit)");
+
+  DumpFixture bad;
+  testing::RomSpec spec;
+  spec.validLogo = false;
+  bad.device.Insert(std::make_unique<linker::virt::RomCartridge>(testing::BuildRom(spec)));
+  ASSERT_TRUE(bad.linker.ProbeLinker(0x378, PortMode::kEpp));
+  bad.dumper.RefreshDumperHeader();
+  EXPECT_EQ(bad.dumper.labels.iniTitle, "INI Title: -");
+  EXPECT_EQ(bad.dumper.labels.romSize, "");
+  EXPECT_EQ(bad.dumper.labels.title, "Title: not available");
+  EXPECT_EQ(bad.dumper.rememberedTitle, "");
+}
+
+TEST(RomDumper, DumpsTheChosenBanks) {
+  DumpFixture f;
+  const auto rom = f.Insert(65536, 0x01, "FOUR BANKS");
+  f.dumper.RefreshDumperHeader();
+  f.dumper.bankCount = 3;
+  const RomDumper::Outcome out = f.dumper.DumpCartridge(f.dir / "dump.gb", false);
+  EXPECT_TRUE(out.Ok());
+  EXPECT_EQ(out.bytes, 49152u);
+  EXPECT_EQ(f.Dumped(), std::string(rom.begin(), rom.begin() + 49152));
+  EXPECT_EQ(f.lines.texts, (std::vector<std::string>{"Dumping cart \"FOUR BANKS      \" to \"" +
+                                                         (f.dir / "dump.gb").string() + "\".",
+                                                     "Dump OK."}));
+  EXPECT_EQ(out.caption, "100% ... Dump OK");
+  EXPECT_EQ(f.linker.mapperType, linker::mapper::kMbc1);
+  f.dumper.Hidden();
+  EXPECT_EQ(f.linker.mapperType, linker::mapper::kFlash);
+}
+
+TEST(RomDumper, TwoMebibyteMbc1GameReadsBanks0x20And0x40And0x60) {
+  DumpFixture f;
+  auto rom = f.Insert(2 * 1024 * 1024, 0x03, "BIG MBC1");
+  f.dumper.RefreshDumperHeader();
+  EXPECT_EQ(f.dumper.bankCount, 128);
+  const RomDumper::Outcome out = f.dumper.DumpCartridge(f.dir / "dump.gb", true);
+  EXPECT_TRUE(out.Ok());
+  const std::string dumped = f.Dumped();
+  ASSERT_EQ(dumped.size(), rom.size());
+  for (int bank : {0x20, 0x40, 0x60, 0x21, 0x7F}) {
+    EXPECT_TRUE(std::equal(
+        rom.begin() + bank * 16384, rom.begin() + (bank + 1) * 16384, dumped.begin() + bank * 16384,
+        [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
+        << bank;
+  }
+  EXPECT_EQ(dumped, std::string(rom.begin(), rom.end()));
+}
+
+TEST(RomDumper, VerifyErrorsAndAbort) {
+  DumpFixture f;
+  f.Insert(65536, 0x00, "UNSTABLE");
+  f.dumper.RefreshDumperHeader();
+  f.device.faults.readFlipProbability = 0.01;
+  RomDumper::Outcome out = f.dumper.DumpCartridge(f.dir / "dump.gb", false);
+  EXPECT_TRUE(out.verifyFailed);
+  EXPECT_EQ(out.bytes, 65536u);  // written completely all the same
+  EXPECT_EQ(f.lines.texts.back(), "Dumping failed, verify error.");
+  EXPECT_EQ(out.caption, "Verify error");
+
+  DumpFixture g;
+  g.Insert(163840, 0x19, "TEN BANKS");
+  g.dumper.RefreshDumperHeader();
+  g.dumper.bankCount = 10;
+  int reads = 0;
+  g.dumper.onBank = [&] {
+    if (++reads == 5) g.dumper.abortRequested = true;  // Ctrl+C while the fifth bank is read
+  };
+  out = g.dumper.DumpCartridge(g.dir / "dump.gb", false);
+  EXPECT_TRUE(out.aborted);
+  EXPECT_EQ(out.banks, 5);
+  EXPECT_EQ(g.lines.texts.back(), "Dumping-process aborted by user.");
+  EXPECT_EQ(out.caption, "Aborted by user");
+  EXPECT_FALSE(g.dumper.abortRequested);
+}
+
+}  // namespace
+}  // namespace veltor::dumper

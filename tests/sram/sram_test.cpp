@@ -1,0 +1,268 @@
+#include "sram/sram_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "../linker/linker_fixture.h"
+#include "base/atomic_file.h"
+#include "base/text_file.h"
+#include "linker/flash_writer.h"
+#include "multirom/builder.h"
+#include "platform/posix_file_access.h"
+#include "support/rom_builder.h"
+#include "support/temp_dir.h"
+
+namespace veltor::sram {
+namespace {
+
+using linker::LinkerFixture;
+using linker::PortMode;
+namespace virt = linker::virt;
+
+class Box : public base::ErrorBox {
+ public:
+  void ShowError(std::string_view) override {}
+};
+
+std::string Pattern(std::size_t size, int seed) {
+  std::string s(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + seed * 7) & 0xFF);
+  return s;
+}
+
+struct SramFixture : LinkerFixture {
+  SramFixture() : manager(linker, titles, log) {}
+  std::string Bytes(const std::filesystem::path& p) { return base::ReadFileBytes(p); }
+  testing::TempDir dir;
+  catalogue::TitleDatabase titles;
+  SramManager manager;
+};
+
+// A MultiROM of five games with every kind of save, flashed onto a virtual cartridge.
+void FlashMultiRom(SramFixture& f, int sizeMbit) {
+  f.InsertFlash(sizeMbit, PortMode::kEpp);
+  testing::RomSpec menu;
+  menu.menuSignature = "VELTOR v2";
+  menu.contentEnd = 0x200;
+  menu.filler = 0x00;  // the table area as the menu ROM leaves it
+  testing::WriteRom(f.dir / "brismenu.gbc", menu);
+  struct Game {
+    const char* title;
+    const char* kbit;
+    const char* share;
+  };
+  const Game games[] = {{"TWO", "2", "No"},
+                        {"SIXTEEN", "16", "No"},
+                        {"SIXTYFOUR", "64", "No"},
+                        {"BIG SAVE", "256", "No"},
+                        {"SHARED", "64", "Yes"}};
+  std::vector<multirom::MultiRomEntry> entries;
+  int n = 0;
+  for (const Game& g : games) {
+    // Four banks of SRAM leave no room for the 256 kbit game beside the others.
+    if (sizeMbit == 4 && std::string(g.kbit) == "256") continue;
+    testing::RomSpec spec;
+    spec.title = g.title;
+    spec.seed = static_cast<std::uint32_t>(++n);
+    const auto path = f.dir / (std::string(g.title) + ".gb");
+    testing::WriteRom(path, spec);
+    multirom::MultiRomEntry e;
+    e.Cell(catalogue::Column::kTitle) = g.title;
+    e.Cell(catalogue::Column::kFile) = path.string();
+    e.Cell(catalogue::Column::kCrc) = std::to_string(n);
+    e.Cell(catalogue::Column::kShare) = g.share;
+    e.sizeBytes = "32768";
+    e.sramKbit = g.kbit;
+    entries.push_back(e);
+  }
+  multirom::MultiRomList list;
+  list.Assign(entries);
+  patches::PatchStore store;
+  const multirom::BuildSources sources{
+      list, store, f.titles, f.dir.Path(), {}, sizeMbit == 4 ? 4 : 16, f.log};
+  ASSERT_EQ(multirom::BuildMultiRom(sources, f.dir / "multi.gbc").status,
+            multirom::BuildResult::Status::kWritten);
+  Box box;
+  platform::PosixFileAccess files;
+  linker::ImageFlasher flasher(f.linker, box, files);
+  flasher.FlashImageFile(f.dir / "multi.gbc");
+  ASSERT_TRUE(flasher.Last().ok);
+}
+
+class MultiRomSaves : public ::testing::TestWithParam<int> {};
+
+TEST_P(MultiRomSaves, EveryGamesSaveRoundTrips) {
+  SramFixture f;
+  FlashMultiRom(f, GetParam());
+  f.manager.AnalyseCartSram();
+  ASSERT_TRUE(f.linker.sramAnalysed);
+  EXPECT_EQ(f.manager.memo.front(), "\x95 VELTOR - cart found.");
+  std::vector<std::pair<std::string, std::uint8_t>> expected = {
+      {"2 kBit", 1}, {"16 kBit", 2}, {"64 kBit", 3}, {"256 kBit", 4}, {"64 kBit", 3}};
+  std::vector<std::size_t> sizes = {512, 2048, 8192, 32768, 8192};
+  if (GetParam() == 4) {  // no 256 kbit game there
+    expected.erase(expected.begin() + 3);
+    sizes.erase(sizes.begin() + 3);
+  }
+  ASSERT_EQ(f.manager.rows.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(f.manager.rows[i].sizeText, expected[i].first);
+    EXPECT_EQ(f.manager.rows[i].type, expected[i].second);
+  }
+  EXPECT_EQ(f.manager.rows[0].title, "TWO               ");
+  for (int r = 1; r <= static_cast<int>(sizes.size()); ++r) {
+    const std::size_t size = sizes[static_cast<std::size_t>(r - 1)];
+    const auto in = f.dir / ("in" + std::to_string(r) + ".sav");
+    std::string data = Pattern(size, r);
+    if (size == 512) {
+      for (auto& c : data) c = static_cast<char>(c & 0x0F);  // one 4-bit value per byte
+    }
+    base::WriteFileAtomically(in,
+                              data + std::string(8192 - std::min<std::size_t>(size, 8192), 'x'));
+    ASSERT_TRUE(f.manager.LoadSelectedSram(r, in)) << r;
+    const auto out = f.dir / ("out" + std::to_string(r) + ".sav");
+    ASSERT_TRUE(f.manager.SaveSelectedSram(r, out)) << r;
+    const std::string saved = f.Bytes(out);
+    ASSERT_EQ(saved.size(), std::max<std::size_t>(size, 8192)) << r;
+    EXPECT_EQ(saved.substr(0, size), data) << r;
+    EXPECT_EQ(saved.substr(size), std::string(saved.size() - size, '\0')) << r;
+  }
+  // The four saves do not overlap: the first game's save is still there.
+  ASSERT_TRUE(f.manager.SaveSelectedSram(1, f.dir / "again.sav"));
+  std::string first = Pattern(512, 1);
+  for (auto& c : first) c = static_cast<char>(c & 0x0F);
+  EXPECT_EQ(f.Bytes(f.dir / "again.sav").substr(0, 512), first);
+  EXPECT_EQ(f.lines.texts.back(), "2 kbit SRAM transferred from \"TWO\" to \"again.sav\".");
+}
+
+INSTANTIATE_TEST_SUITE_P(FourAndSixteenMbit, MultiRomSaves, ::testing::Values(16, 4));
+
+TEST(SramFixUp, TrailersOfBothKindsAndAWrongCheckByte) {
+  SramFixture f;
+  virt::FlashCartridge& cart = f.InsertFlash(16, PortMode::kEpp);
+  auto bank = [&](int b) { return cart.Sram().data() + b * 8192; };
+  auto trailer = [&](int b, std::uint8_t c, std::uint8_t m) {
+    std::copy_n("VELTOR", 6, bank(b) + 0x1FF8);
+    bank(b)[0x1FFE] = c;
+    bank(b)[0x1FFF] = m;
+  };
+  for (int i = 0; i < 2048; ++i) bank(2)[i] = static_cast<std::uint8_t>(i);
+  trailer(2, 0x7B, 0x48);  // kind 2, slot 8: NOT 0xB7
+  for (int i = 0; i < 512; ++i) bank(3)[i] = static_cast<std::uint8_t>(0xF0 | (i & 0x0F));
+  trailer(3, 0xD9, 0x62);  // valid, but kind 3: only the trailer goes
+  trailer(5, 0x7B, 0x49);  // wrong check byte
+  std::vector<std::uint8_t> kind1(8192, 0);
+  for (int i = 0; i < 512; ++i)
+    kind1[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 16);
+  std::copy(kind1.begin(), kind1.end(), bank(6));
+  trailer(6, 0xBD, static_cast<std::uint8_t>(~0xDB));  // m = 0x24: kind 1, slot 4
+  const std::vector<std::uint8_t> before5(bank(5), bank(5) + 8192);
+
+  f.manager.SramFixUp();
+  for (int i = 0; i < 2048; ++i) ASSERT_EQ(bank(2)[0x800 + i], static_cast<std::uint8_t>(i));
+  EXPECT_EQ(std::vector<std::uint8_t>(bank(2) + 0x1FF8, bank(2) + 0x2000),
+            std::vector<std::uint8_t>(8, 0));
+  EXPECT_EQ(bank(3)[0x1FF8], 0);  // trailer zeroed, data as it was (kind 3)
+  EXPECT_EQ(bank(3)[0], 0xF0);
+  EXPECT_EQ(std::vector<std::uint8_t>(bank(5), bank(5) + 8192), before5);
+  for (int k = 0; k < 256; ++k) {
+    ASSERT_EQ(bank(6)[0x400 + k],
+              static_cast<std::uint8_t>(((2 * k) % 16) << 4 | ((2 * k + 1) % 16)));
+  }
+}
+
+TEST(SramAnalysis, MulticartPrefixesSavesBeyondTheSixteenBanks) {
+  for (const auto& [small, prefixed] : {std::pair{12, false}, std::pair{13, true}}) {
+    SramFixture f;
+    virt::FlashCartridge& cart = f.InsertFlash(64, PortMode::kEpp);
+    std::vector<std::uint8_t>& chip = cart.Chip().Data();
+    auto put = [&](int bank, const std::string& title, std::uint8_t ram) {
+      testing::RomSpec s;
+      s.title = title;
+      s.ramSizeCode = ram;
+      s.cartType = 0x03;
+      const auto image = testing::BuildRom(s);
+      std::copy(image.begin(), image.end(), chip.begin() + bank * 16384);
+    };
+    put(0, "TUVIMS MULTI", 0);
+    int bank = 2;
+    for (int i = 0; i < small; ++i, bank += 2) put(bank, "SMALL " + std::to_string(i), 2);
+    put(bank, "LARGE", 3);
+    f.manager.AnalyseCartSram();
+    ASSERT_EQ(f.manager.rows.size(), static_cast<std::size_t>(small + 1));
+    const SramRow& large = f.manager.rows.back();
+    EXPECT_EQ(large.startBank, small);
+    EXPECT_EQ(large.type, 4);
+    EXPECT_EQ(large.title.rfind("! ", 0) == 0, prefixed) << large.title;
+    EXPECT_EQ(f.manager.memo.front(), "\x95 TUVIMS - cart found.");
+  }
+}
+
+TEST(SramAnalysis, CameraAndMbc2AndRefusals) {
+  SramFixture f;
+  testing::RomSpec camera;
+  camera.title = "GAMEBOYCAMERA J";
+  camera.cartType = 0xFC;
+  camera.ramSizeCode = 4;
+  camera.size = 65536;
+  f.device.Insert(std::make_unique<virt::RomCartridge>(testing::BuildRom(camera)));
+  ASSERT_TRUE(f.linker.ProbeLinker(0x378, PortMode::kEpp));
+  f.manager.AnalyseCartSram();
+  ASSERT_EQ(f.manager.rows.size(), 1u);
+  EXPECT_EQ(f.manager.rows[0].title, "Gameboy Camera");
+  const std::string photos = Pattern(131072, 3);
+  base::WriteFileAtomically(f.dir / "cam.sav", photos);
+  ASSERT_TRUE(f.manager.LoadSelectedSram(1, f.dir / "cam.sav"));
+  ASSERT_TRUE(f.manager.SaveSelectedSram(1, f.dir / "cam2.sav"));
+  EXPECT_EQ(f.Bytes(f.dir / "cam2.sav"), photos);  // all sixteen banks apart
+
+  SramFixture m;
+  testing::RomSpec mbc2;
+  mbc2.title = "NIBBLES";
+  mbc2.cartType = 0x06;
+  m.device.Insert(std::make_unique<virt::RomCartridge>(testing::BuildRom(mbc2)));
+  ASSERT_TRUE(m.linker.ProbeLinker(0x378, PortMode::kEpp));
+  m.manager.AnalyseCartSram();
+  EXPECT_EQ(m.manager.memo,
+            (std::vector<std::string>{"\x95 Cart \"NIBBLES\" found.", "\x95 Cart has no SRAM."}));
+  ASSERT_EQ(m.manager.rows[0].type, 1);
+  std::string nibbles = Pattern(512, 9);
+  for (auto& c : nibbles) c = static_cast<char>(c & 0x0F);
+  base::WriteFileAtomically(m.dir / "n.sav", nibbles + std::string(7680, '\x7F'));
+  ASSERT_TRUE(m.manager.LoadSelectedSram(1, m.dir / "n.sav"));
+  ASSERT_TRUE(m.manager.SaveSelectedSram(1, m.dir / "n2.sav"));
+  EXPECT_EQ(m.Bytes(m.dir / "n2.sav"), nibbles + std::string(7680, '\0'));
+
+  // A 256 kbit row at bank 13 is refused; nothing is transferred before an analysis.
+  m.manager.rows[0] = {"BAD", "256 kBit", 4, 13, 0};
+  EXPECT_FALSE(m.manager.SaveSelectedSram(1, m.dir / "bad.sav"));
+  EXPECT_EQ(m.lines.texts.back(), "SRAM read error: Invalid Bank (13).");
+  EXPECT_FALSE(std::filesystem::exists(m.dir / "bad.sav"));
+  m.linker.sramAnalysed = false;
+  EXPECT_FALSE(m.manager.SaveSelectedSram(1, m.dir / "bad.sav"));
+}
+
+TEST(SramTransfers, VerifyFailuresAreReported) {
+  SramFixture f;
+  virt::FlashCartridge& cart = f.InsertFlash(16, PortMode::kEpp);
+  f.linker.sramAnalysed = true;
+  f.manager.rows = {{"WHOLE", "64 kBit", 3, 5, 0}, {"SLOT", "16 kBit", 2, 5, 8}};
+  cart.sramFaults.unstableBank = 5;
+  base::WriteFileAtomically(f.dir / "old.sav", "previous save");
+  // Banks: the file is written all the same (salvage), without the success line.
+  EXPECT_FALSE(f.manager.SaveSelectedSram(1, f.dir / "whole.sav"));
+  EXPECT_EQ(f.Bytes(f.dir / "whole.sav").size(), 8192u);
+  EXPECT_EQ(f.lines.texts.back(), "SRAM Verify Error at bank 5.");
+  // Slots: nothing written, the old file kept.
+  EXPECT_FALSE(f.manager.SaveSelectedSram(2, f.dir / "old.sav"));
+  EXPECT_EQ(f.Bytes(f.dir / "old.sav"), "previous save");
+  // Loading never claims success without a verified write.
+  base::WriteFileAtomically(f.dir / "in.sav", Pattern(8192, 1));
+  EXPECT_FALSE(f.manager.LoadSelectedSram(1, f.dir / "in.sav"));
+  base::WriteFileAtomically(f.dir / "short.sav", "tiny");
+  cart.sramFaults.unstableBank = -1;
+  EXPECT_FALSE(f.manager.LoadSelectedSram(1, f.dir / "short.sav"));
+  EXPECT_EQ(f.lines.texts.back().rfind("IO-Error ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace veltor::sram

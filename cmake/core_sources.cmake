@@ -66,6 +66,7 @@ set(VELTOR_CLI_SOURCES
   src/cli/multirom_commands.cpp
   src/cli/linker_session.cpp
   src/cli/linker_commands.cpp
+  src/cli/sram_commands.cpp
 )
 list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

@@ -26,6 +26,9 @@ int RunListCommand(CliSession& session, const Arguments& args);
 int RunLinkerCommand(CliSession& session, const Arguments& args);
 int RunFlashCommand(CliSession& session, const Arguments& args);
 int RunFlashMultiRomCommand(CliSession& session, const Arguments& args);
+int RunSramCommand(CliSession& session, const Arguments& args);
+int RunDumpCommand(CliSession& session, const Arguments& args);
+int RunCartCommand(CliSession& session, const Arguments& args);
 
 // Refuses option-like arguments of commands that take only files: 0, or the usage status.
 int RejectOptions(const char* command, const Arguments& args);

@@ -48,6 +48,17 @@ constexpr CommandInfo kCommands[] = {
      "flash-multirom --list LIST\n"
      "                        build the list's MultiROM and write it onto the cartridge",
      RunFlashMultiRomCommand},
+    {"sram",
+     "sram list             the games with saves on the cartridge\n"
+     "  sram save ROW FILE    copy a game's save into a file (ROW from sram list)\n"
+     "  sram load ROW FILE    copy a file into a game's save",
+     RunSramCommand},
+    {"dump",
+     "dump OUT [--banks N] [--header-title]\n"
+     "                        read the cartridge's ROM into a file, every bank verified",
+     RunDumpCommand},
+    {"cart", "cart header           the cartridge's header, as the dumper shows it",
+     RunCartCommand},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -340,4 +340,53 @@ TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
   EXPECT_EQ(RunCli(home, "--virtual-fault nonsense=1 linker detect").status, 1);
 }
 
+TEST_F(MultiRomCli, SramAndDump) {
+  const std::string list = Quote((home / "saves.vxl").string());
+  ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Demo("cave_runner.gb") + " " +
+                             Demo("moon_farm.gbc"))
+                .status,
+            0);
+  ASSERT_EQ(RunCli(home, "flash-multirom --list " + list).status, 0);
+  CliRun r = RunCli(home, "--json sram list");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      r.out,
+      "[{\"row\":1,\"title\":\"CAVE RUNNER       \",\"size\":\"64 kBit\",\"type\":3,"
+      "\"bank\":0,\"slot\":0},{\"row\":2,\"title\":\"MOON FARM      \xE2\x82\xAC  \",\"size\":"
+      "\"256 kBit\",\"type\":4,\"bank\":1,\"slot\":0}]\n");
+  const std::string save = (home / "cave.sav").string();
+  veltor::base::WriteFileAtomically(save, std::string(8192, '\x5A'));
+  r = RunCli(home, "sram load 1 " + Quote(save));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("64 kbit SRAM transferred from \"cave.sav\" to \"CAVE RUNNER\"."),
+            std::string::npos)
+      << r.err;
+  r = RunCli(home, "sram save 1 " + Quote((home / "back.sav").string()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(veltor::base::ReadFileBytes(home / "back.sav"), std::string(8192, '\x5A'));
+  EXPECT_EQ(RunCli(home, "sram save 9 " + Quote(save)).status, 1);
+
+  r = RunCli(home, "--json dump " + Quote((home / "d.gb").string()) + " --banks 3");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"banks\":3,\"bytes\":49152,\"outcome\":\"Dump OK.\"}\n");
+
+  // An ordinary cartridge of four banks, dumped with three.
+  r = RunCli(home, "--virtual-cart rom:" + Demo("tetro_drop.gb") + " --json cart header");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"title\":\"Title: TETRO DROP      \""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"banks\":4"), std::string::npos) << r.out;
+  r = RunCli(home, "--virtual-cart rom:" + Demo("tetro_drop.gb") + " dump " +
+                       Quote((home / "t.gb").string()) + " --banks 3");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(veltor::base::ReadFileBytes(home / "t.gb"),
+            veltor::base::ReadFileBytes(home / "roms" / "tetro_drop.gb").substr(0, 49152));
+  r = RunCli(home, "--virtual-cart rom:" + Demo("tetro_drop.gb") +
+                       " --virtual-fault read-flip=0.01 dump " + Quote((home / "t.gb").string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Dumping failed, verify error."), std::string::npos);
+  for (const char* args : {"sram", "sram save x f", "dump", "dump a --banks 0", "cart"}) {
+    EXPECT_EQ(RunCli(home, args).status, 2) << args;
+  }
+}
+
 }  // namespace

@@ -56,15 +56,20 @@ TEST(ReadRomBank, EveryMapperReachesEveryBank) {
   }
 }
 
-TEST(ReadRomBank, Mbc1AnswersBank0x20As0x21) {
+TEST(ReadRomBank, Mbc1Banks0x20And0x40And0x60ComeThroughTheLowerWindow) {
   LinkerFixture f;
   f.device.Insert(std::make_unique<virt::RomCartridge>(BankedRom(128, 0x01, 0)));
   ASSERT_TRUE(f.linker.ProbeLinker(0x378, PortMode::kEpp));
   f.linker.SetMapperType();
-  f.linker.ReadRomBank(0x20);
+  // Selected the ordinary way the chip answers 0x21 in the upper window...
+  f.linker.ReadCartHeader(0x20);
   EXPECT_EQ(f.linker.bankBuffer[0], 0x21);
-  f.linker.ReadRomBank(0x25);
-  EXPECT_EQ(f.linker.bankBuffer[0], 0x25);
+  // ... so block reads take those banks from the lower window in mode 1.
+  for (int bank : {0x20, 0x40, 0x60, 0x25}) {
+    f.linker.ReadRomBank(static_cast<std::uint16_t>(bank));
+    EXPECT_EQ(f.linker.bankBuffer[0], bank) << bank;
+    EXPECT_EQ(f.linker.VerifyRomBank(static_cast<std::uint16_t>(bank)), result::kOk) << bank;
+  }
 }
 
 TEST(ReadRomBank, CostsExactlyTheProtocolsAccesses) {

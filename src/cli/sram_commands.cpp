@@ -1,0 +1,189 @@
+// veltor-cli sram list|save|load, dump, cart header: the cartridge's saves and its ROM.
+#include <cstdio>
+#include <string>
+
+#include "base/display_text.h"
+#include "catalogue/title_database.h"
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/linker_session.h"
+#include "dumper/rom_dumper.h"
+#include "sram/sram_manager.h"
+
+namespace veltor::cli {
+
+namespace {
+
+// The linker found and the cartridge identified, as the window would have it before its SRAM
+// page or dumper run; the title database read.
+struct CartSession {
+  explicit CartSession(CliSession& s) : link(s) {
+    catalogue::ReloadTitleDatabase(titles, s.ProgramDir(), &s.Log());
+    if (!link.SetupError()) link.Detect();
+  }
+  // Answers an exit status when the linker cannot be used.
+  std::optional<int> Unusable() {
+    if (link.SetupError()) {
+      std::fprintf(stderr, "ERROR: %s\n", link.SetupError()->c_str());
+      return kExitFailed;
+    }
+    if (!link.Linker().flags.linkerUsable) {
+      std::fprintf(stderr, "ERROR: Paravox not enabled.\n");
+      return kExitFailed;
+    }
+    return std::nullopt;
+  }
+  CliLinker link;
+  catalogue::TitleDatabase titles;
+};
+
+std::optional<int> RowNumber(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const int n = std::stoi(text, &used);
+    if (used == text.size() && n >= 1) return n;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunSramCommand(CliSession& session, const Arguments& args) {
+  const bool list = args.size() == 1 && args[0] == "list";
+  const bool transfer = args.size() == 3 && (args[0] == "save" || args[0] == "load");
+  if (!list && !transfer)
+    return UsageError("usage: sram list | sram save ROW FILE | sram load ROW FILE");
+  std::optional<int> row;
+  if (transfer) {
+    row = RowNumber(args[1]);
+    if (!row) return UsageError("sram: ROW is a grid row, counted from 1");
+  }
+  return session.Guarded([&] {
+    CartSession cart(session);
+    if (auto status = cart.Unusable()) return *status;
+    sram::SramManager manager(cart.link.Linker(), cart.titles, session.Log());
+    manager.AnalyseCartSram();
+    int status = kExitOk;
+    if (list) {
+      if (session.Json()) {
+        JsonWriter j;
+        j.BeginArray();
+        for (std::size_t i = 0; i < manager.rows.size(); ++i) {
+          const sram::SramRow& r = manager.rows[i];
+          if (r.type == 0 && r.title.empty()) continue;
+          j.BeginObject()
+              .Field("row", static_cast<std::int64_t>(i + 1))
+              .Field("title", r.title)
+              .Field("size", r.sizeText)
+              .Field("type", std::int64_t{r.type})
+              .Field("bank", std::int64_t{r.startBank})
+              .Field("slot", std::int64_t{r.slot})
+              .EndObject();
+        }
+        j.EndArray();
+        CliSession::PrintJson(j.Text());
+      } else {
+        for (std::size_t i = 0; i < manager.rows.size(); ++i) {
+          const sram::SramRow& r = manager.rows[i];
+          if (r.type == 0 && r.title.empty()) continue;
+          std::printf("%2zu  %-18s  %-9s  bank %2d  slot %2d\n", i + 1,
+                      base::DisplayText(r.title).c_str(), r.sizeText.c_str(), r.startBank, r.slot);
+        }
+      }
+      status = cart.link.Linker().sramAnalysed ? kExitOk : kExitFailed;
+    } else {
+      const bool ok = args[0] == "save" ? manager.SaveSelectedSram(*row, args[2])
+                                        : manager.LoadSelectedSram(*row, args[2]);
+      if (!ok &&
+          (*row > static_cast<int>(manager.rows.size()) || !cart.link.Linker().sramAnalysed)) {
+        std::fprintf(stderr, "ERROR: There is no SRAM row %d on this cartridge.\n", *row);
+      }
+      status = ok ? kExitOk : kExitFailed;
+    }
+    cart.link.Persist();
+    cart.link.ReportStats(nullptr);
+    return status;
+  });
+}
+
+int RunDumpCommand(CliSession& session, const Arguments& args) {
+  std::string out;
+  std::optional<int> banks;
+  bool headerTitle = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--banks" && i + 1 < args.size()) {
+      const auto n = RowNumber(args[++i]);
+      if (!n || *n > 512) return UsageError("dump: --banks takes 1 to 512");
+      banks = n;
+    } else if (args[i] == "--header-title") {
+      headerTitle = true;
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      return UsageError("dump: unknown option or missing value: " + args[i]);
+    } else if (out.empty()) {
+      out = args[i];
+    } else {
+      return UsageError("usage: dump OUT [--banks N] [--header-title]");
+    }
+  }
+  if (out.empty()) return UsageError("usage: dump OUT [--banks N] [--header-title]");
+  return session.Guarded([&] {
+    CartSession cart(session);
+    if (auto status = cart.Unusable()) return *status;
+    linker::Linker& l = cart.link.Linker();
+    dumper::RomDumper dumper(l, cart.titles, session.Log());
+    dumper.RefreshDumperHeader();
+    if (banks) dumper.bankCount = *banks;
+    dumper.onBank = [&] {
+      if (l.flags.abortRequested) dumper.abortRequested = true;  // Ctrl+C
+    };
+    const dumper::RomDumper::Outcome o = dumper.DumpCartridge(out, headerTitle);
+    dumper.Hidden();
+    if (session.Json()) {
+      JsonWriter j;
+      j.BeginObject()
+          .Field("banks", std::int64_t{o.banks})
+          .Field("bytes", static_cast<std::int64_t>(o.bytes))
+          .Field("outcome", o.aborted        ? "Dumping-process aborted by user."
+                            : o.verifyFailed ? "Dumping failed, verify error."
+                                             : "Dump OK.");
+      cart.link.ReportStats(&j);
+      j.EndObject();
+      CliSession::PrintJson(j.Text());
+    } else {
+      cart.link.ReportStats(nullptr);
+    }
+    return o.Ok() ? kExitOk : kExitFailed;
+  });
+}
+
+int RunCartCommand(CliSession& session, const Arguments& args) {
+  if (args.size() != 1 || args[0] != "header") return UsageError("usage: cart header");
+  return session.Guarded([&] {
+    CartSession cart(session);
+    if (auto status = cart.Unusable()) return *status;
+    dumper::RomDumper dumper(cart.link.Linker(), cart.titles, session.Log());
+    dumper.RefreshDumperHeader();
+    const rom::DumperHeaderLabels& l = dumper.labels;
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"title", &l.title},       {"iniTitle", &l.iniTitle}, {"compatibility", &l.compatibility},
+        {"logo", &l.logo},         {"cartType", &l.cartType}, {"romSize", &l.romSize},
+        {"sramSize", &l.sramSize}, {"country", &l.country},   {"checksums", &l.checksums}};
+    if (session.Json()) {
+      JsonWriter j;
+      j.BeginObject();
+      for (const auto& [key, value] : fields) j.Field(key, *value);
+      j.Field("banks", std::int64_t{dumper.bankCount});
+      j.EndObject();
+      CliSession::PrintJson(j.Text());
+    } else {
+      for (const auto& [key, value] : fields) {
+        if (!value->empty()) std::printf("%s\n", base::DisplayText(*value).c_str());
+      }
+      std::printf("Banks to dump: %d %s\n", dumper.bankCount, dumper.BankCountText().c_str());
+    }
+    return l.logoValid ? kExitOk : kExitFailed;
+  });
+}
+
+}  // namespace veltor::cli

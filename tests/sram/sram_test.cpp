@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "../linker/linker_fixture.h"
 #include "base/atomic_file.h"
 #include "base/text_file.h"
@@ -135,6 +137,37 @@ TEST_P(MultiRomSaves, EveryGamesSaveRoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FourAndSixteenMbit, MultiRomSaves, ::testing::Values(16, 4));
+
+// A menu of the first version: "VELTOR" alone, 47-byte entries, no slot byte.
+TEST(SramAnalysis, FirstMenuVersionAndAGameWithoutSram) {
+  SramFixture f;
+  virt::FlashCartridge& cart = f.InsertFlash(16, PortMode::kEpp);
+  testing::RomSpec menu;
+  menu.menuSignature = "VELTOR";
+  menu.filler = 0x00;
+  menu.contentEnd = 0x200;
+  const auto image = testing::BuildRom(menu);
+  std::copy(image.begin(), image.end(), cart.Chip().Data().begin());
+  std::uint8_t* table = cart.Chip().Data().data() + 0x4000;
+  table[0] = 3;
+  auto entry = [&](int e, const char* title, std::uint8_t flag, std::uint8_t bank, std::uint8_t t) {
+    std::uint8_t* at = table + 1 + e * 47;
+    std::copy(title, title + std::strlen(title), at);
+    at[19] = flag;
+    at[21] = bank;
+    at[23] = t;  // ignored by the first version
+  };
+  entry(0, "FIRST", 0x80, 0x03, 0x22);
+  entry(1, "NO SAVE", 0x00, 0x00, 0x00);
+  entry(2, "THIRD", 0x80, 0x34, 0x00);
+  f.manager.AnalyseCartSram();
+  ASSERT_EQ(f.manager.rows.size(), 2u);
+  EXPECT_EQ(f.manager.rows[0].title.substr(0, 5), "FIRST");
+  EXPECT_EQ(f.manager.rows[0].type, 3);  // never 2 or 16 kbit in the first version
+  EXPECT_EQ(f.manager.rows[0].startBank, 3);
+  EXPECT_EQ(f.manager.rows[1].type, 4);
+  EXPECT_EQ(f.manager.rows[1].startBank, 4);
+}
 
 TEST(SramFixUp, TrailersOfBothKindsAndAWrongCheckByte) {
   SramFixture f;

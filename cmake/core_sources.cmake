@@ -14,6 +14,8 @@ set(VELTOR_CORE_SOURCES
   src/base/text_compare.cpp
   src/base/text_file.cpp
   src/catalogue/column_order.cpp
+  src/coled/colour_editor.cpp
+  src/emulator/emulator_launch.cpp
   src/catalogue/rom_cache.cpp
   src/catalogue/rom_catalogue.cpp
   src/catalogue/scanner.cpp
@@ -42,6 +44,9 @@ set(VELTOR_CORE_SOURCES
   src/rom/hex.cpp
   src/rom/rom_header.cpp
   src/rom/stripping.cpp
+  src/shell/app_session.cpp
+  src/shell/options_rules.cpp
+  src/shell/window_rules.cpp
   src/sram/sram_manager.cpp
   src/dumper/rom_dumper.cpp
 )
@@ -52,6 +57,7 @@ set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/direct.cpp
   src/linker/backends/ppdev.cpp
   src/platform/posix_file_access.cpp
+  src/platform/process_launcher.cpp
 )
 list(TRANSFORM VELTOR_PLATFORM_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

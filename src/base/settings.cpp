@@ -91,17 +91,25 @@ bool ReadBoolSetting(SettingsStore& store, std::string_view subkey, std::string_
   return ReadIntegerSetting(store, subkey, name, defaultValue ? 1 : 0) != 0;
 }
 
+std::int32_t DefaultWindowHeight(int screenHeight) { return screenHeight < 600 ? 430 : 550; }
+std::int32_t DefaultWindowWidth(int screenWidth) { return screenWidth < 800 ? 640 : 800; }
+std::int32_t DefaultWindowTop(int screenHeight, std::int32_t height) {
+  return screenHeight > 600 ? Half(screenHeight) - Half(height) : 0;
+}
+std::int32_t DefaultWindowLeft(int screenWidth, std::int32_t width) {
+  return Half(screenWidth) - Half(width);
+}
+
 SettingsState ReadAllSettings(SettingsStore& store, const SettingsEnvironment& env) {
   SettingsState s;
   const std::string foreignDefault = store.ForeignFilePath().value_or("");
 
   // Geometry: each default uses the values read before it.
   WindowGeometry& w = s.window;
-  w.height = ReadIntegerSetting(store, "", "height", env.screenHeight < 600 ? 430 : 550);
-  w.width = ReadIntegerSetting(store, "", "width", env.screenWidth < 800 ? 640 : 800);
-  w.top = ReadIntegerSetting(store, "", "top",
-                             env.screenHeight > 600 ? Half(env.screenHeight) - Half(w.height) : 0);
-  w.left = ReadIntegerSetting(store, "", "left", Half(env.screenWidth) - Half(w.width));
+  w.height = ReadIntegerSetting(store, "", "height", DefaultWindowHeight(env.screenHeight));
+  w.width = ReadIntegerSetting(store, "", "width", DefaultWindowWidth(env.screenWidth));
+  w.top = ReadIntegerSetting(store, "", "top", DefaultWindowTop(env.screenHeight, w.height));
+  w.left = ReadIntegerSetting(store, "", "left", DefaultWindowLeft(env.screenWidth, w.width));
   w.maximized = ReadBoolSetting(store, "", "maximized", false);
 
   s.lastEepromType =

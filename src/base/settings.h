@@ -90,6 +90,13 @@ struct SettingsEnvironment {
   std::string tempDir;     // the system's temporary folder
 };
 
+// The window geometry defaults, in the order they are evaluated: top and left use the height
+// and width in effect (read or defaulted just before them).
+std::int32_t DefaultWindowHeight(int screenHeight);
+std::int32_t DefaultWindowWidth(int screenWidth);
+std::int32_t DefaultWindowTop(int screenHeight, std::int32_t height);
+std::int32_t DefaultWindowLeft(int screenWidth, std::int32_t width);
+
 // Read-or-default helpers: a missing value (or one of the wrong type) is written back with its
 // default at once, and the default is the answer.
 std::string ReadTextSetting(SettingsStore& store, std::string_view subkey, std::string_view name,

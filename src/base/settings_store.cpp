@@ -153,6 +153,12 @@ std::string IniSettingsStore::Serialize(const MemorySettingsStore& store,
   return JoinTextLines(lines);
 }
 
+void IniSettingsStore::DeleteMainKey() {
+  MemorySettingsStore::DeleteMainKey();
+  std::error_code ec;
+  std::filesystem::remove(file_, ec);
+}
+
 bool IniSettingsStore::Save() {
   try {
     if (keys_.empty()) {

@@ -74,6 +74,8 @@ class IniSettingsStore final : public MemorySettingsStore {
  public:
   IniSettingsStore(std::filesystem::path file, std::filesystem::path foreignFile);
   bool Save() override;
+  // Deleting the key is immediate, as it is in a registry: the file goes at once.
+  void DeleteMainKey() override;
 
   static std::string Serialize(const MemorySettingsStore& store,
                                const std::vector<std::string>& subkeys);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "emulator/emulator_launch.h"
+
+namespace veltor::platform {
+
+// posix_spawn with the argument vector as given; the child is not waited for.
+class SpawnLauncher final : public emulator::ProgramLauncher {
+ public:
+  void Start(const std::vector<std::string>& arguments) override;
+};
+
+}  // namespace veltor::platform

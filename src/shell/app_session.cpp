@@ -1,0 +1,168 @@
+#include "shell/app_session.h"
+
+#include <system_error>
+
+#include "base/debug_level.h"
+#include "base/errors.h"
+#include "base/text_compare.h"
+#include "multirom/list_files.h"
+#include "shell/options_rules.h"
+
+namespace veltor::shell {
+
+bool AppSession::FormCreate(bool anotherInstanceRunning) {
+  const std::uint8_t level = base::DebugLevelFromArguments(env_.arguments);
+  log_.SetDebugLevel(level);
+  log_.SetDebugFile(File("log.txt"));
+  log_.StartDebugFile(env_.os, env_.executablePath);
+  base::SessionFlags& flags = state.flags;
+  if (anotherInstanceRunning) {
+    log_.LogDebug("VELTOR already running. Terminating App.");
+    flags.saveOnExit = false;
+    return false;
+  }
+  log_.LogDebug("Initializing vars.");
+  flags.pollAllowed = false;
+  settings.lastEepromType = 64;
+
+  log_.LogDebug("Reading registry");
+  settings = base::ReadAllSettings(store_, env_.settings);
+  for (const auto& folder : settings.searchDirs) state.folders.Append(folder);
+  std::array<int, catalogue::kColumnCount> positions{};
+  for (std::size_t k = 0; k < positions.size(); ++k) positions[k] = settings.columnOrder[k];
+  if (auto order = catalogue::ColumnOrder::FromPositions(positions)) state.columnOrder = *order;
+  patches.patchIdCounter = settings.patchId;
+
+  catalogue::ReloadTitleDatabase(state.titles, env_.programDir, &log_);
+
+  if (linker_ != nullptr) {
+    linker::Linker& l = *linker_;
+    l.scanMethod = settings.record.scanMethod;
+    l.lastCartSizeMbit = settings.lastEepromType;
+    switch (settings.record.scanMethod) {
+      case 1:
+        if (settings.portAddr != 0 && (l.ProbeLinker(settings.portAddr, linker::PortMode::kEpp) ||
+                                       l.ProbeLinker(settings.portAddr, linker::PortMode::kSpp))) {
+          l.flags.portSettled = true;
+          l.ShowLinkerEnabled();
+        }
+        break;
+      case 2:
+        l.basePort = 0x378;
+        break;
+      case 3:
+        l.basePort = 0x278;
+        break;
+      case 4:
+        l.basePort = ParsePortText(settings.record.userPort);
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (settings.record.backup) {
+    std::error_code ec;  // an existing folder is the usual case
+    std::filesystem::create_directory(File("backup"), ec);
+  }
+  log_.LogDebug("Registerind VXL-files.");
+  if (settings.record.registerVxl && hooks.registerListFiles) hooks.registerListFiles();
+  return true;
+}
+
+void AppSession::FormShow(const std::string& backendLine) {
+  if (!backendLine.empty()) log_.LogActivity(backendLine);
+  state.flags.pollAllowed = true;
+  if (linker_ != nullptr) linker_->flags.pollAllowed = true;
+  if (log_.Debugging() && linker_ != nullptr) {
+    log_.LogDebug("Delay value: " + std::to_string(linker_->Timing().calibrationCount));
+  }
+}
+
+void AppSession::Timer2Timer() {
+  const bool folders = !state.folders.Empty();
+  if (folders && hooks.showProgress) hooks.showProgress();
+  const std::string first = env_.arguments.empty() ? std::string() : env_.arguments[0];
+  if (!first.empty()) {
+    log_.LogDebug("Loading MultiROM-list");
+    const std::filesystem::path listFile(first);
+    if (base::AsciiUpperCopy(listFile.extension().string()) == ".VXL") {
+      multirom::LoadListFile(listFile, list, state.catalogue, patches, log_);
+    }
+  }
+  log_.LogDebug("Reading CACHE.DAT.");
+  state.cache.ReadCacheFile(File("cache.dat"));
+  log_.LogDebug("Reading PATCH.DAT.");
+  patches.LoadPatchStore(File("patch.dat"));
+  patches.RaisePatchIdCounter();
+  log_.LogDebug("Scanning Searchdirs.");
+  std::error_code ec;
+  const bool useCache = std::filesystem::exists(File("cache.dat"), ec);
+  auto s = state.Session(log_, files_);
+  catalogue::ScanSearchFolders(s, useCache);
+  log_.LogDebug("");
+  if (!first.empty()) {
+    log_.LogDebug("Updating ROM-selection with INI-data.");
+    state.catalogue.MarkListedCatalogueRows(list.Files());
+    log_.LogDebug("Updating MultiROM-list with INI-data.");
+    for (int i = 0; i < list.Count(); ++i) {
+      const int row = state.catalogue.FindFile(list.Entry(i).Cell(catalogue::Column::kFile));
+      if (row >= 0) {
+        list.MutableEntry(i).Cell(catalogue::Column::kShare) =
+            std::string(state.catalogue.Entry(row).Cell(catalogue::Column::kShare));
+      }
+    }
+  }
+  if (hooks.hideProgress) hooks.hideProgress();
+  if (settings.record.autostrip && hooks.setIdleWork) hooks.setIdleWork(true);
+  state.flags.loadComplete = true;
+}
+
+void AppSession::PageControl1Change(int page) {
+  static constexpr const char* kPages[] = {"Tabchange: ROM-selection", "Tabchange: SRAM-Manager",
+                                           "Tabchange: Log", "Tabchange: Searchdirs"};
+  if (page >= 0 && page < 4) log_.LogDebug(kPages[page]);
+  if (!state.flags.searchFoldersChanged || page != 0) return;
+  const bool folders = !state.folders.Empty();
+  if (folders && hooks.showProgress) hooks.showProgress();
+  state.flags.searchFoldersChanged = false;
+  state.cache.MergeCatalogueIntoCache(state.catalogue, log_.Pump());
+  auto s = state.Session(log_, files_);
+  catalogue::ScanSearchFolders(s, true);
+  state.stripper.Reset();
+  state.catalogue.MarkListedCatalogueRows(list.Files());
+  if (folders && hooks.hideProgress) hooks.hideProgress();
+}
+
+void AppSession::FormClose() {
+  if (!state.flags.saveOnExit || state.flags.registryCleared) return;
+  log_.LogDebug("Writing registry.");
+  settings.searchDirs = state.folders.Folders();
+  settings.patchId = patches.patchIdCounter;
+  for (std::size_t k = 0; k < settings.columnOrder.size(); ++k) {
+    settings.columnOrder[k] = state.columnOrder.Positions()[k];
+  }
+  if (linker_ != nullptr) {
+    settings.lastEepromType = linker_->lastCartSizeMbit;
+    settings.portAddr = linker_->Protocol().DataPort();
+  }
+  base::WriteAllSettings(store_, settings);
+}
+
+void AppSession::FormHide(int runtimeErrorCount) {
+  if (state.flags.saveOnExit) {
+    log_.LogDebug("Writing CACHE.DAT.");
+    try {
+      state.cache.WriteCacheFile(File("cache.dat"), state.catalogue, log_.Pump());
+    } catch (const base::FileError&) {
+      // cannot be written: the previous cache stays whole
+    }
+    log_.LogDebug("Writing PATCH.DAT.");
+    patches.SavePatchStore(File("patch.dat"));
+    state.flags.loadComplete = false;
+  }
+  log_.LogDebug("");
+  log_.LogDebug("VELTOR end. " + std::to_string(runtimeErrorCount) + " Runtime-error(s) occured.");
+}
+
+}  // namespace veltor::shell

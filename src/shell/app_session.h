@@ -1,0 +1,80 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/activity_log.h"
+#include "base/file_access.h"
+#include "base/runtime_error_report.h"
+#include "base/settings.h"
+#include "base/settings_store.h"
+#include "catalogue/scanner.h"
+#include "linker/linker.h"
+#include "multirom/multirom_list.h"
+#include "patches/patch_store.h"
+
+namespace veltor::shell {
+
+// What the front end tells the session about its surroundings.
+struct AppEnvironment {
+  std::filesystem::path programDir;
+  std::vector<std::string> arguments;  // the command line after the program name
+  std::string executablePath;
+  base::OsFamily os = base::OsFamily::kOther;
+  base::SettingsEnvironment settings;
+};
+
+// The window's side of start-up and shut-down, all optional: the progress window, the idle work,
+// the list-file association.
+struct AppHooks {
+  std::function<void()> showProgress;
+  std::function<void()> hideProgress;
+  std::function<void(bool enabled)> setIdleWork;
+  std::function<void()> registerListFiles;
+};
+
+// The program's state from start to exit and the decisions of start-up and shut-down, in the
+// order the main window takes them. A front end calls the steps; each also runs on its own, so
+// the console can take just the ones a command needs.
+class AppSession {
+ public:
+  AppSession(AppEnvironment env, base::SettingsStore& store, base::ActivityLog& log,
+             const base::FileAccess& files, linker::Linker* linker = nullptr)
+      : env_(std::move(env)), store_(store), log_(log), files_(files), linker_(linker) {}
+
+  // FormCreate: the debug file, the second-instance path, the globals, the settings, the title
+  // database, the first linker probe by scan method, the backup folder. Answers false for a
+  // second instance (nothing further runs, nothing is saved at exit).
+  bool FormCreate(bool anotherInstanceRunning);
+  // FormShow: the port backend's own line, the poll allowed, the calibration on the debug file.
+  void FormShow(const std::string& backendLine);
+  // The deferred load: a ".vxl" list named first on the command line, the cache, the patch
+  // store, the scan (with the cache when cache.dat exists), the list's marks and Share cells.
+  void Timer2Timer();
+  // A page of the upper tab set was chosen (0 ROM, 1 SRAM, 2 Log, 3 Searchdirs).
+  void PageControl1Change(int page);
+  // FormClose and FormHide: the settings (unless cleared), the cache, the patch store, and the
+  // two closing debug lines with the number of run-time errors.
+  void FormClose();
+  void FormHide(int runtimeErrorCount);
+
+  const AppEnvironment& Environment() const { return env_; }
+  base::SettingsState settings;
+  catalogue::CatalogueState state;
+  multirom::MultiRomList list;
+  patches::PatchStore patches;
+  AppHooks hooks;
+
+ private:
+  std::filesystem::path File(const char* name) const { return env_.programDir / name; }
+
+  AppEnvironment env_;
+  base::SettingsStore& store_;
+  base::ActivityLog& log_;
+  const base::FileAccess& files_;
+  linker::Linker* linker_;
+};
+
+}  // namespace veltor::shell

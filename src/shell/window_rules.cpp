@@ -1,0 +1,73 @@
+#include "shell/window_rules.h"
+
+#include <cmath>
+
+namespace veltor::shell {
+
+namespace {
+
+// Round half to even, as the arithmetic of the original window did.
+int RoundEven(float value) { return static_cast<int>(std::nearbyint(value)); }
+
+std::vector<int> Scale(const std::vector<int>& widths, float factor) {
+  std::vector<int> out;
+  out.reserve(widths.size());
+  for (int w : widths) out.push_back(RoundEven(static_cast<float>(w) * factor));
+  return out;
+}
+
+}  // namespace
+
+bool LowerTabsShown(int clientHeight, int upperTabsHeight) {
+  return clientHeight - upperTabsHeight >= 47;
+}
+
+ResizeResult FormResize(const ResizeInput& in) {
+  ResizeResult r;
+  if (in.refWindowHeight == 0 || in.refCatalogueWidth == 0 || in.refSramGridWidth == 0) {
+    r.upperTabsHeight = in.upperTabsHeight;
+    r.catalogueColumns = in.catalogueColumns;
+    r.listColumns = in.listColumns;
+    r.sramColumns = in.sramColumns;
+    r.lowerTabsShown = LowerTabsShown(in.clientHeight, in.upperTabsHeight);
+    return r;
+  }
+  r.applied = true;
+  const float frame = static_cast<float>(in.windowHeight - in.clientHeight - 9);
+  auto usable = [&](int h) { return static_cast<float>(h) - frame; };
+  r.upperTabsHeight = RoundEven(static_cast<float>(in.upperTabsHeight) * usable(in.windowHeight) /
+                                usable(in.refWindowHeight));
+  const float catalogueFactor =
+      static_cast<float>(in.catalogueWidth) / static_cast<float>(in.refCatalogueWidth);
+  r.catalogueColumns = Scale(in.catalogueColumns, catalogueFactor);
+  r.listColumns = Scale(in.listColumns, catalogueFactor);
+  r.sramColumns = Scale(in.sramColumns, static_cast<float>(in.sramGridWidth) /
+                                            static_cast<float>(in.refSramGridWidth));
+  r.lowerTabsShown = LowerTabsShown(in.clientHeight, r.upperTabsHeight);
+  if (usable(in.windowHeight) - static_cast<float>(r.upperTabsHeight) < 54) {
+    r.upperTabsHeight = RoundEven(usable(in.windowHeight) - 54);
+  }
+  return r;
+}
+
+DepthColours DisplayDepthColours(int bitsPerPixel) {
+  if (bitsPerPixel > 8) return {0xA0A0A0, 0xBFFFBF, 0x008000};
+  return {0x808080, 0x808080, 0x000000};
+}
+
+int ProgressRevealColumn(int done, int total, bool finished) {
+  if (finished) return 590;
+  if (total <= 0) return 40;
+  return static_cast<int>(std::nearbyint(40.0 + 540.0 * done / total));
+}
+
+const LockedControls& MainControlsToLock() {
+  static const LockedControls controls{
+      {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4", "SpeedButton7",
+       "SpeedButton8", "SpeedButton9", "SpeedButton10", "SpeedButton11", "SpeedButton12",
+       "SpeedButton15", "SpeedButton16", "SpeedButton17", "SpeedButton18", "SpeedButton19"},
+      {"DropTarget1", "DropTarget2", "DropTarget3", "DropTarget4"}};
+  return controls;
+}
+
+}  // namespace veltor::shell

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace veltor::shell {
+
+// The smallest size the main window can be dragged to.
+inline constexpr int kMinimumWindowWidth = 640;
+inline constexpr int kMinimumWindowHeight = 430;
+
+// The lower tab set is shown when at least 47 pixels remain below the upper one; otherwise the
+// compact MultiROM bar stands in for it.
+bool LowerTabsShown(int clientHeight, int upperTabsHeight);
+
+// FormResize's proportional arithmetic, in single precision with halves rounded to even.
+struct ResizeInput {
+  int windowHeight = 0;
+  int clientHeight = 0;
+  int upperTabsHeight = 0;
+  int refWindowHeight = 0;
+  int catalogueWidth = 0;  // SortGrid1
+  int refCatalogueWidth = 0;
+  int sramGridWidth = 0;  // StringGrid2
+  int refSramGridWidth = 0;
+  std::vector<int> catalogueColumns;  // SortGrid1 and StringGrid1 share these factors
+  std::vector<int> listColumns;
+  std::vector<int> sramColumns;
+};
+struct ResizeResult {
+  bool applied = false;  // false until all three reference sizes are known
+  int upperTabsHeight = 0;
+  std::vector<int> catalogueColumns;
+  std::vector<int> listColumns;
+  std::vector<int> sramColumns;
+  bool lowerTabsShown = true;
+};
+ResizeResult FormResize(const ResizeInput& in);
+
+// Colours (0xBBGGRR) by the display's depth.
+struct DepthColours {
+  std::uint32_t ledUnlit;
+  std::uint32_t highlight;
+  std::uint32_t highlightSelected;
+};
+DepthColours DisplayDepthColours(int bitsPerPixel);
+
+// The progress window's bar: filled up to this column (40 + 540 x done / total, rounded to the
+// nearest integer; 590 when finished).
+int ProgressRevealColumn(int done, int total, bool finished);
+
+// What LockMainControls disables (and UnlockMainControls enables again).
+struct LockedControls {
+  std::vector<std::string_view> buttons;
+  std::vector<std::string_view> dropTargets;
+};
+const LockedControls& MainControlsToLock();
+
+}  // namespace veltor::shell

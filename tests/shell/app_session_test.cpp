@@ -1,0 +1,127 @@
+#include "shell/app_session.h"
+
+#include <gtest/gtest.h>
+
+#include "../linker/linker_fixture.h"
+#include "base/atomic_file.h"
+#include "base/text_file.h"
+#include "multirom/list_files.h"
+#include "platform/posix_file_access.h"
+#include "support/rom_builder.h"
+#include "support/temp_dir.h"
+
+namespace veltor::shell {
+namespace {
+
+// Start to exit over a temporary program folder: every file the session reads, and every file
+// it leaves behind.
+TEST(AppSession, StartToExit) {
+  testing::TempDir home;
+  testing::WriteDemoRomSet(home / "roms");
+  base::WriteTextLines(home / "VELTOR.INI",
+                       {"; titles", "CRC: 0x0000/0x00", "-"});  // harmless entry
+  // A list from an earlier run, named on the command line.
+  linker::LinkerFixture link;
+  base::SimulatedClock& clock = link.clock;
+  base::ActivityLog& log = link.log;
+  platform::PosixFileAccess files;
+  {
+    multirom::MultiRomList list;
+    catalogue::RomCatalogue cat;
+    patches::PatchStore store;
+    list.AddFile(home / "roms" / "cave_runner.gb", true, &cat, files);
+    multirom::SaveListFile(list, store, home / "games.vxl", log);
+  }
+  base::IniSettingsStore store(home / "settings.ini", home / "none.conf");
+  store.Write(base::kSearchDirsKey, "NrSearchDirs", std::int32_t{1});
+  store.Write(base::kSearchDirsKey, "SearchDir1", (home / "roms").string());
+
+  AppEnvironment env;
+  env.programDir = home.Path();
+  env.arguments = {(home / "games.vxl").string()};
+  env.executablePath = "/usr/bin/veltor";
+  AppSession session(env, store, log, files, &link.linker);
+  int progressShown = 0;
+  session.hooks.showProgress = [&] { ++progressShown; };
+  ASSERT_TRUE(session.FormCreate(false));
+  EXPECT_TRUE(std::filesystem::is_directory(home / "backup"));
+  session.FormShow("Virtual Paravox at $0378.");
+  EXPECT_TRUE(session.state.flags.pollAllowed);
+  session.Timer2Timer();
+  EXPECT_TRUE(session.state.flags.loadComplete);
+  EXPECT_EQ(progressShown, 1);
+  EXPECT_EQ(session.state.catalogue.Count(), 12);  // the demo set less its broken image
+  ASSERT_EQ(session.list.Count(), 1);
+  const int row = session.state.catalogue.FindFile((home / "roms" / "cave_runner.gb").string());
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(session.state.catalogue.Entry(row).Data(catalogue::RowData::kInMultiRom), "1");
+  EXPECT_EQ(session.list.Entry(0).Cell(catalogue::Column::kShare), "No");  // from the catalogue
+
+  // A patch made during the run, then exit.
+  session.patches.NewPatch(session.list.Entry(0).RomKey(), patches::kKindGameGenie);
+  clock.AdvanceMillis(5);
+  session.FormClose();
+  session.FormHide(0);
+  EXPECT_TRUE(std::filesystem::exists(home / "settings.ini"));
+  EXPECT_NE(base::ReadFileBytes(home / "settings.ini").find((home / "roms").string()),
+            std::string::npos);
+  EXPECT_EQ(base::ReadTextLines(home / "cache.dat").size(), 12u * 15);
+  EXPECT_EQ(base::ReadTextLines(home / "patch.dat")[0], "VELTOR v1.0 Patch Data");
+  EXPECT_FALSE(std::filesystem::exists(home / "log.txt"));  // no debug level given
+
+  // The next start reads the stored settings and the cache; the patch counter moves on.
+  base::IniSettingsStore reread(home / "settings.ini", home / "none.conf");
+  AppSession next(env, reread, log, files, &link.linker);
+  ASSERT_TRUE(next.FormCreate(false));
+  next.Timer2Timer();
+  EXPECT_EQ(next.patches.patchIdCounter, -2147483646);
+  EXPECT_EQ(next.state.catalogue.Count(), 12);
+}
+
+TEST(AppSession, DebugFileSecondInstanceAndClearedRegistry) {
+  testing::TempDir home;
+  linker::LinkerFixture link;
+  platform::PosixFileAccess files;
+  AppEnvironment env;
+  env.programDir = home.Path();
+  env.arguments = {"/debuglevel", "1"};
+  env.executablePath = "/usr/bin/veltor";
+  {
+    base::MemorySettingsStore store;
+    AppSession second(env, store, link.log, files, &link.linker);
+    EXPECT_FALSE(second.FormCreate(true));
+    second.FormClose();
+    second.FormHide(0);
+    const auto lines = base::ReadTextLines(home / "log.txt");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "VELTOR v1.4 Debugfile");
+    EXPECT_NE(lines[4].find("VELTOR already running. Terminating App."), std::string::npos);
+    EXPECT_NE(lines.back().find("VELTOR end. 0 Runtime-error(s) occured."), std::string::npos);
+    EXPECT_TRUE(store.WriteLog().empty() || !second.state.flags.saveOnExit);
+    EXPECT_FALSE(std::filesystem::exists(home / "cache.dat"));
+  }
+  {
+    base::IniSettingsStore store(home / "settings.ini", home / "none.conf");
+    AppSession first(env, store, link.log, files, &link.linker);
+    ASSERT_TRUE(first.FormCreate(false));
+    first.FormShow("");
+    first.Timer2Timer();  // "/debuglevel" is no list file: nothing is loaded
+    EXPECT_TRUE(first.list.Empty());
+    first.state.flags.registryCleared = true;
+    first.FormClose();
+    first.FormHide(2);
+    EXPECT_FALSE(std::filesystem::exists(home / "settings.ini"));
+    const std::string log = base::ReadFileBytes(home / "log.txt");
+    for (const char* line :
+         {"Initializing vars.", "Reading registry", "Reading VELTOR.INI.", "Reading USER.INI.",
+          "Registerind VXL-files.", "Loading MultiROM-list", "Reading CACHE.DAT.",
+          "Reading PATCH.DAT.", "Scanning Searchdirs.", "Updating ROM-selection with INI-data.",
+          "Writing CACHE.DAT.", "VELTOR end. 2 Runtime-error(s) occured."}) {
+      EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(log.find("Writing registry."), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace veltor::shell

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "base/atomic_file.h"
+#include "base/text_file.h"
+#include "coled/colour_editor.h"
+#include "emulator/emulator_launch.h"
+#include "support/temp_dir.h"
+
+namespace veltor {
+namespace {
+
+using coled::ColourEditor;
+using coled::UserEntry;
+
+TEST(ColourEditor, NormalisingAndScreenColours) {
+  const std::pair<const char*, const char*> cases[] = {{"3", "300000"},      {"995001", "313101"},
+                                                       {"3131", "313100"},   {"", "000000"},
+                                                       {"32aa15", "310015"}, {"313131", "313131"}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(coled::NormaliseColourText(in), out) << in;
+  EXPECT_EQ(coled::ColourTextToScreenColour("313131"), 0xF8F8F8u);
+  EXPECT_EQ(coled::ColourTextToScreenColour("010203"), 8u + 16u * 0x100 + 24u * 0x10000);
+  EXPECT_EQ(coled::ColourTextToScreenColour("x1y2"), 0u);
+}
+
+TEST(ColourEditor, OpeningAndTheMixer) {
+  ColourEditor e;
+  e.Open("TEST ROM        ", "No", "#313131 #003100 #000031 #000000", "#311515 #003131 #000000",
+         "#010101 #020202 #030303 #040404", "Alias", "1234", "AB");
+  EXPECT_EQ(e.fields[4], "313131");
+  EXPECT_EQ(e.fields[5], "003100");
+  EXPECT_EQ(e.fields[6], "000031");
+  EXPECT_EQ(e.fields[7], "000000");
+  EXPECT_EQ(e.fields[1], "311515");
+  EXPECT_EQ(e.fields[11], "040404");
+  EXPECT_EQ(e.cgbText, "No");
+  // Field 1 is selected: the mixer shows it, the scroll bars stand at 31 - value.
+  EXPECT_EQ(e.components, (std::array<std::string, 3>{"31", "15", "15"}));
+  EXPECT_EQ(e.scrollPositions, (std::array<int, 3>{0, 16, 16}));
+  // Typing 45 for red: the field becomes 31 and the colour field gets red 31.
+  e.SelectColourField(2);
+  e.ComponentTyped(0, "45", true);
+  EXPECT_EQ(e.components[0], "31");
+  EXPECT_EQ(e.fields[2], "313131");
+  // The green scroll bar at its top: 31.
+  e.ScrollBarMoved(1, 0, true);
+  EXPECT_EQ(e.components[1], "31");
+  e.ComponentTyped(2, "5", true);
+  e.ComponentExit(2);
+  EXPECT_EQ(e.components[2], "05");
+
+  ColourEditor cgb;
+  cgb.Open("COLOR GAME", "yes", "", "", "", "Color", "0F0F", "CC");
+  EXPECT_TRUE(cgb.cgbGame);
+  EXPECT_EQ(cgb.fields[1], "N/A");
+  EXPECT_EQ(cgb.cgbText, "Yes");
+  EXPECT_EQ(coled::UserEntryLines(cgb.Entry()),
+            (std::vector<std::string>{"Color", "CRC: 0x0F0F/0xCC"}));
+}
+
+UserEntry Entry(std::string alias, std::string crc, std::string cc) {
+  UserEntry e;
+  e.alias = std::move(alias);
+  e.crc = std::move(crc);
+  e.cc = std::move(cc);
+  e.bg = {"313131", "003100", "000031", "000000"};
+  e.obj = {"311515", "003131", "000000"};
+  e.win = {"313131", "003100", "000031", "000000"};
+  return e;
+}
+
+TEST(UserIni, WritesInPlaceAppendsAndStartsNewFiles) {
+  testing::TempDir dir;
+  const auto file = dir / "USER.INI";
+  const std::string sep(74, '-');
+  // A new file: separator, then the entry.
+  coled::WriteUserIni(file, Entry("First", "1111", "AA"));
+  EXPECT_EQ(
+      base::ReadTextLines(file),
+      (std::vector<std::string>{
+          sep, "First", "CRC: 0x1111/0xAA", "BGPalette: #313131 #003100 #000031 #000000",
+          "OBJPalette: #311515 #003131 #000000", "WINPalette: #313131 #003100 #000031 #000000"}));
+  // Another game: the file ends with a palette line, so a separator comes first.
+  UserEntry second = Entry("Second", "2222", "BB");
+  second.cgb = true;
+  coled::WriteUserIni(file, second);
+  // The first game again: replaced in place; the separator after it stays.
+  coled::WriteUserIni(file, Entry("", "1111", "AA"));
+  const auto lines = base::ReadTextLines(file);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                sep, "", "CRC: 0x1111/0xAA", "BGPalette: #313131 #003100 #000031 #000000",
+                "OBJPalette: #311515 #003131 #000000",
+                "WINPalette: #313131 #003100 #000031 #000000", sep, "Second", "CRC: 0x2222/0xBB"}));
+  // A hand-written file that is only space-led lines is written as a new one.
+  base::WriteTextLines(file, {" comment", "  more"});
+  coled::WriteUserIni(file, Entry("Third", "3333", "CC"));
+  EXPECT_EQ(base::ReadTextLines(file).front(), sep);
+  EXPECT_EQ(base::ReadTextLines(file)[1], "Third");
+}
+
+TEST(UserIni, FindAndRemoveTheTwoPasses) {
+  std::vector<std::string> lines = {
+      "------",           "Game A", "CRC: 0x1111/0xAA", "BGPalette: x", "------", "Game B",
+      "CRC: 0x1111/0xBB", "------", "Game C",           "CRC: 0x2222",  "------"};
+  // CRC 1111 with CC BB: the first hit has another CC, so the second pass finds Game B.
+  std::vector<std::string> copy = lines;
+  EXPECT_EQ(coled::FindAndRemoveUserEntry(copy, "1111", "BB"), 5);
+  EXPECT_EQ(copy.size(), lines.size() - 2);
+  EXPECT_EQ(copy[5], "------");
+  // A CRC line without a CC matches any CC.
+  copy = lines;
+  EXPECT_EQ(coled::FindAndRemoveUserEntry(copy, "2222", "ZZ"), 8);
+  // Not there; and a CRC line in the very first line is never found.
+  copy = lines;
+  EXPECT_EQ(coled::FindAndRemoveUserEntry(copy, "9999", "AA"), -1);
+  std::vector<std::string> top = {"CRC: 0x1111/0xAA", "x"};
+  EXPECT_EQ(coled::FindAndRemoveUserEntry(top, "1111", "AA"), -1);
+}
+
+class Recorder : public emulator::ProgramLauncher {
+ public:
+  void Start(const std::vector<std::string>& arguments) override { started.push_back(arguments); }
+  std::vector<std::vector<std::string>> started;
+};
+
+TEST(Emulator, AnArgumentVectorAndNothingWithoutAProgram) {
+  testing::TempDir dir;
+  const auto program = dir / "emu";
+  base::WriteFileAtomically(program, "#!/bin/sh\n");
+  base::Settings s;
+  Recorder launcher;
+  EXPECT_FALSE(emulator::RunInEmulator(s, "/roms/a.gb", launcher));  // no emulator set
+  s.emulator = (dir / "missing").string();
+  EXPECT_FALSE(emulator::RunInEmulator(s, "/roms/a.gb", launcher));
+  s.emulator = program.string();
+  s.emuQuotes = true;
+  const std::string rom = "/roms/my game; rm -rf ~.gb";
+  EXPECT_TRUE(emulator::RunInEmulator(s, rom, launcher));
+  ASSERT_EQ(launcher.started.size(), 1u);
+  EXPECT_EQ(launcher.started[0], (std::vector<std::string>{program.string(), rom}));
+}
+
+}  // namespace
+}  // namespace veltor

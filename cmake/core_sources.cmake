@@ -73,6 +73,8 @@ set(VELTOR_CLI_SOURCES
   src/cli/linker_session.cpp
   src/cli/linker_commands.cpp
   src/cli/sram_commands.cpp
+  src/cli/coled_commands.cpp
+  src/cli/app_state.cpp
 )
 list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

@@ -53,15 +53,21 @@ std::filesystem::path ForeignSettingsFile() {
 
 }  // namespace
 
-base::SettingsState CliSession::StoredSettings() const {
-  base::IniSettingsStore store(programDir_ / "settings.ini", ForeignSettingsFile());
+base::SettingsEnvironment CliSession::Environment() const {
   base::SettingsEnvironment env;
   std::error_code ec;
   const std::filesystem::path desktop = HomeFolder() / "Desktop";
   env.desktopDir =
       std::filesystem::is_directory(desktop, ec) ? desktop.string() : HomeFolder().string();
   env.tempDir = std::filesystem::temp_directory_path(ec).string();
-  return base::ReadAllSettings(store, env);
+  return env;
+}
+
+std::filesystem::path CliSession::ForeignSettingsPath() const { return ForeignSettingsFile(); }
+
+base::SettingsState CliSession::StoredSettings() const {
+  base::IniSettingsStore store(programDir_ / "settings.ini", ForeignSettingsFile());
+  return base::ReadAllSettings(store, Environment());
 }
 
 void CliSession::PrintJson(const std::string& json) {

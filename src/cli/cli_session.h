@@ -66,6 +66,9 @@ class CliSession {
   // The settings in ProgramDir/settings.ini, defaults for what it lacks. Reading never writes
   // the file.
   base::SettingsState StoredSettings() const;
+  base::SettingsEnvironment Environment() const;
+  std::filesystem::path ForeignSettingsPath() const;
+  int RuntimeErrors() const { return errors_.RuntimeErrorCount(); }
 
   // The boundary of an operation: a file error that escaped it is reported like any unhandled
   // error, and the command fails.

@@ -29,6 +29,8 @@ int RunFlashMultiRomCommand(CliSession& session, const Arguments& args);
 int RunSramCommand(CliSession& session, const Arguments& args);
 int RunDumpCommand(CliSession& session, const Arguments& args);
 int RunCartCommand(CliSession& session, const Arguments& args);
+int RunColedCommand(CliSession& session, const Arguments& args);
+int RunEmulatorCommand(CliSession& session, const Arguments& args);
 
 // Refuses option-like arguments of commands that take only files: 0, or the usage status.
 int RejectOptions(const char* command, const Arguments& args);

@@ -59,6 +59,12 @@ constexpr CommandInfo kCommands[] = {
      RunDumpCommand},
     {"cart", "cart header           the cartridge's header, as the dumper shows it",
      RunCartCommand},
+    {"coled",
+     "coled write --crc CRC --cc CC --title TEXT [--cgb] [--bg TEXT --obj TEXT --win TEXT]\n"
+     "                        write a game's alias and menu palettes into USER.INI",
+     RunColedCommand},
+    {"emulator", "emulator --rom PATH   start the configured emulator with a ROM",
+     RunEmulatorCommand},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -5,6 +5,7 @@
 #include "base/display_text.h"
 #include "base/text_compare.h"
 #include "catalogue/title_database.h"
+#include "cli/app_state.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/linker_session.h"
@@ -21,8 +22,13 @@ using catalogue::Column;
 // What a MultiROM command works on: an empty catalogue (no scan), the program folder's title
 // database and patch store, the list.
 struct ListSession {
-  explicit ListSession(CliSession& s) : session(s) {
-    catalogue::ReloadTitleDatabase(titles, s.ProgramDir(), &s.Log());
+  explicit ListSession(CliSession& s)
+      : session(s),
+        state(s),
+        cat(state.App().state.catalogue),
+        titles(state.App().state.titles),
+        patches(state.App().patches),
+        list(state.App().list) {
     s.Log().LogDebug("Reading PATCH.DAT.");
     patches.LoadPatchStore(s.ProgramDir() / "patch.dat");
     patches.RaisePatchIdCounter();
@@ -53,10 +59,11 @@ struct ListSession {
   }
 
   CliSession& session;
-  catalogue::RomCatalogue cat;
-  catalogue::TitleDatabase titles;
-  patches::PatchStore patches;
-  multirom::MultiRomList list;
+  CliAppState state;  // settings, database and patch store, written back at the end
+  catalogue::RomCatalogue& cat;
+  catalogue::TitleDatabase& titles;
+  patches::PatchStore& patches;
+  multirom::MultiRomList& list;
 };
 
 std::optional<bool> OnOff(const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include "base/display_text.h"
 #include "catalogue/title_database.h"
+#include "cli/app_state.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/linker_session.h"
@@ -17,9 +18,13 @@ namespace {
 // The linker found and the cartridge identified, as the window would have it before its SRAM
 // page or dumper run; the title database read.
 struct CartSession {
-  explicit CartSession(CliSession& s) : link(s) {
-    catalogue::ReloadTitleDatabase(titles, s.ProgramDir(), &s.Log());
+  explicit CartSession(CliSession& s) : state(s), link(s), titles(state.App().state.titles) {
     if (!link.SetupError()) link.Detect();
+  }
+  ~CartSession() {
+    // The last cartridge size is remembered as the window's poll remembers it.
+    if (link.SetupError()) return;
+    state.App().settings.lastEepromType = link.Linker().lastCartSizeMbit;
   }
   // Answers an exit status when the linker cannot be used.
   std::optional<int> Unusable() {
@@ -33,8 +38,9 @@ struct CartSession {
     }
     return std::nullopt;
   }
+  CliAppState state;  // settings and database in, settings out at the end
   CliLinker link;
-  catalogue::TitleDatabase titles;
+  catalogue::TitleDatabase& titles;
 };
 
 std::optional<int> RowNumber(const std::string& text) {

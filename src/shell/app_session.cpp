@@ -11,10 +11,11 @@
 namespace veltor::shell {
 
 bool AppSession::FormCreate(bool anotherInstanceRunning) {
-  const std::uint8_t level = base::DebugLevelFromArguments(env_.arguments);
-  log_.SetDebugLevel(level);
-  log_.SetDebugFile(File("log.txt"));
-  log_.StartDebugFile(env_.os, env_.executablePath);
+  if (!env_.debugFileReady) {
+    log_.SetDebugLevel(base::DebugLevelFromArguments(env_.arguments));
+    log_.SetDebugFile(File("log.txt"));
+    log_.StartDebugFile(env_.os, env_.executablePath);
+  }
   base::SessionFlags& flags = state.flags;
   if (anotherInstanceRunning) {
     log_.LogDebug("VELTOR already running. Terminating App.");

@@ -24,6 +24,8 @@ struct AppEnvironment {
   std::string executablePath;
   base::OsFamily os = base::OsFamily::kOther;
   base::SettingsEnvironment settings;
+  // The front end has set up the debug file itself (the console's --debug-level).
+  bool debugFileReady = false;
 };
 
 // The window's side of start-up and shut-down, all optional: the progress window, the idle work,

@@ -1,6 +1,8 @@
 // End-to-end: the console program over real files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -387,6 +389,44 @@ TEST_F(MultiRomCli, SramAndDump) {
   for (const char* args : {"sram", "sram save x f", "dump", "dump a --banks 0", "cart"}) {
     EXPECT_EQ(RunCli(home, args).status, 2) << args;
   }
+}
+
+TEST_F(CliFixture, ColourEditorWriteAndEmulator) {
+  CliRun r = RunCli(home,
+                    "coled write --crc 9c3f --cc 2a --title 'Cave Runner DX' --bg "
+                    "'#010203 #040506 #070809 #993131'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "USER.INI: \"Cave Runner DX\" for 9C3F/2A\n");
+  const std::string ini = veltor::base::ReadFileBytes(home / "USER.INI");
+  EXPECT_NE(ini.find("CRC: 0x9C3F/0x2A\r\nBGPalette: #010203 #040506 #070809 #313131\r\n"),
+            std::string::npos)
+      << ini;  // 99 normalised to 31
+  r = RunCli(home, "--json titledb lookup 9C3F 2A");
+  EXPECT_NE(r.out.find("\"title\":\"Cave Runner DX\""), std::string::npos) << r.out;
+  r = RunCli(home, "coled write --crc 0F0F --cc CC --title Color --cgb");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(veltor::base::ReadFileBytes(home / "USER.INI").find("Color\r\nCRC: 0x0F0F/0xCC"),
+            std::string::npos);
+  EXPECT_EQ(RunCli(home, "coled write --crc 123 --cc AB --title x").status, 2);
+
+  // The emulator gets the ROM path as one argument, whatever it holds.
+  EXPECT_EQ(RunCli(home, "emulator --rom x.gb").status, 1);
+  const auto script = home / "emu.sh";
+  veltor::base::WriteFileAtomically(script,
+                                    "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$0.out\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  veltor::base::WriteFileAtomically(
+      home / "settings.ini", "[Software\\VELTOR]\r\n\"emulator\"=\"" + script.string() + "\"\r\n");
+  const std::string rom = (home / "my game; echo pwned.gb").string();
+  r = RunCli(home, "emulator --rom " + Quote(rom));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string out;
+  for (int i = 0; i < 200 && out.empty(); ++i) {
+    if (std::filesystem::exists(home / "emu.sh.out"))
+      out = veltor::base::ReadFileBytes(home / "emu.sh.out");
+    if (out.empty()) usleep(10000);
+  }
+  EXPECT_EQ(out, "1\n" + rom + "\n");
 }
 
 }  // namespace

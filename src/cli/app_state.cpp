@@ -1,0 +1,29 @@
+#include "cli/app_state.h"
+
+namespace veltor::cli {
+
+namespace {
+
+shell::AppEnvironment EnvironmentOf(const CliSession& s) {
+  shell::AppEnvironment env;
+  env.programDir = s.ProgramDir();
+  env.settings = s.Environment();
+  env.debugFileReady = true;
+  return env;
+}
+
+}  // namespace
+
+CliAppState::CliAppState(CliSession& session)
+    : session_(session),
+      store_(session.ProgramDir() / "settings.ini", session.ForeignSettingsPath()),
+      app_(EnvironmentOf(session), store_, session.Log(), session.Files()) {
+  app_.FormCreate(false);
+}
+
+CliAppState::~CliAppState() {
+  app_.FormClose();
+  app_.FormHide(session_.RuntimeErrors());
+}
+
+}  // namespace veltor::cli

@@ -134,43 +134,34 @@ void Linker::SelectSramBank(std::uint8_t bank) {
   }
 }
 
-LinkerResult Linker::ReadSramBank(std::uint8_t bank) {
+LinkerResult Linker::TransferSramBank(std::uint8_t bank, bool write) {
   if (bank > 15) return result::kSramBankTooHigh;
   Paravox& p = protocol_;
   SramEnable();
   cursor = 0;
   SelectSramBank(bank);
+  // The bank is read from (or written to) 0xA000-0xBFFF, one sequential page at a time.
   for (int page = 0; page < 32; ++page) {
     p.WriteRegister(reg::kAddressHigh, static_cast<std::uint8_t>(0xA0 + page));
     p.WriteRegister(reg::kAddressLow, 0x00);
     p.WriteRegister(reg::kMode, mode::kSequential);
     p.SelectRegister(reg::kCartData);
-    p.Control(control::kIdle);
-    for (int i = 0; i < 256; ++i) bankBuffer[cursor + i] = p.ReadData();
+    if (write) {
+      p.Control(control::kWrite);
+      for (int i = 0; i < 256; ++i) p.WriteData(bankBuffer[cursor + i]);
+    } else {
+      p.Control(control::kIdle);
+      for (int i = 0; i < 256; ++i) bankBuffer[cursor + i] = p.ReadData();
+    }
     p.WriteRegister(reg::kMode, mode::kNormal);
     cursor = static_cast<std::uint16_t>(cursor + 256);
   }
   return result::kOk;
 }
 
-LinkerResult Linker::WriteSramBank(std::uint8_t bank) {
-  if (bank > 15) return result::kSramBankTooHigh;
-  Paravox& p = protocol_;
-  SramEnable();
-  cursor = 0;
-  SelectSramBank(bank);
-  for (int page = 0; page < 32; ++page) {
-    p.WriteRegister(reg::kAddressHigh, static_cast<std::uint8_t>(0xA0 + page));
-    p.WriteRegister(reg::kAddressLow, 0x00);
-    p.WriteRegister(reg::kMode, mode::kSequential);
-    p.SelectRegister(reg::kCartData);
-    p.Control(control::kWrite);
-    for (int i = 0; i < 256; ++i) p.WriteData(bankBuffer[cursor + i]);
-    p.WriteRegister(reg::kMode, mode::kNormal);
-    cursor = static_cast<std::uint16_t>(cursor + 256);
-  }
-  return result::kOk;
-}
+LinkerResult Linker::ReadSramBank(std::uint8_t bank) { return TransferSramBank(bank, false); }
+
+LinkerResult Linker::WriteSramBank(std::uint8_t bank) { return TransferSramBank(bank, true); }
 
 LinkerResult Linker::ReadSramBankVerified(std::uint8_t bank) {
   std::vector<std::uint8_t> first(8192);

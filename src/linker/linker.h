@@ -141,6 +141,7 @@ class Linker {
   std::function<void()> sramAnalysisStale;  // the SRAM page's "not analysed" mark
 
  private:
+  LinkerResult TransferSramBank(std::uint8_t bank, bool write);
   // Selects a bank for a block read; answers whether it appears in the upper window.
   bool SelectBankForReading(std::uint16_t bank);
   void ReadPage(bool upperWindow, std::uint8_t page, std::uint8_t* into);

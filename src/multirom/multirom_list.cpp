@@ -58,12 +58,15 @@ MultiRomEntry MultiRomList::FromCatalogue(const catalogue::CatalogueRow& row) co
   return e;
 }
 
-bool MultiRomList::AddFromCatalogue(catalogue::RomCatalogue& cat, int row, bool strip) {
+bool MultiRomList::CanAddFromCatalogue(const catalogue::RomCatalogue& cat, int row) const {
   if (cat.Count() == 0 || row < 0 || row >= cat.Count()) return false;
   const catalogue::CatalogueRow& source = cat.Entry(row);
-  const std::string key =
-      std::string(source.Cell(Column::kCrc)) + std::string(source.Cell(Column::kCc));
-  if (!CanAdd(key)) return false;
+  return CanAdd(std::string(source.Cell(Column::kCrc)) + std::string(source.Cell(Column::kCc)));
+}
+
+bool MultiRomList::AddFromCatalogue(catalogue::RomCatalogue& cat, int row, bool strip) {
+  if (!CanAddFromCatalogue(cat, row)) return false;
+  const catalogue::CatalogueRow& source = cat.Entry(row);
   MultiRomEntry e = FromCatalogue(source);
   const std::string file(source.Cell(Column::kFile));
   const std::uint64_t size = strip ? rom::StrippedSize(file) : rom::FileLength(file);
@@ -81,11 +84,8 @@ bool MultiRomList::AddFromCatalogue(catalogue::RomCatalogue& cat, int row, bool 
 }
 
 bool MultiRomList::InsertFromCatalogue(catalogue::RomCatalogue& cat, int row, int position) {
-  if (cat.Count() == 0 || row < 0 || row >= cat.Count()) return false;
+  if (!CanAddFromCatalogue(cat, row)) return false;
   const catalogue::CatalogueRow& source = cat.Entry(row);
-  const std::string key =
-      std::string(source.Cell(Column::kCrc)) + std::string(source.Cell(Column::kCc));
-  if (!CanAdd(key)) return false;
   MultiRomEntry e = FromCatalogue(source);
   e.sizeBytes =
       std::to_string(std::max<long long>(base::LeadingNumber(source.Data(RowData::kSize)), 0));

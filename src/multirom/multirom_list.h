@@ -101,6 +101,8 @@ class MultiRomList final : public catalogue::TitleTargetRows {
 
  private:
   bool CanAdd(std::string_view romKey) const;
+  // The catalogue holds the row, the list has room and not the row's key yet.
+  bool CanAddFromCatalogue(const catalogue::RomCatalogue& cat, int row) const;
   MultiRomEntry FromCatalogue(const catalogue::CatalogueRow& row) const;
 
   std::vector<MultiRomEntry> entries_;

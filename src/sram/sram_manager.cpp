@@ -309,6 +309,11 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
   return ok;
 }
 
+void SramManager::LogFileError(int number, bool writing, const std::filesystem::path& file) {
+  SramLog("IO-Error " + std::to_string(number) + (writing ? " writing" : " reading") +
+          " SRAM-file \"" + file.string() + "\"");
+}
+
 bool SramManager::SaveMbc2(const std::filesystem::path& file) {
   if (linker_.ReadSramBankVerified(0) != linker::result::kOk) {
     SramLog("SRAM Verify Error at bank 0.");
@@ -319,8 +324,7 @@ bool SramManager::SaveMbc2(const std::filesystem::path& file) {
   try {
     base::WriteFileAtomically(file, bytes);
   } catch (const base::FileError& e) {
-    SramLog("IO-Error " + std::to_string(e.ErrorNumber()) + " writing SRAM-file \"" +
-            file.string() + "\"");
+    LogFileError(e.ErrorNumber(), true, file);
     return true;
   }
   return false;
@@ -334,8 +338,7 @@ bool SramManager::LoadMbc2(const std::filesystem::path& file) {
       throw base::FileError(base::io_error::kDiskReadError, "short file " + file.string());
     }
   } catch (const base::FileError& e) {
-    SramLog("IO-Error " + std::to_string(e.ErrorNumber()) + " reading SRAM-file \"" +
-            file.string() + "\"");
+    LogFileError(e.ErrorNumber(), false, file);
     return true;
   }
   // The RAM keeps four bits and answers the other four as ones; the whole window mirrors the
@@ -373,8 +376,7 @@ bool SramManager::SaveSramSlots(std::uint8_t bank, int first, int end, bool nibb
   try {
     base::WriteFileAtomically(file, bytes);
   } catch (const base::FileError& e) {
-    SramLog("IO-Error " + std::to_string(e.ErrorNumber()) + " writing SRAM-file \"" +
-            file.string() + "\"");
+    LogFileError(e.ErrorNumber(), true, file);
     return true;
   }
   return false;
@@ -394,8 +396,7 @@ bool SramManager::SaveSramBanks(int first, int end, const std::filesystem::path&
     }
     writer.Commit();
   } catch (const base::FileError& e) {
-    SramLog("IO-Error " + std::to_string(e.ErrorNumber()) + " writing SRAM-file \"" +
-            file.string() + "\"");
+    LogFileError(e.ErrorNumber(), true, file);
     return true;
   }
   return error;
@@ -411,8 +412,7 @@ bool SramManager::LoadSramSlots(std::uint8_t bank, int first, int end, bool nibb
       throw base::FileError(base::io_error::kDiskReadError, "short file " + file.string());
     }
   } catch (const base::FileError& e) {
-    SramLog("IO-Error " + std::to_string(e.ErrorNumber()) + " reading SRAM-file \"" +
-            file.string() + "\"");
+    LogFileError(e.ErrorNumber(), false, file);
     return true;
   }
   if (linker_.ReadSramBankVerified(bank) != linker::result::kOk) {
@@ -440,15 +440,13 @@ bool SramManager::LoadSramSlots(std::uint8_t bank, int first, int end, bool nibb
 bool SramManager::LoadSramBanks(int first, int end, const std::filesystem::path& file) {
   std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.string().c_str(), "rb"));
   if (!in) {
-    SramLog("IO-Error " + std::to_string(base::IoErrorFromErrno(errno, false)) +
-            " reading SRAM-file \"" + file.string() + "\"");
+    LogFileError(base::IoErrorFromErrno(errno, false), false, file);
     return true;
   }
   bool error = false;
   for (int i = first; i < end || i == first; ++i) {
     if (std::fread(linker_.bankBuffer.data(), 1, 8192, in.get()) != 8192) {
-      SramLog("IO-Error " + std::to_string(base::io_error::kDiskReadError) +
-              " reading SRAM-file \"" + file.string() + "\"");
+      LogFileError(base::io_error::kDiskReadError, false, file);
       return true;
     }
     if (linker_.WriteSramBankVerified(static_cast<std::uint8_t>(i)) != linker::result::kOk) {

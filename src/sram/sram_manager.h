@@ -65,6 +65,7 @@ class SramManager {
   void AnalyseSingleGame(const rom::RomHeaderSummary& header);
   int CartSramBanks() const { return linker_.cartSizeMbit == 4 ? 4 : 16; }
   bool Transfer(int row, const std::filesystem::path& file, bool saving);
+  void LogFileError(int number, bool writing, const std::filesystem::path& file);
   // An ordinary MBC2 cartridge: its own 512 four-bit values, one per file byte.
   bool SaveMbc2(const std::filesystem::path& file);
   bool LoadMbc2(const std::filesystem::path& file);

@@ -314,13 +314,7 @@ void SramManager::LogFileError(int number, bool writing, const std::filesystem::
           " SRAM-file \"" + file.string() + "\"");
 }
 
-bool SramManager::SaveMbc2(const std::filesystem::path& file) {
-  if (linker_.ReadSramBankVerified(0) != linker::result::kOk) {
-    SramLog("SRAM Verify Error at bank 0.");
-    return true;
-  }
-  std::string bytes(8192, '\0');
-  for (std::size_t i = 0; i < 512; ++i) bytes[i] = static_cast<char>(linker_.bankBuffer[i] & 0x0F);
+bool SramManager::WriteSaveFile(const std::filesystem::path& file, std::string_view bytes) {
   try {
     base::WriteFileAtomically(file, bytes);
   } catch (const base::FileError& e) {
@@ -330,17 +324,33 @@ bool SramManager::SaveMbc2(const std::filesystem::path& file) {
   return false;
 }
 
-bool SramManager::LoadMbc2(const std::filesystem::path& file) {
-  std::string data;
+bool SramManager::ReadSaveFile(const std::filesystem::path& file, std::size_t need,
+                               std::string& data) {
   try {
     data = base::ReadFileBytes(file);
-    if (data.size() < 512) {
+    if (data.size() < need) {
       throw base::FileError(base::io_error::kDiskReadError, "short file " + file.string());
     }
   } catch (const base::FileError& e) {
     LogFileError(e.ErrorNumber(), false, file);
+    return false;
+  }
+  return true;
+}
+
+bool SramManager::SaveMbc2(const std::filesystem::path& file) {
+  if (linker_.ReadSramBankVerified(0) != linker::result::kOk) {
+    SramLog("SRAM Verify Error at bank 0.");
     return true;
   }
+  std::string bytes(8192, '\0');
+  for (std::size_t i = 0; i < 512; ++i) bytes[i] = static_cast<char>(linker_.bankBuffer[i] & 0x0F);
+  return WriteSaveFile(file, bytes);
+}
+
+bool SramManager::LoadMbc2(const std::filesystem::path& file) {
+  std::string data;
+  if (!ReadSaveFile(file, 512, data)) return true;
   // The RAM keeps four bits and answers the other four as ones; the whole window mirrors the
   // 512 values, so the bank is written that way and reads back equal.
   for (std::size_t i = 0; i < 8192; ++i) {
@@ -373,13 +383,7 @@ bool SramManager::SaveSramSlots(std::uint8_t bank, int first, int end, bool nibb
     }
   }
   if (bytes.size() < 8192) bytes.resize(8192, '\0');
-  try {
-    base::WriteFileAtomically(file, bytes);
-  } catch (const base::FileError& e) {
-    LogFileError(e.ErrorNumber(), true, file);
-    return true;
-  }
-  return false;
+  return WriteSaveFile(file, bytes);
 }
 
 bool SramManager::SaveSramBanks(int first, int end, const std::filesystem::path& file) {
@@ -404,17 +408,8 @@ bool SramManager::SaveSramBanks(int first, int end, const std::filesystem::path&
 
 bool SramManager::LoadSramSlots(std::uint8_t bank, int first, int end, bool nibbles,
                                 const std::filesystem::path& file) {
-  const std::size_t need = nibbles ? 512 : 2048;
   std::string data;
-  try {
-    data = base::ReadFileBytes(file);
-    if (data.size() < need) {
-      throw base::FileError(base::io_error::kDiskReadError, "short file " + file.string());
-    }
-  } catch (const base::FileError& e) {
-    LogFileError(e.ErrorNumber(), false, file);
-    return true;
-  }
+  if (!ReadSaveFile(file, nibbles ? 512 : 2048, data)) return true;
   if (linker_.ReadSramBankVerified(bank) != linker::result::kOk) {
     log_.LogActivity("SRAM Verify Error at bank " + std::to_string(bank) + ".");
     return true;

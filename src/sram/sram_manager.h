@@ -66,6 +66,10 @@ class SramManager {
   int CartSramBanks() const { return linker_.cartSizeMbit == 4 ? 4 : 16; }
   bool Transfer(int row, const std::filesystem::path& file, bool saving);
   void LogFileError(int number, bool writing, const std::filesystem::path& file);
+  // The whole save file at once (atomically); answers true on an error, which it logs.
+  bool WriteSaveFile(const std::filesystem::path& file, std::string_view bytes);
+  // At least `need` bytes of the file; answers false (logged) when it cannot be had.
+  bool ReadSaveFile(const std::filesystem::path& file, std::size_t need, std::string& data);
   // An ordinary MBC2 cartridge: its own 512 four-bit values, one per file byte.
   bool SaveMbc2(const std::filesystem::path& file);
   bool LoadMbc2(const std::filesystem::path& file);

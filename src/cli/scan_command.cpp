@@ -4,10 +4,12 @@
 
 #include "base/display_text.h"
 #include "base/errors.h"
+#include "base/settings_store.h"
 #include "base/text_compare.h"
 #include "catalogue/scanner.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "shell/app_session.h"
 
 namespace veltor::cli {
 
@@ -60,7 +62,7 @@ void PrintRowsText(const catalogue::RomCatalogue& cat) {
 
 int RunScanCommand(CliSession& session, const Arguments& args) {
   bool useCache = false, writeCache = false, strip = false;
-  catalogue::CatalogueState state;
+  std::vector<std::string> folders;
   for (const auto& a : args) {
     if (a == "--use-cache") {
       useCache = true;
@@ -71,13 +73,25 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
     } else if (!a.empty() && a[0] == '-') {
       return UsageError("scan: unknown option " + a);
     } else {
-      state.folders.Append(a);
+      folders.push_back(a);
     }
   }
-  if (state.folders.Empty()) return UsageError("scan needs at least one DIR");
+  if (folders.empty()) return UsageError("scan needs at least one DIR");
 
+  // The start-up's pieces this command needs: the stored settings (column order) and the title
+  // database. The folders are the ones given, and the settings are not written back: a scan of
+  // other folders must not replace the stored ones.
   const auto& dir = session.ProgramDir();
-  catalogue::ReloadTitleDatabase(state.titles, dir, &session.Log());
+  base::IniSettingsStore store(dir / "settings.ini", session.ForeignSettingsPath());
+  shell::AppEnvironment env;
+  env.programDir = dir;
+  env.settings = session.Environment();
+  env.debugFileReady = true;
+  shell::AppSession app(env, store, session.Log(), session.Files());
+  app.FormCreate(false);
+  catalogue::CatalogueState& state = app.state;
+  state.folders.Clear();
+  for (const auto& f : folders) state.folders.Append(f);
   if (useCache) {
     session.Log().LogDebug("Reading CACHE.DAT.");
     state.cache.ReadCacheFile(dir / "cache.dat");

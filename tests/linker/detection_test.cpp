@@ -87,5 +87,32 @@ TEST(IdentifyFlashCart, EachChipAndPlainCartridges) {
   EXPECT_TRUE(f.linker.indicators.plainCartShown);
 }
 
+// Answers 0xC2 at 0x0000 but nothing useful at 0x0002, and records the chip writes it sees.
+class HalfSixteen : public virt::VirtualCartridge {
+ public:
+  std::uint8_t Read(std::uint16_t address, std::uint64_t) override {
+    return address == 0 ? 0xC2 : 0x00;
+  }
+  void Write(std::uint16_t, std::uint8_t, std::uint64_t) override {}
+  void FlashWrite(std::uint16_t, std::uint8_t value, std::uint64_t) override {
+    writes.push_back(value);
+  }
+  std::vector<std::uint8_t> writes;
+};
+
+TEST(IdentifyFlashCart, A16MbitAnswerCutShortIsResetThenTriedAs64Mbit) {
+  LinkerFixture f;
+  auto cart = std::make_unique<HalfSixteen>();
+  HalfSixteen& chip = *cart;
+  f.device.Insert(std::move(cart));
+  ASSERT_TRUE(f.linker.ProbeLinker(0x378, PortMode::kEpp));
+  EXPECT_EQ(f.linker.IdentifyFlashCart(), 0);
+  // 4 Mbit entry (six writes), 16 Mbit ID (three), its reset (three), then the 64 Mbit query.
+  const std::vector<std::uint8_t> expected = {0xAA, 0x55, 0x80, 0xAA, 0x55, 0x60, 0xAA,
+                                              0x55, 0x90, 0xAA, 0x55, 0xF0, 0x98};
+  EXPECT_EQ(chip.writes, expected);
+  EXPECT_EQ(f.linker.cartBankCount, 0);
+}
+
 }  // namespace
 }  // namespace veltor::linker

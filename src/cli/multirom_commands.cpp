@@ -76,9 +76,9 @@ int RunBuild(CliSession& session, const Arguments& args) {
   std::string out, listFile;
   int cart = 0;
   bool strip = true;
-  base::SettingsState settings = session.StoredSettings();
-  multirom::MenuSettings menu{settings.record.advancedMenu, settings.record.menuForeColor,
-                              settings.record.menuBackColor};
+  // Menu options given here win over the stored settings.
+  std::optional<bool> advancedMenu;
+  std::optional<std::string> foreColor, backColor;
   std::vector<std::string> roms;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -94,11 +94,11 @@ int RunBuild(CliSession& session, const Arguments& args) {
     } else if (a == "--advanced-menu" && hasValue) {
       const auto v = OnOff(args[++i]);
       if (!v) return UsageError("build: --advanced-menu takes on or off");
-      menu.advancedMenu = *v;
+      advancedMenu = *v;
     } else if (a == "--fore" && hasValue) {
-      menu.foreColor = args[++i];
+      foreColor = args[++i];
     } else if (a == "--back" && hasValue) {
-      menu.backColor = args[++i];
+      backColor = args[++i];
     } else if (a == "--list" && hasValue) {
       listFile = args[++i];
     } else if (a == "--no-strip") {
@@ -114,6 +114,10 @@ int RunBuild(CliSession& session, const Arguments& args) {
 
   return session.Guarded([&] {
     ListSession ls(session);
+    const base::SettingsState& settings = ls.state.App().settings;
+    const multirom::MenuSettings menu{advancedMenu.value_or(settings.record.advancedMenu),
+                                      foreColor.value_or(settings.record.menuForeColor),
+                                      backColor.value_or(settings.record.menuBackColor)};
     if (!listFile.empty()) {
       if (!ls.Load(listFile)) return kExitFailed;
     } else {
@@ -247,8 +251,9 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
     link.Detect();
     ListSession ls(session);
     if (!ls.Load(args[1])) return kExitFailed;
-    const base::SettingsState settings = session.StoredSettings();
     const linker::Linker& l = link.Linker();
+    ls.state.App().settings.lastEepromType = l.lastCartSizeMbit;  // as the poll remembers it
+    const base::SettingsState& settings = ls.state.App().settings;
     const multirom::Capacity capacity =
         multirom::RefreshCapacity(ls.list.Entries(), l.cartSizeMbit, settings.lastEepromType);
     std::printf("%s\n%s\n", capacity.romLine.c_str(), capacity.ramLine.c_str());

@@ -15,4 +15,11 @@ long long LeadingNumber(std::string_view s) {
   return negative ? -value : value;
 }
 
+std::string TrimBlanks(std::string_view text) {
+  const auto begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  const auto end = text.find_last_not_of(' ');
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
 }  // namespace veltor::base

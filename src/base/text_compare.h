@@ -43,6 +43,9 @@ struct CaseInsensitiveHash {
   }
 };
 
+// The text without its leading and trailing blanks.
+std::string TrimBlanks(std::string_view text);
+
 // The leading decimal number of a text (optional sign), 0 when it starts with none.
 long long LeadingNumber(std::string_view s);
 

@@ -34,6 +34,23 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
   return lines;
 }
 
+std::string OneLine(std::string_view field) {
+  std::string line(field);
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return line;
+}
+
+void AppendOneLine(std::string& text, std::string_view field) {
+  const std::size_t at = text.size();
+  text += field;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
+  }
+  text += kLineEnd;
+}
+
 std::string JoinTextLines(const std::vector<std::string>& lines) {
   std::size_t total = 0;
   for (const auto& line : lines) total += line.size() + kLineEnd.size();

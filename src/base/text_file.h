@@ -17,6 +17,10 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // line after it. A CR that is not followed by LF stays part of the line.
 std::vector<std::string> SplitTextLines(std::string_view text);
 std::string JoinTextLines(const std::vector<std::string>& lines);
+// A field as one line of a file: CR and LF bytes inside it become spaces, so that no field can
+// shift the lines after it. AppendOneLine adds it with its line end.
+std::string OneLine(std::string_view field);
+void AppendOneLine(std::string& text, std::string_view field);
 
 // Whole file as bytes. Throws FileError when it cannot be opened or read.
 std::string ReadFileBytes(const std::filesystem::path& path);

@@ -144,12 +144,7 @@ namespace {
 // One entry's fifteen lines; line-break bytes inside a field become spaces.
 void AppendEntryText(const CacheEntry& e, std::string& text) {
   for (std::size_t k = 0; k < kCacheFieldCount; ++k) {
-    const std::size_t at = text.size();
-    text += e.Get(static_cast<CacheField>(k));
-    for (std::size_t i = at; i < text.size(); ++i) {
-      if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
-    }
-    text += base::kLineEnd;
+    base::AppendOneLine(text, e.Get(static_cast<CacheField>(k)));
   }
 }
 

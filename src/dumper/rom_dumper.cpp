@@ -3,21 +3,13 @@
 #include <algorithm>
 
 #include "base/atomic_file.h"
+#include "base/text_compare.h"
 #include "rom/code_tables.h"
 #include "rom/hex.h"
 
 namespace veltor::dumper {
 
-namespace {
-
-std::string Trim(std::string_view text) {
-  const auto begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  const auto end = text.find_last_not_of(' ');
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void RomDumper::RefreshDumperHeader() {
   if (linker_.flags.flashInProgress || linker_.scanMethod == 5) return;
@@ -53,7 +45,7 @@ RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file,
   Outcome out;
   abortRequested = false;
   const std::string name =
-      headerTitleAsDefault ? Trim(linker_.ReadCartHeader(0).title) : dumpDefaultName;
+      headerTitleAsDefault ? base::TrimBlanks(linker_.ReadCartHeader(0).title) : dumpDefaultName;
   gaugeHint = true;
   linker_.SetMapperType();
   if (linker_.cartSizeMbit != 0) linker_.mapperType = linker::mapper::kFlash;

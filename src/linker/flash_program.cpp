@@ -115,14 +115,18 @@ LinkerResult Linker::ProgramHalfPage16M(std::uint16_t bank, std::uint8_t start) 
   const std::uint8_t* data = bankBuffer.data() + cursor;
   const double count = static_cast<double>(timing_.calibrationCount);
   std::uint64_t d = static_cast<std::uint64_t>(std::llround(count / 45));
-  LinkerResult r = result::kOk;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    Command16M(0xA0);
+  // The half page's bank, address and a sequential mode, for its burst and its read-back.
+  auto addressHalfPage = [&](std::uint8_t linkerMode) {
     p.CartWrite(0x2000, static_cast<std::uint8_t>(bank & 0xFF));
     p.WriteRegister(reg::kAddressHigh, high);
     p.WriteRegister(reg::kAddressLow, start);
-    p.WriteRegister(reg::kMode, mode::kFlashSequential);
+    p.WriteRegister(reg::kMode, linkerMode);
     p.SelectRegister(reg::kCartData);
+  };
+  LinkerResult r = result::kOk;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Command16M(0xA0);
+    addressHalfPage(mode::kFlashSequential);
     for (int i = 0; i < 128; ++i) {
       pump_.ProcessMessages();
       p.WriteData(data[i]);
@@ -136,11 +140,7 @@ LinkerResult Linker::ProgramHalfPage16M(std::uint16_t bank, std::uint8_t start) 
       continue;
     }
     Command16M(0xF0);
-    p.CartWrite(0x2000, static_cast<std::uint8_t>(bank & 0xFF));
-    p.WriteRegister(reg::kAddressHigh, high);
-    p.WriteRegister(reg::kAddressLow, start);
-    p.WriteRegister(reg::kMode, mode::kSequential);
-    p.SelectRegister(reg::kCartData);
+    addressHalfPage(mode::kSequential);
     p.Control(control::kIdle);
     bool same = true;
     for (int i = 0; i < 128 && same; ++i) {

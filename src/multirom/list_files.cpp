@@ -39,28 +39,19 @@ bool FileExists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-void AppendLine(std::string& text, std::string_view line) {
-  const std::size_t at = text.size();
-  text += line;
-  for (std::size_t i = at; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
-  }
-  text += base::kLineEnd;
-}
-
 }  // namespace
 
 std::string ListFileText(const MultiRomList& list, const patches::PatchStore& patches) {
   std::string text;
-  AppendLine(text, kListHeadLine);
-  AppendLine(text, kListSecondLine);
-  AppendLine(text, std::to_string(list.Count()));
+  base::AppendOneLine(text, kListHeadLine);
+  base::AppendOneLine(text, kListSecondLine);
+  base::AppendOneLine(text, std::to_string(list.Count()));
   std::unordered_set<std::string> keysWritten;
   for (const MultiRomEntry& e : list.Entries()) {
-    for (const std::string& cell : e.cells) AppendLine(text, cell);
+    for (const std::string& cell : e.cells) base::AppendOneLine(text, cell);
     for (const std::string* side :
          {&e.sizeBytes, &e.sramKbit, &e.bgPalette, &e.objPalette, &e.winPalette}) {
-      AppendLine(text, *side);
+      base::AppendOneLine(text, *side);
     }
     // A hand-edited list may hold a key twice; its pairs go with the first entry only, so that
     // saving and loading again never multiplies them.
@@ -71,7 +62,7 @@ std::string ListFileText(const MultiRomList& list, const patches::PatchStore& pa
         if (p.romKey == key) ids += "," + p.patchId;
       }
     }
-    AppendLine(text, ids);
+    base::AppendOneLine(text, ids);
   }
   return text;
 }

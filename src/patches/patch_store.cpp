@@ -37,19 +37,6 @@ auto FirstWithId(Pairs& pairs, std::string_view patchId) {
                       [&](const PatchPair& p) { return p.patchId == patchId; });
 }
 
-// The line as it will read back: line-break bytes inside it become spaces.
-std::string OneLine(std::string_view line) {
-  std::string text(line);
-  std::replace_if(
-      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  return text;
-}
-
-void AppendLine(std::string& text, std::string_view line) {
-  text += OneLine(line);
-  text += base::kLineEnd;
-}
-
 }  // namespace
 
 const PatchDefinition* PatchStore::FindDefinition(std::string_view patchId) const {
@@ -106,18 +93,18 @@ void PatchStore::RaisePatchIdCounter() {
 
 std::string PatchStore::PatchStoreText() const {
   std::string text;
-  AppendLine(text, kFirstLine);
-  AppendLine(text, kSecondLine);
+  base::AppendOneLine(text, kFirstLine);
+  base::AppendOneLine(text, kSecondLine);
   for (const PatchPair& a : assignments) {
     // Only a damaged file gives a pair that would write the end line itself; writing it would
     // turn the definitions after it into assignments.
-    const std::string line = OneLine(a.romKey + " " + a.patchId);
-    if (line != kEndOfAssignments) AppendLine(text, line);
+    const std::string line = base::OneLine(a.romKey + " " + a.patchId);
+    if (line != kEndOfAssignments) base::AppendOneLine(text, line);
   }
-  AppendLine(text, kEndOfAssignments);
+  base::AppendOneLine(text, kEndOfAssignments);
   for (const PatchDefinition& d : definitions) {
     for (const std::string* field : {&d.patchId, &d.description, &d.kind, &d.code}) {
-      AppendLine(text, *field);
+      base::AppendOneLine(text, *field);
     }
   }
   return text;

@@ -7,6 +7,7 @@
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/text_compare.h"
 #include "base/text_file.h"
 #include "rom/hex.h"
 
@@ -15,13 +16,6 @@ namespace veltor::sram {
 namespace {
 
 constexpr char kBullet = '\x95';
-
-std::string Trim(std::string_view text) {
-  const auto begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  const auto end = text.find_last_not_of(' ');
-  return std::string(text.substr(begin, end - begin + 1));
-}
 
 // Zero bytes shown as blanks.
 std::string TitleOf(const std::uint8_t* bytes, std::size_t n) {
@@ -209,7 +203,7 @@ void SramManager::AnalyseSingleGame(const rom::RomHeaderSummary& h) {
   }
   const int hit =
       titles_.FindTitleEntry(rom::WordToHex(h.globalChecksum), rom::ByteToHex(h.headerChecksum));
-  const std::string title = hit >= 0 ? titles_.Entry(hit).title : Trim(h.title);
+  const std::string title = hit >= 0 ? titles_.Entry(hit).title : base::TrimBlanks(h.title);
   SramLog("Cart \"" + title + "\" found.");
   SramRow row;
   if (h.ramSizeCode != 0) {
@@ -258,7 +252,7 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
   bool ok = false;
   if (rowNumber >= 1 && rowNumber <= static_cast<int>(rows.size())) {
     const SramRow& row = rows[static_cast<std::size_t>(rowNumber - 1)];
-    const std::string title = Trim(row.title);
+    const std::string title = base::TrimBlanks(row.title);
     const int b = row.startBank;
     const int s = row.slot;
     const bool badBank =

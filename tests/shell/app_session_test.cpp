@@ -97,7 +97,8 @@ TEST(AppSession, DebugFileSecondInstanceAndClearedRegistry) {
     EXPECT_EQ(lines[0], "VELTOR v1.4 Debugfile");
     EXPECT_NE(lines[4].find("VELTOR already running. Terminating App."), std::string::npos);
     EXPECT_NE(lines.back().find("VELTOR end. 0 Runtime-error(s) occured."), std::string::npos);
-    EXPECT_TRUE(store.WriteLog().empty() || !second.state.flags.saveOnExit);
+    EXPECT_FALSE(second.state.flags.saveOnExit);
+    EXPECT_TRUE(store.WriteLog().empty());  // the settings were neither read nor written
     EXPECT_FALSE(std::filesystem::exists(home / "cache.dat"));
   }
   {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,18 @@ class PackedFields {
 
   void Set(std::size_t i, std::string_view value) {
     const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
-    const std::uint32_t oldLength = ends_[i] - begin;
-    text_.replace(begin, oldLength, value);
-    const auto delta = static_cast<std::int64_t>(value.size()) - oldLength;
+    const std::uint32_t oldEnd = ends_[i];
+    const std::size_t tail = text_.size() - oldEnd;
+    const std::size_t newEnd = begin + value.size();
+    // Moved by hand rather than with std::string::replace: g++ 12 sees an overlap that cannot
+    // happen in replace's inlined copy and warns (-Wrestrict) at -O2 and above. `value` may not
+    // point into text_ (callers pass their own texts), so the only overlap is the tail's.
+    if (newEnd > oldEnd) text_.resize(text_.size() + (newEnd - oldEnd));
+    char* data = text_.data();
+    if (tail != 0 && newEnd != oldEnd) std::memmove(data + newEnd, data + oldEnd, tail);
+    if (!value.empty()) std::memcpy(data + begin, value.data(), value.size());
+    if (newEnd < oldEnd) text_.resize(newEnd + tail);
+    const auto delta = static_cast<std::int64_t>(newEnd) - static_cast<std::int64_t>(oldEnd);
     for (std::size_t k = i; k < N; ++k) {
       ends_[k] = static_cast<std::uint32_t>(static_cast<std::int64_t>(ends_[k]) + delta);
     }

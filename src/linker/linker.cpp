@@ -158,8 +158,10 @@ void Linker::ShowLinkerEnabled() {
   }
   indicators.linkerAbsentShown = false;
   indicators.linkerPresentShown = true;
-  indicators.portText = "$" + rom::WordToHex(protocol_.DataPort()) +
-                        (protocol_.Mode() == PortMode::kSpp ? "/SPP" : "/EPP");
+  // Appended piece by piece: g++ 12 misreads `"literal" + std::string` as an overlapping copy.
+  indicators.portText.assign(1, '$');
+  indicators.portText += rom::WordToHex(protocol_.DataPort());
+  indicators.portText += protocol_.Mode() == PortMode::kSpp ? "/SPP" : "/EPP";
   flags.linkerUsable = true;
 }
 

@@ -117,15 +117,20 @@ Capacity RefreshCapacity(const std::vector<MultiRomEntry>& entries, int cartMbit
   c.sramBanks = AllocateSram(entries, c.cartSramBanks).banks;
   c.ramLine = "RAM: " + std::to_string(c.sramBanks * 64) + " kbit SRAM used.";
   if (inserted && c.sramBanks > c.cartSramBanks) {
-    c.ramLine +=
-        " " + std::to_string(std::abs(c.cartSramBanks * 64 - c.sramBanks * 64)) + " kbit too much";
+    c.ramLine += ' ';
+    c.ramLine += std::to_string(std::abs(c.cartSramBanks * 64 - c.sramBanks * 64));
+    c.ramLine += " kbit too much";
     c.ramRed = true;
   }
   if (inserted) {
     if (freeMbit >= 0) {
-      c.romLine += " " + rom::FormatFloat(freeMbit) + " MBit free.";
+      c.romLine += ' ';
+      c.romLine += rom::FormatFloat(freeMbit);
+      c.romLine += " MBit free.";
     } else {
-      c.romLine += " " + rom::FormatFloat(-freeMbit) + " MBit too much.";
+      c.romLine += ' ';
+      c.romLine += rom::FormatFloat(-freeMbit);
+      c.romLine += " MBit too much.";
     }
     c.romRed = !c.fits;
   }

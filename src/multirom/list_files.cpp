@@ -31,7 +31,10 @@ std::optional<long long> DecimalLine(std::string_view line) {
 }
 
 std::string Quoted(const std::filesystem::path& path) {
-  return "\"" + path.filename().string() + "\"";
+  std::string quoted(1, '"');
+  quoted += path.filename().string();
+  quoted += '"';
+  return quoted;
 }
 
 bool FileExists(const std::string& path) {

@@ -138,7 +138,7 @@ TEST_F(ScanFixture, NoFoldersLogsNothing) {
 }
 
 TEST_F(ScanFixture, KnownFilesComeFromTheCacheWithoutBeingOpened) {
-  for (int i = 0; i < 5; ++i) WriteRom(dir / ("r" + std::to_string(i) + ".gb"), Spec("R"));
+  for (int i = 0; i < 5; ++i) WriteRom(dir / ('r' + std::to_string(i) + ".gb"), Spec("R"));
   folders.Append(dir.Path().string());
   auto s = Session();
   ScanSearchFolders(s, false);

@@ -151,8 +151,10 @@ TEST(CliDemo, TheDemoSetIsReadAsDescribed) {
   TempDir home;
   veltor::testing::WriteDemoRomSet(home / "demo");
   std::string files;
-  for (const auto& d : veltor::testing::DemoRomSet())
-    files += " " + Quote((home / "demo" / d.fileName).string());
+  for (const auto& d : veltor::testing::DemoRomSet()) {
+    files += ' ';
+    files += Quote((home / "demo" / d.fileName).string());
+  }
   const CliRun r = RunCli(home, "--json header" + files);
   EXPECT_EQ(r.status, 1);  // the broken-logo image is not valid
   std::size_t valid = 0, pos = 0;

@@ -33,7 +33,7 @@ class FakeRows : public StripRows {
     auto& r = rows[static_cast<std::size_t>(row)];
     r.mbit = mbit;
     r.size = size;
-    r.marker = "1";
+    r.marker.assign(1, '1');
   }
   std::vector<Row> rows{Row{}};  // the heading row
   mutable int reads = 0;

@@ -1,8 +1,13 @@
 #include "base/file_access.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <random>
 #include <system_error>
+
+#include "base/errors.h"
 
 namespace veltor::base {
 
@@ -51,6 +56,40 @@ std::vector<std::string> FileAccess::RegularFileNames(const std::string& folder)
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string ScratchFileName(std::string_view stem, std::string_view extension) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}() ^
+                                      (std::uint64_t{counter.fetch_add(1)} << 32)};
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string name(stem);
+  name += '-';
+  std::uint64_t bits = random();
+  for (int i = 0; i < 12; ++i, bits /= 36) name += kDigits[bits % 36];
+  name += extension;
+  return name;
+}
+
+FilePtr FileAccess::CreateScratchFile(const std::filesystem::path& folder, std::string_view stem,
+                                      std::string_view extension) const {
+  int err = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path = folder / ScratchFileName(stem, extension);
+    // "x": exclusive, so a file or link of that name, anyone's, is never opened or replaced.
+    FilePtr file(std::fopen(path.c_str(), "w+bx"));
+    if (!file) {
+      err = errno;
+      if (err == EEXIST) continue;
+      break;
+    }
+    std::error_code ec;
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+    std::filesystem::remove(path, ec);
+    return file;
+  }
+  ThrowFileError(err, true, "Cannot create a file in", folder.string());
 }
 
 const FileAccess& DefaultFileAccess() {

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+
 #include <string>
+#include <string_view>
 #include <vector>
+#include "base/file_handle.h"
 
 namespace veltor::base {
 
@@ -32,7 +35,18 @@ class FileAccess {
   // byte-wise order; none when the folder cannot be listed. Broken links, FIFOs and sockets are
   // left out without being opened. This version uses the standard library.
   virtual std::vector<std::string> RegularFileNames(const std::string& folder) const;
+
+  // A new file in `folder` for this process alone, open for reading and writing: created
+  // exclusively under a unique name (stem-<random>extension) with mode 0600, and its name removed
+  // at once, so no other program can open it or be blocked by it, and nothing is left behind
+  // however the run ends. Throws FileError when the folder cannot take it. This version uses the
+  // standard library and sets the mode just after creation; the platform's creates it so.
+  virtual FilePtr CreateScratchFile(const std::filesystem::path& folder, std::string_view stem,
+                                    std::string_view extension) const;
 };
+
+// A unique name for a file of ours: stem-<random>extension.
+std::string ScratchFileName(std::string_view stem, std::string_view extension);
 
 class StdFileAccess final : public FileAccess {
  public:

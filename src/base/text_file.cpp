@@ -1,4 +1,5 @@
 #include "base/text_file.h"
+#include "base/file_handle.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,13 +10,6 @@
 #include "base/errors.h"
 
 namespace veltor::base {
-
-namespace {
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-}  // namespace
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
   std::vector<std::string> lines;

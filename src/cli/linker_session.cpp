@@ -110,8 +110,7 @@ CliLinker::CliLinker(CliSession& session) : session_(session) {
   }
   if (o.backend != "virtual")
     linker_->Timing().calibrationCount = linker::LinkerTiming::Calibrate(system_);
-  flasher_ =
-      std::make_unique<linker::ImageFlasher>(*linker_, session.ErrorBoxes(), session.Files());
+  flasher_ = std::make_unique<linker::ImageFlasher>(*linker_, session.ErrorBoxes());
   std::signal(SIGINT, OnInterrupt);
 }
 

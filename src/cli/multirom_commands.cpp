@@ -267,7 +267,7 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
                                               : std::filesystem::path(settings.record.tempDir);
     const bool handedOver =
         multirom::FlashMultiRom(sources, {l.flags.linkerUsable, l.cartSizeMbit, capacity.fits},
-                                tempDir, link.Flasher(), session.ErrorBoxes());
+                                tempDir, link.Flasher(), session.ErrorBoxes(), session.Files());
     link.Persist();
     link.ReportStats(nullptr);
     return handedOver && link.Flasher().Last().ok ? kExitOk : kExitFailed;

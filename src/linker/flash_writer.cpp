@@ -1,58 +1,93 @@
 #include "linker/flash_writer.h"
+#include "base/file_handle.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <system_error>
 
+#include "base/errors.h"
 #include "rom/rom_header.h"
 #include "rom/stripping.h"
 
 namespace veltor::linker {
 
 namespace {
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+using base::FilePtr;
 }  // namespace
+
+void ImageFlasher::Refuse(const char* logText, const char* boxText) {
+  linker_.Log().LogActivity(logText);
+  errorBox_.ShowError(boxText);
+}
+
+bool ImageFlasher::CheckLinker() {
+  const LinkerFlags& flags = linker_.flags;
+  // The second check always runs, even after the first refused.
+  const bool busy = flags.flashInProgress;
+  if (busy) Refuse("FLASH ERROR: Paravox busy.", "ERROR: Paravox busy.");
+  if (!flags.linkerUsable) {
+    Refuse("FLASH ERROR: Paravox not enabled.", "ERROR: Paravot not enabled.");
+    return false;
+  }
+  if (busy) return false;
+  if (linker_.cartSizeMbit == 0) {
+    Refuse("FLASH ERROR: No Flashcart inserted.", "ERROR: No Flashcart inserted.");
+    return false;
+  }
+  return true;
+}
 
 void ImageFlasher::FlashImageFile(const std::filesystem::path& path) {
   last_ = Outcome{};
+  if (!CheckLinker()) return;
+  // Looked at before opening: opening a FIFO would wait for a writer.
+  std::error_code ec;
+  FilePtr file;
+  if (std::filesystem::is_regular_file(path, ec)) file.reset(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    Refuse("FLASH ERROR: File does not exist.", "ERROR: File does not exist.");
+    return;
+  }
+  FlashOpenImage(file.get(), path.filename().string());
+}
+
+void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName) {
+  last_ = Outcome{};
+  if (!CheckLinker()) return;
   base::ActivityLog& log = linker_.Log();
   LinkerFlags& flags = linker_.flags;
   LinkerIndicators& ui = linker_.indicators;
-  auto refuse = [&](const char* logText, const char* boxText) {
-    log.LogActivity(logText);
-    errorBox_.ShowError(boxText);
-  };
-  // The second check always runs, even after the first refused.
-  const bool busy = flags.flashInProgress;
-  if (busy) refuse("FLASH ERROR: Paravox busy.", "ERROR: Paravox busy.");
-  if (!flags.linkerUsable) {
-    refuse("FLASH ERROR: Paravox not enabled.", "ERROR: Paravot not enabled.");
+  // Everything below reads this handle: what is checked is what is flashed, and a file that
+  // shrinks meanwhile is noticed rather than flashed as erased banks.
+  std::array<std::uint8_t, rom::kHeaderBytes> head{};
+  long end = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
+  const std::uint64_t fileSize = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+  bool headRead = false;
+  if (fileSize >= rom::kMinValidFileSize && std::fseek(file, 0, SEEK_SET) == 0) {
+    headRead = std::fread(head.data(), 1, head.size(), file) == head.size();
+  }
+  if (!headRead || !rom::IsLogoValid(rom::ParseRomHeader(head))) {
+    Refuse("FLASH ERROR: This is not a valid GB-File.", "ERROR: This is not a valid GB-File.");
     return;
   }
-  if (busy) return;
-  if (linker_.cartSizeMbit == 0) {
-    refuse("FLASH ERROR: No Flashcart inserted.", "ERROR: No Flashcart inserted.");
+  std::uint64_t size = 0;
+  try {
+    size = rom::StrippedSizeOfStream(file, shownName);
+  } catch (const base::FileError&) {
+    Refuse("FLASH ERROR: This is not a valid GB-File.", "ERROR: This is not a valid GB-File.");
     return;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    refuse("FLASH ERROR: File does not exist.", "ERROR: File does not exist.");
-    return;
-  }
-  if (!rom::ReadRomHeader(path, files_).valid) {
-    refuse("FLASH ERROR: This is not a valid GB-File.", "ERROR: This is not a valid GB-File.");
-    return;
-  }
-  const std::uint64_t size = rom::StrippedSize(path);
   const std::uint64_t capacity = linker_.cartSizeMbit == 4    ? 524288
                                  : linker_.cartSizeMbit == 16 ? 2097152
                                                               : 8388608;
   if (size > capacity) {
-    refuse("FLASH ERROR: ROM doesn't fit on cart", "ERROR: ROM doesn't fit.");
+    Refuse("FLASH ERROR: ROM doesn't fit on cart", "ERROR: ROM doesn't fit.");
     return;
   }
+  const bool rewound = std::fseek(file, 0, SEEK_SET) == 0;
 
   last_.started = true;
   if (forgetDumperTitle) forgetDumperTitle();
@@ -63,12 +98,11 @@ void ImageFlasher::FlashImageFile(const std::filesystem::path& path) {
   if (setTimers) setTimers(false);
   ui.label4Visible = true;
 
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "rb"));
   const int n = static_cast<int>(size / 16384);
   last_.banks = n;
   log.LogActivity("");
-  log.LogActivity("Flashing \"" + path.filename().string() + "\" : " + std::to_string(size) +
-                  " bytes (" + std::to_string(n) + " banks)");
+  log.LogActivity("Flashing \"" + shownName + "\" : " + std::to_string(size) + " bytes (" +
+                  std::to_string(n) + " banks)");
   ui.gaugeMax = n + 1;
   LinkerResult r = result::kOk;
   int bank = 0;
@@ -82,9 +116,11 @@ void ImageFlasher::FlashImageFile(const std::filesystem::path& path) {
     // A file that ends inside its last bank (its stripped size is rounded up to 32 KiB) gives
     // erased bytes for the rest, as an erased chip would hold.
     std::fill_n(linker_.bankBuffer.begin(), 16384, 0xFF);
-    if (file) {
-      const std::size_t got = std::fread(linker_.bankBuffer.data(), 1, 16384, file.get());
-      (void)got;
+    const std::uint64_t at = std::uint64_t{16384} * static_cast<std::uint64_t>(bank);
+    const std::size_t want = at >= fileSize ? 0 : std::min<std::uint64_t>(16384, fileSize - at);
+    if (!rewound || (want != 0 && std::fread(linker_.bankBuffer.data(), 1, want, file) != want)) {
+      r = result::kWriteFailed;  // the file went short since it was checked
+      break;
     }
     r = linker_.ProgramBank(static_cast<std::uint16_t>(bank));
     if (r != result::kOk || flags.abortRequested) break;
@@ -105,7 +141,6 @@ void ImageFlasher::FlashImageFile(const std::filesystem::path& path) {
     log.LogActivity("MultiROM flashed OK");
     last_.ok = true;
   }
-  file.reset();
   log.LogActivity("");
   if (setTitle) setTitle("VELTOR");
   linker_.sramAnalysed = false;

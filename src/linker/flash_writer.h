@@ -5,22 +5,22 @@
 #include <optional>
 #include <string>
 
-#include "base/file_access.h"
 #include "base/runtime_error_report.h"
+#include "linker/flash_image.h"
 #include "linker/linker.h"
-#include "multirom/builder.h"
 
 namespace veltor::linker {
 
 // Writes an image file onto the inserted flash cartridge, bank by bank from bank 0: the checks,
 // the progress on the cartridge panel and in the window title, Ctrl+C between banks, and the
 // outcome in the log.
-class ImageFlasher final : public multirom::FlashWriter {
+class ImageFlasher final : public FlashWriter {
  public:
-  ImageFlasher(Linker& linker, base::ErrorBox& errorBox, const base::FileAccess& files)
-      : linker_(linker), errorBox_(errorBox), files_(files) {}
+  ImageFlasher(Linker& linker, base::ErrorBox& errorBox) : linker_(linker), errorBox_(errorBox) {}
 
-  void FlashImageFile(const std::filesystem::path& image) override;
+  // Opens the file once, before the checks, and flashes from that handle.
+  void FlashImageFile(const std::filesystem::path& image);
+  void FlashOpenImage(std::FILE* image, const std::string& shownName) override;
 
   // The window's side: its title, the poll timer and the idle work, the dumper's remembered
   // title. All optional.
@@ -39,9 +39,12 @@ class ImageFlasher final : public multirom::FlashWriter {
   const Outcome& Last() const { return last_; }
 
  private:
+  // The checks on the linker and the cartridge; false (after saying why) when one refuses.
+  bool CheckLinker();
+  void Refuse(const char* logText, const char* boxText);
+
   Linker& linker_;
   base::ErrorBox& errorBox_;
-  const base::FileAccess& files_;
   Outcome last_;
 };
 

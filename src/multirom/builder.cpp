@@ -1,9 +1,11 @@
 #include "multirom/builder.h"
+#include "base/file_handle.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -19,10 +21,7 @@ namespace {
 
 using catalogue::Column;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using base::FilePtr;
 
 int TwoDigits(std::string_view text, std::size_t at) {
   if (at + 2 > text.size()) return 0;
@@ -109,7 +108,35 @@ std::uint8_t HeaderChecksum(std::span<const std::uint8_t> image) {
   return x;
 }
 
-BuildResult BuildMultiRom(const BuildSources& s, const std::filesystem::path& out) {
+namespace {
+
+// The image goes either into a file replaced as a whole or into an open scratch file.
+class StreamSink {
+ public:
+  StreamSink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  void Write(const void* data, std::size_t size) {
+    if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
+      base::ThrowFileError(errno, true, "Cannot write", name_);
+    }
+  }
+  void WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+    if (std::fflush(file_) != 0 || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+      base::ThrowFileError(errno, true, "Cannot write", name_);
+    }
+    Write(data, size);
+    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_END) != 0) {
+      base::ThrowFileError(errno, true, "Cannot write", name_);
+    }
+  }
+
+ private:
+  std::FILE* file_;
+  std::string name_;
+};
+
+// `open()` is called only once the list was accepted, so a refused build creates no file.
+template <typename OpenSink>
+BuildResult BuildInto(const BuildSources& s, OpenSink&& open) {
   BuildResult result;
   const std::vector<MultiRomEntry>& entries = s.list.Entries();
   const SramLayout layout = AllocateSram(entries, s.cartSramBanks);
@@ -190,7 +217,7 @@ BuildResult BuildMultiRom(const BuildSources& s, const std::filesystem::path& ou
   menu[0x4000] = static_cast<std::uint8_t>(included.size());
   menu[0x148] = RomSizeCodeForBanks(units * 2);
 
-  base::AtomicFileWriter writer(out);
+  auto& writer = open();
   writer.Write(menu.data(), menu.size());
   std::vector<std::uint8_t> image;
   std::vector<std::string> titles;
@@ -228,12 +255,20 @@ BuildResult BuildMultiRom(const BuildSources& s, const std::filesystem::path& ou
   }
   menu[0x14D] = HeaderChecksum(menu);
   writer.WriteAt(0, menu.data(), menu.size());
-  writer.Commit();
 
   result.status = BuildResult::Status::kWritten;
   result.games = static_cast<int>(included.size());
   result.units = static_cast<int>(units);
   return result;
+}
+
+}  // namespace
+
+BuildResult BuildMultiRom(const BuildSources& s, const std::filesystem::path& out) {
+  std::optional<base::AtomicFileWriter> writer;
+  BuildResult r = BuildInto(s, [&]() -> base::AtomicFileWriter& { return writer.emplace(out); });
+  if (writer) writer->Commit();
+  return r;
 }
 
 bool SaveMultiRomToDisk(const BuildSources& s, const std::filesystem::path& out,
@@ -264,8 +299,7 @@ bool SaveMultiRomToDisk(const BuildSources& s, const std::filesystem::path& out,
 
 bool FlashMultiRom(const BuildSources& s, const FlashConditions& c,
                    const std::filesystem::path& tempDir, FlashWriter& writer,
-                   base::ErrorBox& errorBox) {
-  const std::filesystem::path temp = tempDir / kFlashTempFile;
+                   base::ErrorBox& errorBox, const base::FileAccess& files) {
   auto refuse = [&](const char* logText, const char* boxText) {
     s.log.LogActivity(logText);
     errorBox.ShowError(boxText);
@@ -284,21 +318,21 @@ bool FlashMultiRom(const BuildSources& s, const FlashConditions& c,
   if (AllocateSram(s.list.Entries(), s.cartSramBanks).banks > s.cartSramBanks) {
     return refuse("FLASH ERROR: Too much SRAM used.", "ERROR: Too much SRAM used.");
   }
-  const BuildResult r = BuildMultiRom(s, temp);
+  // The image lives only as this open file: another user's file of the usual name cannot block
+  // the flash, two programs flashing at once each flash their own, and a killed run leaves
+  // nothing in TempDir.
+  base::FilePtr image;
+  std::optional<StreamSink> sink;
+  const BuildResult r = BuildInto(s, [&]() -> StreamSink& {
+    image = files.CreateScratchFile(tempDir, "veltor", ".gbc");
+    return sink.emplace(image.get(), (tempDir / kFlashTempFile).string());
+  });
   if (r.status == BuildResult::Status::kRefused) {
     errorBox.ShowError(r.error);
     return false;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(temp, ec)) return false;
-  struct RemoveTemp {
-    std::filesystem::path path;
-    ~RemoveTemp() {
-      std::error_code ignored;
-      std::filesystem::remove(path, ignored);
-    }
-  } removeTemp{temp};
-  writer.FlashImageFile(temp);
+  if (!image || std::fflush(image.get()) != 0) return false;
+  writer.FlashOpenImage(image.get(), std::string(kFlashTempFile));
   return true;
 }
 

@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "base/activity_log.h"
+#include "base/file_access.h"
 #include "base/runtime_error_report.h"
 #include "catalogue/title_database.h"
+#include "linker/flash_image.h"
 #include "multirom/capacity.h"
 #include "multirom/multirom_list.h"
 #include "patches/patch_store.h"
@@ -77,13 +79,7 @@ bool SaveMultiRomToDisk(const BuildSources& sources, const std::filesystem::path
                         base::ErrorBox& errorBox, std::string* multiRomDir = nullptr,
                         BuildResult* built = nullptr);
 
-// Programs an image file into the inserted flash cartridge (the linker's flash writer).
-class FlashWriter {
- public:
-  virtual ~FlashWriter() = default;
-  // Checks the image's header, writes it bank by bank with progress and abort, and reports.
-  virtual void FlashImageFile(const std::filesystem::path& image) = 0;
-};
+using linker::FlashWriter;
 
 // What the flash path checks about the linker and the cartridge.
 struct FlashConditions {
@@ -93,10 +89,12 @@ struct FlashConditions {
 };
 
 // The flash path: the five checks in order (log line + error box for the first that fails), the
-// build to TempDir/veltor.gbc, the hand-off to the writer, the temporary file removed.
-// Answers whether the image went to the writer.
+// build into a private scratch file in TempDir (see FileAccess::CreateScratchFile; nothing of it
+// outlives the call), and the hand-off of that open file to the writer. Answers whether the
+// image went to the writer.
 bool FlashMultiRom(const BuildSources& sources, const FlashConditions& conditions,
                    const std::filesystem::path& tempDir, FlashWriter& writer,
-                   base::ErrorBox& errorBox);
+                   base::ErrorBox& errorBox,
+                   const base::FileAccess& files = base::DefaultFileAccess());
 
 }  // namespace veltor::multirom

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include "base/errors.h"
 
 namespace veltor::platform {
 
@@ -49,6 +52,31 @@ std::vector<std::string> PosixFileAccess::RegularFileNames(const std::string& fo
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+base::FilePtr PosixFileAccess::CreateScratchFile(const std::filesystem::path& folder,
+                                                 std::string_view stem,
+                                                 std::string_view extension) const {
+  int err = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path = folder / base::ScratchFileName(stem, extension);
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+      err = errno;
+      if (err == EEXIST) continue;
+      break;
+    }
+    ::unlink(path.c_str());
+    base::FilePtr file(::fdopen(fd, "w+b"));
+    if (!file) {
+      err = errno;
+      ::close(fd);
+      break;
+    }
+    return file;
+  }
+  base::ThrowFileError(err, true, "Cannot create a file in", folder.string());
 }
 
 }  // namespace veltor::platform

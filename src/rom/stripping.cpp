@@ -1,4 +1,5 @@
 #include "rom/stripping.h"
+#include "base/file_handle.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -95,9 +96,7 @@ std::uint16_t StripScan(std::uint64_t size, BlockAt&& blockAt) {
   return std::min(UnitsOf(head), full);
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+using base::FilePtr;
 
 }  // namespace
 
@@ -120,13 +119,15 @@ std::uint64_t StrippedSize(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return 0;
   const std::string name = path.string();
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
+  FilePtr file(std::fopen(name.c_str(), "rb"));
   if (!file) base::ThrowFileError(errno, false, "Cannot open", name);
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) {
-    base::ThrowFileError(errno, false, "Cannot read", name);
-  }
-  const long end = std::ftell(file.get());
+  return StrippedSizeOfStream(file.get(), name);
+}
+
+std::uint64_t StrippedSizeOfStream(std::FILE* file, const std::string& name) {
+  if (std::fseek(file, 0, SEEK_END) != 0) base::ThrowFileError(errno, false, "Cannot read", name);
+  const long end = std::ftell(file);
   if (end < 0) base::ThrowFileError(errno, false, "Cannot read", name);
   const auto size = static_cast<std::uint64_t>(end);
 
@@ -143,9 +144,9 @@ std::uint64_t StrippedSize(const std::filesystem::path& path) {
       chunkHi = lo + count;
       chunkLo = std::max<std::int64_t>(0, chunkHi - chunkBytes);
       const auto want = static_cast<std::size_t>(chunkHi - chunkLo);
-      if (std::fseek(file.get(), static_cast<long>(chunkLo), SEEK_SET) != 0 ||
-          std::fread(buffer.get(), 1, want, file.get()) != want) {
-        base::ThrowFileError(std::ferror(file.get()) ? errno : 0, false, "Cannot read", name);
+      if (std::fseek(file, static_cast<long>(chunkLo), SEEK_SET) != 0 ||
+          std::fread(buffer.get(), 1, want, file) != want) {
+        base::ThrowFileError(std::ferror(file) ? errno : 0, false, "Cannot read", name);
       }
     }
     return buffer.get() + (lo - chunkLo);

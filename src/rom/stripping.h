@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <span>
+#include <string>
 
 namespace veltor::rom {
 
@@ -26,6 +28,9 @@ std::uint16_t StrippedUnits(std::span<const std::uint8_t> image);
 // FileError when the file exists but cannot be read. The file is read from its end, block by
 // block, and reading stops at the first content, so a well-filled image costs one small read.
 std::uint64_t StrippedSize(const std::filesystem::path& path);
+// The same for a file already open (read from its end; its position is left anywhere). `name`
+// is for the error message.
+std::uint64_t StrippedSizeOfStream(std::FILE* file, const std::string& name);
 
 // Size of the file in bytes; 0 when it is missing or not a regular file.
 std::uint64_t FileLength(const std::filesystem::path& path);

@@ -1,4 +1,5 @@
 #include "sram/sram_manager.h"
+#include "base/file_handle.h"
 
 #include <algorithm>
 #include <array>
@@ -24,9 +25,7 @@ std::string TitleOf(const std::uint8_t* bytes, std::size_t n) {
   return t;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+using base::FilePtr;
 
 }  // namespace
 
@@ -427,7 +426,7 @@ bool SramManager::LoadSramSlots(std::uint8_t bank, int first, int end, bool nibb
 }
 
 bool SramManager::LoadSramBanks(int first, int end, const std::filesystem::path& file) {
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.string().c_str(), "rb"));
+  FilePtr in(std::fopen(file.string().c_str(), "rb"));
   if (!in) {
     LogFileError(base::IoErrorFromErrno(errno, false), false, file);
     return true;

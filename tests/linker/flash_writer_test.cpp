@@ -19,7 +19,7 @@ class Box : public base::ErrorBox {
 };
 
 struct WriterFixture : LinkerFixture {
-  WriterFixture() : flasher(linker, box, files) {
+  WriterFixture() : flasher(linker, box) {
     flasher.setTitle = [this](const std::string& t) { titles.push_back(t); };
     flasher.setTimers = [this](bool on) { timersOn = on; };
   }
@@ -130,6 +130,21 @@ TEST(FlashImageFile, AFileThatEndsInsideItsLastBank) {
   EXPECT_EQ(f.flasher.Last().banks, 4);
   EXPECT_TRUE(std::all_of(cart.Chip().Data().begin() + 49152, cart.Chip().Data().begin() + 65536,
                           [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+TEST(FlashImageFile, AFileCutShortWhileFlashingIsAWriteError) {
+  WriterFixture f;
+  f.InsertFlash(16, PortMode::kEpp);
+  const auto path = f.Image(131072, 120000);  // 8 banks
+  f.onPump = [&] {
+    if (f.linker.indicators.gaugeProgress == 3) std::filesystem::resize_file(path, 20000);
+  };
+  f.lines.texts.clear();
+  f.flasher.FlashImageFile(path);
+  EXPECT_FALSE(f.flasher.Last().ok);
+  EXPECT_EQ(f.flasher.Last().failedBank, 3);
+  EXPECT_EQ(f.lines.texts[2], "EEPROM write Error at bank 3");
+  EXPECT_EQ(f.linker.indicators.label4, "Write Error");
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "multirom/builder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/event_pump.h"
 #include "base/text_file.h"
+#include "platform/posix_file_access.h"
 #include "rom/header_texts.h"
 #include "support/recording_sink.h"
 #include "support/rom_builder.h"
@@ -224,12 +228,20 @@ TEST_F(BuildFixture, SaveAndFlashPaths) {
 
   class Writer : public FlashWriter {
    public:
-    void FlashImageFile(const std::filesystem::path& image) override {
-      size = std::filesystem::file_size(image);
-      path = image;
+    void FlashOpenImage(std::FILE* image, const std::string& shownName) override {
+      struct stat st {};
+      ASSERT_EQ(::fstat(::fileno(image), &st), 0);
+      mode = st.st_mode & 07777;
+      links = st.st_nlink;
+      size = static_cast<std::uintmax_t>(st.st_size);
+      name = shownName;
+      if (onFlash) onFlash();
     }
     std::uintmax_t size = 0;
-    std::filesystem::path path;
+    unsigned mode = 0;
+    nlink_t links = 1;
+    std::string name;
+    std::function<void()> onFlash;
   } writer;
   struct Case {
     FlashConditions c;
@@ -249,10 +261,29 @@ TEST_F(BuildFixture, SaveAndFlashPaths) {
     EXPECT_EQ(lines.texts.back(), c.log);
     EXPECT_EQ(box.shown, std::vector<std::string>{c.box});
   }
-  ASSERT_TRUE(FlashMultiRom(Sources(), {true, 16, true}, dir.Path(), writer, box));
-  EXPECT_EQ(writer.size, 2u * 32768);
-  EXPECT_EQ(writer.path, dir / "veltor.gbc");
-  EXPECT_FALSE(std::filesystem::exists(dir / "veltor.gbc"));  // removed after the hand-off
+  platform::PosixFileAccess files;
+  for (const base::FileAccess* access :
+       {&base::DefaultFileAccess(), static_cast<const base::FileAccess*>(&files)}) {
+    testing::TempDir temp;
+    // Someone else's file of the old fixed name neither blocks the flash nor is touched.
+    testing::WriteBytes(temp / "veltor.gbc", std::vector<std::uint8_t>{1, 2, 3});
+    ASSERT_TRUE(FlashMultiRom(Sources(), {true, 16, true}, temp.Path(), writer, box, *access));
+    EXPECT_EQ(writer.size, 2u * 32768);
+    EXPECT_EQ(writer.mode, 0600u);
+    EXPECT_EQ(writer.links, 0u);  // no name in TempDir even while it is being flashed
+    EXPECT_EQ(writer.name, "veltor.gbc");
+    EXPECT_EQ(base::ReadFileBytes(temp / "veltor.gbc"), std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
+  }
+  // A folder of that name is no obstacle either, and a build that throws leaves nothing.
+  testing::TempDir temp;
+  std::filesystem::create_directory(temp / "veltor.gbc");
+  ASSERT_TRUE(FlashMultiRom(Sources(), {true, 16, true}, temp.Path(), writer, box, files));
+  list.Assign({Game("ONE", 32768), Game("TWO", 32768)});
+  std::filesystem::resize_file(dir / "TWO.gb", 100);
+  EXPECT_THROW(FlashMultiRom(Sources(), {true, 16, true}, temp.Path(), writer, box, files),
+               base::FileError);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
 }
 
 TEST(BuilderHelpers, ColoursMasksCodesAndChecksum) {

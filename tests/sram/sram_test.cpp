@@ -85,7 +85,7 @@ void FlashMultiRom(SramFixture& f, int sizeMbit) {
             multirom::BuildResult::Status::kWritten);
   Box box;
   platform::PosixFileAccess files;
-  linker::ImageFlasher flasher(f.linker, box, files);
+  linker::ImageFlasher flasher(f.linker, box);
   flasher.FlashImageFile(f.dir / "multi.gbc");
   ASSERT_TRUE(flasher.Last().ok);
 }

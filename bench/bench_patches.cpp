@@ -102,7 +102,7 @@ void ScatteredWritesOnly(benchmark::State& state) {
 BENCHMARK(ScatteredWritesOnly)->Unit(benchmark::kMillisecond);
 
 void ReadFileBytes(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(base::ReadFileBytes(PatchFile()));
+  for (auto _ : state) benchmark::DoNotOptimize(base::ReadFileBytes(PatchFile(), 1u << 30));
 }
 BENCHMARK(ReadFileBytes)->Unit(benchmark::kMillisecond);
 

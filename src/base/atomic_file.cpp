@@ -10,7 +10,20 @@
 
 namespace veltor::base {
 
+namespace fs = std::filesystem;
+
 namespace {
+
+// The process id, read the standard library's way ("/proc/self" names it); empty where there is
+// no /proc, and then no temporary file is ever taken for a dead run's.
+const std::string& ProcessIdText() {
+  static const std::string pid = [] {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self", ec);
+    return ec ? std::string() : self.filename().string();
+  }();
+  return pid;
+}
 
 std::string UniqueSuffix() {
   static std::atomic<unsigned> counter{0};
@@ -18,15 +31,72 @@ std::string UniqueSuffix() {
   return std::to_string(seed) + "-" + std::to_string(counter.fetch_add(1));
 }
 
+std::string TempPrefix(const fs::path& real) {
+  std::string prefix(1, '.');
+  prefix += real.filename().string();
+  prefix += ".tmp-";
+  return prefix;
+}
+
+// Removes the temporary files of this target left by runs that no longer exist (killed in the
+// middle of a write). A name whose process is alive, or that is not of our making, is left.
+void ClearDeadRunsTemps(const fs::path& real) {
+  std::error_code ec;
+  if (!fs::is_directory("/proc/self", ec)) return;
+  const std::string prefix = TempPrefix(real);
+  fs::directory_iterator it(real.parent_path().empty() ? fs::path(".") : real.parent_path(), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::size_t dash = name.find('-', prefix.size());
+    if (dash == std::string::npos || dash == prefix.size()) continue;
+    const std::string pid = name.substr(prefix.size(), dash - prefix.size());
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    if (pid == ProcessIdText() || fs::exists(fs::path("/proc") / pid, gone)) continue;
+    if (it->is_regular_file(gone)) fs::remove(it->path(), gone);
+  }
+}
+
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
-  const std::filesystem::path folder = target_.parent_path();
-  const std::string name = target_.filename().string();
+fs::path FollowLinks(const fs::path& path) {
+  fs::path current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+    const fs::path to = fs::read_symlink(current, ec);
+    if (ec) return current;
+    current = to.is_absolute() ? to : current.parent_path() / to;
+  }
+  return current;
+}
+
+AtomicFileWriter::AtomicFileWriter(fs::path target)
+    : target_(std::move(target)), real_(FollowLinks(target_)) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(real_, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    if (fs::is_directory(status)) ThrowFileError(EISDIR, true, "Cannot write", target_.string());
+    // A device or FIFO: the data goes through it, as a shell's redirection would send it.
+    file_ = std::fopen(real_.c_str(), "wb");
+    if (file_ == nullptr) ThrowFileError(errno, true, "Cannot write", target_.string());
+    return;
+  }
+  if (fs::exists(status)) {
+    // Renaming over a read-only file would succeed where writing it would not: refuse it as the
+    // write it stands for. Opened without truncating, so nothing of it changes.
+    std::FILE* probe = std::fopen(real_.c_str(), "r+b");
+    if (probe == nullptr) ThrowFileError(errno, true, "Cannot write", target_.string());
+    std::fclose(probe);
+  }
+  ClearDeadRunsTemps(real_);
+  const fs::path folder = real_.parent_path();
+  const std::string prefix = TempPrefix(real_) + ProcessIdText() + "-";
   for (int attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
-    temp_ = folder / ("." + name + ".tmp-" + UniqueSuffix());
+    temp_ = folder / (prefix + UniqueSuffix());
     // "x": exclusive creation, so a stale or foreign file of the same name is never reused.
-    file_ = std::fopen(temp_.string().c_str(), "wbx");
+    file_ = std::fopen(temp_.c_str(), "wbx");
     if (file_ == nullptr && errno != EEXIST) break;
   }
   if (file_ == nullptr) {
@@ -45,7 +115,7 @@ void AtomicFileWriter::Discard() noexcept {
   }
   if (!temp_.empty()) {
     std::error_code ec;
-    std::filesystem::remove(temp_, ec);
+    fs::remove(temp_, ec);
     temp_.clear();
   }
 }
@@ -89,12 +159,13 @@ void AtomicFileWriter::Commit() {
     Discard();
     ThrowFileError(err, true, "Cannot write", target_.string());
   }
+  if (temp_.empty()) return;  // written in place
   std::error_code ec;
-  const auto oldStatus = std::filesystem::status(target_, ec);
-  if (!ec && std::filesystem::is_regular_file(oldStatus)) {
-    std::filesystem::permissions(temp_, oldStatus.permissions(), ec);
+  const auto oldStatus = fs::status(real_, ec);
+  if (!ec && fs::is_regular_file(oldStatus)) {
+    fs::permissions(temp_, oldStatus.permissions(), ec);
   }
-  std::filesystem::rename(temp_, target_, ec);
+  fs::rename(temp_, real_, ec);
   if (ec) {
     Discard();
     ThrowFileError(ec.value(), true, "Cannot replace", target_.string());
@@ -102,7 +173,7 @@ void AtomicFileWriter::Commit() {
   temp_.clear();
 }
 
-void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+void WriteFileAtomically(const fs::path& target, std::string_view bytes) {
   AtomicFileWriter writer(target);
   writer.Write(bytes);
   writer.Commit();

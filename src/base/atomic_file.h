@@ -12,9 +12,17 @@ namespace veltor::base {
 // is renamed over it only after every byte was written and flushed. Until Commit the old file is
 // untouched, and a writer that is destroyed without Commit removes its temporary file, so a
 // failed or interrupted write never leaves a half-written save, list or image behind.
+//
+// The user's file system stays as the user made it: a symbolic link stays a link and the file it
+// points to is replaced (in that file's folder); a target that is not a regular file (a device
+// such as /dev/null, a FIFO) is opened and written in place, never replaced; the new file keeps
+// the old one's permission bits, and a file its owner may not write is refused. Temporary files
+// carry the writing process's id, so those of a run that was killed are cleared by the next
+// write of the same file.
 class AtomicFileWriter {
  public:
-  // Creates the temporary file; throws FileError when the folder is not writable.
+  // Creates the temporary file; throws FileError when the folder is not writable or the target
+  // may not be written.
   explicit AtomicFileWriter(std::filesystem::path target);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -33,12 +41,18 @@ class AtomicFileWriter {
  private:
   void Discard() noexcept;
 
-  std::filesystem::path target_;
-  std::filesystem::path temp_;
+  std::filesystem::path target_;  // as named by the caller (for messages)
+  std::filesystem::path real_;    // the file that is replaced: links followed
+  std::filesystem::path temp_;    // empty when writing in place
   std::FILE* file_ = nullptr;
 };
 
 // The whole file in one go.
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The file a path names once its symbolic links are followed (at most 40 of them, as the kernel
+// does); a dangling link gives the path it points to. Relative link texts count from the link's
+// own folder.
+std::filesystem::path FollowLinks(const std::filesystem::path& path);
 
 }  // namespace veltor::base

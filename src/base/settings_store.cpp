@@ -67,7 +67,7 @@ std::optional<std::string> Unquote(std::string_view s, std::size_t& end) {
 std::optional<std::string> ReadForeign(const std::filesystem::path& file) {
   std::vector<std::string> lines;
   try {
-    lines = ReadTextLines(file);
+    lines = ReadTextLines(file, file_limit::kSettings);
   } catch (const FileError&) {
     return std::nullopt;
   }
@@ -93,7 +93,7 @@ IniSettingsStore::IniSettingsStore(std::filesystem::path file, std::filesystem::
     : file_(std::move(file)) {
   foreignFilePath = ReadForeign(foreignFile);
   try {
-    Parse(ReadFileBytes(file_));
+    Parse(ReadFileBytes(file_, file_limit::kSettings));
   } catch (const FileError&) {
     // no stored settings yet, or none readable: every value starts at its default
   }
@@ -160,16 +160,19 @@ void IniSettingsStore::DeleteMainKey() {
 }
 
 bool IniSettingsStore::Save() {
+  lastSaveError_.clear();
   try {
     if (keys_.empty()) {
       std::error_code ec;
       std::filesystem::remove(file_, ec);
+      if (ec) lastSaveError_ = "Cannot remove " + file_.string() + ": " + ec.message();
       return !ec;
     }
     WriteFileAtomically(
         file_, Serialize(*this, {"", std::string(kSearchDirsKey), std::string(kColumnWidthsKey)}));
     return true;
-  } catch (const FileError&) {
+  } catch (const FileError& e) {
+    lastSaveError_ = e.what();
     return false;
   }
 }

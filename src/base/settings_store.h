@@ -34,6 +34,8 @@ class SettingsStore {
   // Makes the writes lasting; false when the store cannot be written (defaults then simply are
   // not kept).
   virtual bool Save() = 0;
+  // Why the last Save failed ("Cannot write <file>: <reason>"), for the report.
+  virtual std::string LastSaveError() const { return {}; }
 };
 
 // Values in memory, with the order of every write kept for inspection.
@@ -74,6 +76,7 @@ class IniSettingsStore final : public MemorySettingsStore {
  public:
   IniSettingsStore(std::filesystem::path file, std::filesystem::path foreignFile);
   bool Save() override;
+  std::string LastSaveError() const override { return lastSaveError_; }
   // Deleting the key is immediate, as it is in a registry: the file goes at once.
   void DeleteMainKey() override;
 
@@ -83,6 +86,7 @@ class IniSettingsStore final : public MemorySettingsStore {
 
  private:
   std::filesystem::path file_;
+  std::string lastSaveError_;
 };
 
 }  // namespace veltor::base

@@ -1,6 +1,6 @@
 #include "base/text_file.h"
-#include "base/file_handle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/file_handle.h"
 
 namespace veltor::base {
 
@@ -57,30 +58,52 @@ std::string JoinTextLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string ReadFileBytes(const std::filesystem::path& path) {
-  FilePtr file(std::fopen(path.string().c_str(), "rb"));
-  if (!file) ThrowFileError(errno, false, "Cannot open", path.string());
-  // One read of the size the file system gives, then smaller ones for whatever a growing file
-  // or a file of unknown size still holds.
+namespace {
+
+[[noreturn]] void TooLarge(const std::filesystem::path& path, std::uint64_t maxBytes) {
+  throw FileError(io_error::kDiskReadError, "Cannot read " + path.string() + ": larger than " +
+                                                std::to_string(maxBytes) +
+                                                " bytes, too large for this kind of file");
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes) {
   std::error_code ec;
-  const std::uintmax_t expected = std::filesystem::file_size(path, ec);
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw FileError(io_error::kDiskReadError,
+                    "Cannot read " + path.string() + ": not a regular file");
+  }
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) ThrowFileError(errno, false, "Cannot open", path.string());
+  // The size from the open file itself; a file that grows meanwhile is read up to the limit
+  // and one byte more, so growing past it is noticed too.
+  long end = -1;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) end = std::ftell(file.get());
+  if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    ThrowFileError(errno, false, "Cannot read", path.string());
+  }
+  const auto expected = static_cast<std::uint64_t>(end);
+  if (expected > maxBytes) TooLarge(path, maxBytes);
   std::string bytes;
   std::size_t have = 0;
-  std::size_t want = !ec && expected < (std::uintmax_t{1} << 31) ? expected + 1 : 65536;
+  std::size_t want = static_cast<std::size_t>(expected) + 1;
   for (;;) {
     bytes.resize(have + want);
     const std::size_t got = std::fread(bytes.data() + have, 1, want, file.get());
     have += got;
+    if (have > maxBytes) TooLarge(path, maxBytes);
     if (got < want) break;
-    want = 65536;
+    want = static_cast<std::size_t>(std::min<std::uint64_t>(65536, maxBytes + 1 - have));
   }
   bytes.resize(have);
   if (std::ferror(file.get())) ThrowFileError(errno, false, "Cannot read", path.string());
   return bytes;
 }
 
-std::vector<std::string> ReadTextLines(const std::filesystem::path& path) {
-  return SplitTextLines(ReadFileBytes(path));
+std::vector<std::string> ReadTextLines(const std::filesystem::path& path, std::uint64_t maxBytes) {
+  return SplitTextLines(ReadFileBytes(path, maxBytes));
 }
 
 void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,9 +23,22 @@ std::string JoinTextLines(const std::vector<std::string>& lines);
 std::string OneLine(std::string_view field);
 void AppendOneLine(std::string& text, std::string_view field);
 
-// Whole file as bytes. Throws FileError when it cannot be opened or read.
-std::string ReadFileBytes(const std::filesystem::path& path);
-std::vector<std::string> ReadTextLines(const std::filesystem::path& path);
+// How large a file read whole may be, by kind: nothing allocates what a file merely claims, and
+// a device such as /dev/zero is never read at all.
+namespace file_limit {
+inline constexpr std::uint64_t kRomImage = 16u << 20;   // the largest cartridge is 8 MiB
+inline constexpr std::uint64_t kIpsPatch = 16u << 20;   // offsets are 24 bits
+inline constexpr std::uint64_t kSramFile = 128u << 10;  // 16 banks of 8 KiB, song files too
+inline constexpr std::uint64_t kListFile = 4u << 20;    // 4,096 entries of a few hundred bytes
+inline constexpr std::uint64_t kDatabase = 64u << 20;   // title database, cache, patch store
+inline constexpr std::uint64_t kSettings = 4u << 20;
+}  // namespace file_limit
+
+// Whole file as bytes. Throws FileError when it cannot be opened or read, when it is not a
+// regular file (looked at before it is opened, so a FIFO never blocks), or when it holds more
+// than `maxBytes`; the message names the file and the reason.
+std::string ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes);
+std::vector<std::string> ReadTextLines(const std::filesystem::path& path, std::uint64_t maxBytes);
 
 // Replaces the file atomically (see AtomicFileWriter). Throws FileError.
 void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines);

@@ -16,7 +16,7 @@ void RomCache::ReadCacheFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
   try {
-    ReadCacheText(base::ReadFileBytes(path));
+    ReadCacheText(base::ReadFileBytes(path, base::file_limit::kDatabase));
   } catch (const base::FileError&) {
     // cannot be opened or read: the cache stays as it is
   }

@@ -90,7 +90,7 @@ void TitleDatabase::ReadTitleDatabaseFile(const std::filesystem::path& path, boo
   if (!std::filesystem::is_regular_file(path, ec)) return;
   std::string text;
   try {
-    text = base::ReadFileBytes(path);
+    text = base::ReadFileBytes(path, base::file_limit::kDatabase);
   } catch (const base::FileError&) {
     return;  // unreadable: nothing added, nothing reported
   }

@@ -24,6 +24,7 @@ CliAppState::CliAppState(CliSession& session)
 CliAppState::~CliAppState() {
   app_.FormClose();
   app_.FormHide(session_.RuntimeErrors());
+  for (const auto& failure : app_.WriteFailures()) session_.ReportWriteBackFailure(failure);
 }
 
 }  // namespace veltor::cli

@@ -70,6 +70,11 @@ base::SettingsState CliSession::StoredSettings() const {
   return base::ReadAllSettings(store, Environment());
 }
 
+void CliSession::ReportWriteBackFailure(const std::string& message) {
+  std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(message).c_str());
+  writeBackFailed_ = true;
+}
+
 void CliSession::PrintJson(const std::string& json) {
   std::fwrite(json.data(), 1, json.size(), stdout);
   std::fputc('\n', stdout);

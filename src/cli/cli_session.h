@@ -75,7 +75,8 @@ class CliSession {
   template <typename Fn>
   int Guarded(Fn&& fn) {
     try {
-      return fn();
+      const int status = fn();
+      return writeBackFailed_ && status == kExitOk ? kExitFailed : status;
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
       errors_.ReportRuntimeError(error);
@@ -86,6 +87,10 @@ class CliSession {
       return kExitFailed;
     }
   }
+
+  // A file the run should have written back (settings, cache, patch store) was not: says which
+  // and why on stderr, and the run fails whatever the command itself did.
+  void ReportWriteBackFailure(const std::string& message);
 
   // Writes the result document (with a final newline) to stdout.
   static void PrintJson(const std::string& json);
@@ -100,6 +105,7 @@ class CliSession {
   base::RuntimeErrorReport errors_;
   std::filesystem::path programDir_;
   platform::PosixFileAccess files_;
+  bool writeBackFailed_ = false;
 };
 
 }  // namespace veltor::cli

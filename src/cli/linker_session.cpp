@@ -72,7 +72,7 @@ CliLinker::CliLinker(CliSession& session) : session_(session) {
     const std::filesystem::path dir = session.ProgramDir() / "virtual";
     if (o.virtualCart.rfind("rom:", 0) == 0) {
       const std::filesystem::path rom = o.virtualCart.substr(4);
-      const std::string bytes = base::ReadFileBytes(rom);
+      const std::string bytes = base::ReadFileBytes(rom, base::file_limit::kRomImage);
       device->Insert(std::make_unique<linker::virt::RomCartridge>(
           std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
           dir / (rom.filename().string() + ".sav")));

@@ -92,7 +92,9 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
   catalogue::CatalogueState& state = app.state;
   state.folders.Clear();
   for (const auto& f : folders) state.folders.Append(f);
-  if (useCache) {
+  // Writing the cache merges into what it already holds, as the program's own close does, so a
+  // scan of one folder never drops another's entries.
+  if (useCache || writeCache) {
     session.Log().LogDebug("Reading CACHE.DAT.");
     state.cache.ReadCacheFile(dir / "cache.dat");
   }

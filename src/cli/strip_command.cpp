@@ -29,11 +29,11 @@ StripResult Measure(const std::string& file) {
     return r;
   }
   try {
-    const std::string bytes = base::ReadFileBytes(file);
-    r.fileSize = bytes.size();
-    r.units = rom::StrippedUnits(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    // The scan reads blocks from the end and stops at the first content: a file of any size
+    // costs a few chunks of memory, never the whole of it.
+    r.fileSize = rom::FileLength(file);
     r.strippedSize = rom::StrippedSize(file);
+    r.units = static_cast<std::uint16_t>(r.strippedSize / rom::kUnitBytes);
   } catch (const base::FileError& e) {
     r.error = e.what();
   }

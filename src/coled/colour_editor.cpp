@@ -101,7 +101,7 @@ void WriteUserIni(const std::filesystem::path& file, const UserEntry& entry) {
   std::vector<std::string> lines;
   int p = -1;
   if (exists) {
-    lines = base::ReadTextLines(file);
+    lines = base::ReadTextLines(file, base::file_limit::kDatabase);
     while (!lines.empty() && StartsWith(lines.back(), ' ')) lines.pop_back();
     // A file with no lines left is written as a new one.
     if (lines.empty()) exists = false;

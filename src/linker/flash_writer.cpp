@@ -1,5 +1,4 @@
 #include "linker/flash_writer.h"
-#include "base/file_handle.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +7,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/file_handle.h"
 #include "rom/rom_header.h"
 #include "rom/stripping.h"
 

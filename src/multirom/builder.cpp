@@ -1,5 +1,4 @@
 #include "multirom/builder.h"
-#include "base/file_handle.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +10,9 @@
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/file_handle.h"
 #include "base/text_compare.h"
+#include "base/text_file.h"
 #include "rom/hex.h"
 #include "rom/stripping.h"
 
@@ -37,10 +38,19 @@ void PutWord(std::span<std::uint8_t> buffer, std::size_t at, std::uint16_t value
 }
 
 // The first `size` bytes of a file; shorter files are an error, as for any game that shrank
-// since it was added.
+// since it was added. The size a list claims is checked against the file before anything is
+// allocated for it.
 void ReadGame(const std::string& path, std::uint64_t size, std::vector<std::uint8_t>& into) {
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) base::ThrowFileError(errno, false, "Cannot open", path);
+  long end = -1;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) end = std::ftell(file.get());
+  if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    base::ThrowFileError(errno, false, "Cannot read", path);
+  }
+  if (size > static_cast<std::uint64_t>(end) || size > base::file_limit::kRomImage) {
+    throw base::FileError(base::io_error::kDiskReadError, "Read beyond end of file " + path);
+  }
   into.resize(size);
   if (std::fread(into.data(), 1, size, file.get()) != size) {
     throw base::FileError(base::io_error::kDiskReadError, "Read beyond end of file " + path);

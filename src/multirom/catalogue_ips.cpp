@@ -36,7 +36,7 @@ CatalogueIpsResult ApplyIpsToCatalogueFile(catalogue::RomCatalogue& cat, int row
   CatalogueIpsResult result;
   if (row < 0 || row >= cat.Count()) return result;
   const std::string romPath(cat.Entry(row).Cell(Column::kFile));
-  std::string image = base::ReadFileBytes(romPath);
+  std::string image = base::ReadFileBytes(romPath, base::file_limit::kRomImage);
   if (backup) {
     const std::filesystem::path dir = programDir / "backup";
     std::error_code ec;

@@ -99,7 +99,7 @@ ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
     if (!std::filesystem::is_regular_file(path, ec)) {
       throw base::FileError(base::io_error::kAccessDenied, "Not a file: " + path.string());
     }
-    lines = base::SplitTextLines(base::ReadFileBytes(path));
+    lines = base::SplitTextLines(base::ReadFileBytes(path, base::file_limit::kListFile));
   } catch (const base::FileError&) {
     outcome = ListLoad::kInvalid;
   }
@@ -181,7 +181,7 @@ bool ImportQnfFile(const std::filesystem::path& path, MultiRomList& list,
     if (!std::filesystem::is_regular_file(path, ec)) {
       throw base::FileError(base::io_error::kFileNotFound, "Cannot open " + path.string());
     }
-    lines = base::SplitTextLines(base::ReadFileBytes(path));
+    lines = base::SplitTextLines(base::ReadFileBytes(path, base::file_limit::kListFile));
   } catch (const base::FileError& e) {
     log.LogActivity("IO-Error " + std::to_string(e.ErrorNumber()) +
                     " occured while trying to load Quillon-MultiROM-list " + Quoted(path));

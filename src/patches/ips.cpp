@@ -101,6 +101,7 @@ IpsResult ApplyIpsBytes(std::span<std::uint8_t> image, std::string_view patch,
   if (header.size() < 5) ThrowTooShort(fileName);
   if (header != "PATCH") {
     warn("WARNING: " + std::string(fileName) + " is not a valid IPS-file");
+    result.patch = IpsResult::Patch::kNotIps;
     return result;
   }
   std::string_view offsetBytes = in.Take(3);
@@ -169,13 +170,14 @@ IpsResult ApplyIpsFile(std::span<std::uint8_t> image, const std::filesystem::pat
   if (!std::filesystem::is_regular_file(path, ec)) {
     IpsResult result;
     result.newSize = size;
+    result.patch = IpsResult::Patch::kMissing;
     if (!scanOnly && log != nullptr) {
       log->LogActivity("WARNING: IPS-file " + path.string() + " does not exist.");
     }
     return result;
   }
   // Read in one go (large blocks), then walked in memory.
-  const std::string bytes = base::ReadFileBytes(path);
+  const std::string bytes = base::ReadFileBytes(path, base::file_limit::kIpsPatch);
   return ApplyIpsBytes(image, bytes, path.filename().string(), size, scanOnly, log);
 }
 

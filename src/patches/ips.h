@@ -15,6 +15,10 @@ struct IpsResult {
   // IpsHighestOffset: the highest image offset any record touches (records beyond the image
   // included), 0 without records.
   std::int64_t highestOffset = 0;
+  // Whether the patch was there and was an IPS file at all (the warnings' two cases), so a
+  // caller can refuse rather than write an unpatched copy.
+  enum class Patch : std::uint8_t { kRead, kMissing, kNotIps };
+  Patch patch = Patch::kRead;
 };
 
 // The size the patch panel scans with when it only wants the highest offset.

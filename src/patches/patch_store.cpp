@@ -56,7 +56,7 @@ void PatchStore::LoadPatchStore(const std::filesystem::path& file) {
     return;
   }
   try {
-    ReadPatchStoreText(base::ReadFileBytes(file));
+    ReadPatchStoreText(base::ReadFileBytes(file, base::file_limit::kDatabase));
   } catch (const base::FileError&) {
     // cannot be opened or read: the store stays as it is
   }
@@ -110,12 +110,13 @@ std::string PatchStore::PatchStoreText() const {
   return text;
 }
 
-bool PatchStore::SavePatchStore(const std::filesystem::path& file) const {
+bool PatchStore::SavePatchStore(const std::filesystem::path& file, std::string* error) const {
   if (definitions.empty()) return true;
   try {
     base::WriteFileAtomically(file, PatchStoreText());
     return true;
-  } catch (const base::FileError&) {
+  } catch (const base::FileError& e) {
+    if (error != nullptr) *error = e.what();
     return false;
   }
 }

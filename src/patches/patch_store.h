@@ -57,7 +57,8 @@ class PatchStore {
   void RaisePatchIdCounter();
   // Replaces patch.dat as a whole, or leaves it as it was when writing fails (answers false).
   // A store without definitions leaves the file alone and answers true.
-  bool SavePatchStore(const std::filesystem::path& file) const;
+  // `error` receives why it failed.
+  bool SavePatchStore(const std::filesystem::path& file, std::string* error = nullptr) const;
   // The file's text; line-break bytes inside a field become spaces so no field can shift the
   // lines after it.
   std::string PatchStoreText() const;

@@ -1,5 +1,4 @@
 #include "rom/stripping.h"
-#include "base/file_handle.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/file_handle.h"
 
 namespace veltor::rom {
 

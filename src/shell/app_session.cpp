@@ -147,7 +147,10 @@ void AppSession::FormClose() {
     settings.lastEepromType = linker_->lastCartSizeMbit;
     settings.portAddr = linker_->Protocol().DataPort();
   }
-  base::WriteAllSettings(store_, settings);
+  if (!base::WriteAllSettings(store_, settings)) {
+    const std::string why = store_.LastSaveError();
+    writeFailures_.push_back(why.empty() ? "Cannot write the settings." : why);
+  }
 }
 
 void AppSession::FormHide(int runtimeErrorCount) {
@@ -155,11 +158,12 @@ void AppSession::FormHide(int runtimeErrorCount) {
     log_.LogDebug("Writing CACHE.DAT.");
     try {
       state.cache.WriteCacheFile(File("cache.dat"), state.catalogue, log_.Pump());
-    } catch (const base::FileError&) {
-      // cannot be written: the previous cache stays whole
+    } catch (const base::FileError& e) {
+      writeFailures_.emplace_back(e.what());  // the previous cache stays whole
     }
     log_.LogDebug("Writing PATCH.DAT.");
-    patches.SavePatchStore(File("patch.dat"));
+    std::string why;
+    if (!patches.SavePatchStore(File("patch.dat"), &why)) writeFailures_.push_back(why);
     state.flags.loadComplete = false;
   }
   log_.LogDebug("");

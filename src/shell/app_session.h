@@ -61,6 +61,9 @@ class AppSession {
   // two closing debug lines with the number of run-time errors.
   void FormClose();
   void FormHide(int runtimeErrorCount);
+  // The write-backs of FormClose and FormHide that failed, each "Cannot write <file>: <reason>":
+  // a front end reports them (the settings, cache and patch store were not kept).
+  const std::vector<std::string>& WriteFailures() const { return writeFailures_; }
 
   const AppEnvironment& Environment() const { return env_; }
   base::SettingsState settings;
@@ -77,6 +80,7 @@ class AppSession {
   base::ActivityLog& log_;
   const base::FileAccess& files_;
   linker::Linker* linker_;
+  std::vector<std::string> writeFailures_;
 };
 
 }  // namespace veltor::shell

@@ -1,5 +1,4 @@
 #include "sram/sram_manager.h"
-#include "base/file_handle.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +7,7 @@
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/file_handle.h"
 #include "base/text_compare.h"
 #include "base/text_file.h"
 #include "rom/hex.h"
@@ -320,7 +320,7 @@ bool SramManager::WriteSaveFile(const std::filesystem::path& file, std::string_v
 bool SramManager::ReadSaveFile(const std::filesystem::path& file, std::size_t need,
                                std::string& data) {
   try {
-    data = base::ReadFileBytes(file);
+    data = base::ReadFileBytes(file, base::file_limit::kSramFile);
     if (data.size() < need) {
       throw base::FileError(base::io_error::kDiskReadError, "short file " + file.string());
     }
@@ -426,6 +426,15 @@ bool SramManager::LoadSramSlots(std::uint8_t bank, int first, int end, bool nibb
 }
 
 bool SramManager::LoadSramBanks(int first, int end, const std::filesystem::path& file) {
+  // Looked at first: opening a FIFO would wait for a writer, and a device never ends.
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (std::filesystem::exists(status) &&
+      (!std::filesystem::is_regular_file(status) ||
+       std::filesystem::file_size(file, ec) > base::file_limit::kSramFile)) {
+    LogFileError(base::io_error::kDiskReadError, false, file);
+    return true;
+  }
   FilePtr in(std::fopen(file.string().c_str(), "rb"));
   if (!in) {
     LogFileError(base::IoErrorFromErrno(errno, false), false, file);

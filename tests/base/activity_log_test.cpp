@@ -33,7 +33,9 @@ TEST(FormatActivityLine, BulletStampColonText) {
 
 struct LogFixture : ::testing::Test {
   LogFixture() : log(clock, pump, &sink) { log.SetDebugFile(dir / "log.txt"); }
-  std::vector<std::string> DebugLines() { return ReadTextLines(dir / "log.txt"); }
+  std::vector<std::string> DebugLines() {
+    return ReadTextLines(dir / "log.txt", veltor::testing::kReadAll);
+  }
 
   testing::TempDir dir;
   SimulatedClock clock{5'000'000};  // the program started 5 s into the tick count
@@ -71,7 +73,8 @@ TEST_F(LogFixture, DebugFileHeaderAndCopiesOfActivityLines) {
                                              ""};
   EXPECT_EQ(DebugLines(), expected);
   // Every line ends in CR LF.
-  EXPECT_EQ(ReadFileBytes(dir / "log.txt").substr(0, 23), "VELTOR v1.4 Debugfile\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "log.txt", veltor::testing::kReadAll).substr(0, 23),
+            "VELTOR v1.4 Debugfile\r\n");
 }
 
 TEST_F(LogFixture, StartOverwritesAnOldDebugFile) {

@@ -1,9 +1,16 @@
 #include "base/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "base/errors.h"
 #include "base/text_file.h"
+#include "support/drop_root.h"
 #include "support/temp_dir.h"
 
 namespace veltor::base {
@@ -23,10 +30,11 @@ TEST(AtomicFileWriter, ReplacesTheOldFileOnlyOnCommit) {
     AtomicFileWriter w(target);
     w.Write("new ");
     w.Write("content");
-    EXPECT_EQ(ReadFileBytes(target), "old");  // untouched until the commit
+    EXPECT_EQ(ReadFileBytes(target, veltor::testing::kReadAll),
+              "old");  // untouched until the commit
     w.Commit();
   }
-  EXPECT_EQ(ReadFileBytes(target), "new content");
+  EXPECT_EQ(ReadFileBytes(target, veltor::testing::kReadAll), "new content");
   EXPECT_EQ(FileCount(dir.Path()), 1u);  // no temporary file left behind
 }
 
@@ -39,7 +47,7 @@ TEST(AtomicFileWriter, AnAbandonedWriteLeavesTheOldFileAndNoLeftovers) {
     w.Write("half of a new sa");
     // an error elsewhere ends the operation before Commit
   }
-  EXPECT_EQ(ReadFileBytes(target), "precious save");
+  EXPECT_EQ(ReadFileBytes(target, veltor::testing::kReadAll), "precious save");
   EXPECT_EQ(FileCount(dir.Path()), 1u);
 }
 
@@ -62,6 +70,70 @@ TEST(AtomicFileWriter, AFolderThatCannotTakeFilesIsAFileError) {
   } catch (const FileError& e) {
     EXPECT_EQ(e.ErrorNumber(), io_error::kFileNotFound);
   }
+}
+
+TEST(AtomicFileWriter, ALinkStaysALinkAndItsTargetIsReplaced) {
+  testing::TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directory(dir / "real");
+  WriteFileAtomically(dir / "real" / "USER.INI", "old");
+  fs::create_symlink("real/USER.INI", dir / "USER.INI");    // relative, as users make them
+  fs::create_symlink(dir / "USER.INI", dir / "again.ini");  // and a chain of two
+  WriteFileAtomically(dir / "again.ini", "new");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "USER.INI")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "again.ini")));
+  EXPECT_EQ(ReadFileBytes(dir / "real" / "USER.INI", veltor::testing::kReadAll), "new");
+  EXPECT_EQ(FileCount(dir.Path()), 3u);  // the temporary file went to the target's folder
+  EXPECT_EQ(FileCount(dir / "real"), 1u);
+}
+
+TEST(AtomicFileWriter, DevicesAndFifosAreWrittenInPlace) {
+  testing::TempDir dir;
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  WriteFileAtomically(fifo, "through the pipe");
+  std::string got(64, '\0');
+  pollfd p{reader, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  got.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(reader, got.data(), 64))));
+  ::close(reader);
+  EXPECT_EQ(got, "through the pipe");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  // The machine's /dev/null stays a device whoever writes to it (run as another user so that a
+  // replacement could not even be attempted there).
+  testing::DropRoot user;
+  EXPECT_NO_THROW(WriteFileAtomically("/dev/null", "gone"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+TEST(AtomicFileWriter, AFileItsOwnerMayNotWriteIsRefused) {
+  testing::TempDir dir;
+  const auto target = dir / "locked.sav";
+  WriteFileAtomically(target, "keep");
+  namespace fs = std::filesystem;
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir.Path(), fs::perms::all);
+  testing::DropRoot user;
+  ASSERT_TRUE(user.Effective());
+  EXPECT_THROW(WriteFileAtomically(target, "lost"), FileError);
+  EXPECT_EQ(ReadFileBytes(target, veltor::testing::kReadAll), "keep");
+}
+
+TEST(AtomicFileWriter, TemporaryFilesOfKilledRunsAreCleared) {
+  testing::TempDir dir;
+  const auto target = dir / "flash64.gbc";
+  // A run that no longer exists, one that is alive (process 1), and a file of someone else's.
+  const std::string dead = ".flash64.gbc.tmp-2147483646-77-0";
+  const std::string alive = ".flash64.gbc.tmp-1-77-0";
+  const std::string foreign = ".flash64.gbc.tmp-notes";
+  for (const auto& name : {dead, alive, foreign}) WriteFileAtomically(dir / name, "x");
+  WriteFileAtomically(target, "image");
+  EXPECT_FALSE(std::filesystem::exists(dir / dead));
+  EXPECT_TRUE(std::filesystem::exists(dir / alive));
+  EXPECT_TRUE(std::filesystem::exists(dir / foreign));
+  EXPECT_EQ(ReadFileBytes(target, veltor::testing::kReadAll), "image");
 }
 
 }  // namespace

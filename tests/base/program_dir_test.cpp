@@ -66,11 +66,12 @@ TEST(PrepareProgramDir, SeedsAUserFolderOnceWithoutOverwriting) {
 
   const ProgramDirChoice choice{root / "data" / "veltor", ProgramDirSource::kUserData};
   ASSERT_TRUE(PrepareProgramDir(choice, {root / "nothing-here", shared}));
-  EXPECT_EQ(ReadFileBytes(choice.dir / kMenuRomFile), "installed menu");
+  EXPECT_EQ(ReadFileBytes(choice.dir / kMenuRomFile, veltor::testing::kReadAll), "installed menu");
 
   WriteFileAtomically(choice.dir / kTitleDatabaseFile, "user's own edits");
   ASSERT_TRUE(PrepareProgramDir(choice, {shared}));
-  EXPECT_EQ(ReadFileBytes(choice.dir / kTitleDatabaseFile), "user's own edits");
+  EXPECT_EQ(ReadFileBytes(choice.dir / kTitleDatabaseFile, veltor::testing::kReadAll),
+            "user's own edits");
 }
 
 TEST(PrepareProgramDir, AChosenFolderIsCreatedButNotSeeded) {

@@ -40,7 +40,7 @@ struct ReportFixture : ::testing::Test {
     ASSERT_TRUE(log.StartDebugFile(OsFamily::kOther, "veltor"));
   }
   std::vector<std::string> DebugLinesAfterHeader() {
-    auto lines = ReadTextLines(dir / "log.txt");
+    auto lines = ReadTextLines(dir / "log.txt", veltor::testing::kReadAll);
     return {lines.begin() + 4, lines.end()};
   }
 

@@ -149,7 +149,7 @@ TEST(IniSettingsStore, RoundTripAndTheOtherToolsFolder) {
     s.record.emulator = std::string("/opt/emu\xe9", 9);
     ASSERT_TRUE(WriteAllSettings(store, s));
   }
-  const std::string text = ReadFileBytes(dir / "settings.ini");
+  const std::string text = ReadFileBytes(dir / "settings.ini", veltor::testing::kReadAll);
   EXPECT_NE(text.find("[Software\\VELTOR\\SearchDirs]\r\n\"NrSearchDirs\"=dword:00000002"),
             std::string::npos);
   IniSettingsStore again(dir / "settings.ini", dir / "missing.conf");

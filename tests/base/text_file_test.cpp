@@ -1,6 +1,7 @@
 #include "base/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
@@ -30,19 +31,19 @@ TEST(TextFile, WriteUsesCrLfAndReadsBackTheSameLines) {
   testing::TempDir dir;
   const std::vector<std::string> lines = {"VELTOR", "", std::string("\xe9t\xe9", 3)};
   WriteTextLines(dir / "f.txt", lines);
-  EXPECT_EQ(ReadFileBytes(dir / "f.txt"), "VELTOR\r\n\r\n\xe9t\xe9\r\n");
-  EXPECT_EQ(ReadTextLines(dir / "f.txt"), lines);
+  EXPECT_EQ(ReadFileBytes(dir / "f.txt", veltor::testing::kReadAll), "VELTOR\r\n\r\n\xe9t\xe9\r\n");
+  EXPECT_EQ(ReadTextLines(dir / "f.txt", veltor::testing::kReadAll), lines);
 }
 
 TEST(TextFile, ReadingAMissingFileOrAFolderIsAFileError) {
   testing::TempDir dir;
   try {
-    ReadFileBytes(dir / "absent.txt");
+    ReadFileBytes(dir / "absent.txt", veltor::testing::kReadAll);
     FAIL() << "no error";
   } catch (const FileError& e) {
     EXPECT_EQ(e.ErrorNumber(), io_error::kFileNotFound);
   }
-  EXPECT_THROW(ReadFileBytes(dir.Path()), FileError);
+  EXPECT_THROW(ReadFileBytes(dir.Path(), veltor::testing::kReadAll), FileError);
 }
 
 TEST(AppendLineIfExists, NeverCreatesTheFile) {
@@ -51,7 +52,41 @@ TEST(AppendLineIfExists, NeverCreatesTheFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "log.txt"));
   WriteFileAtomically(dir / "log.txt", "a\r\n");
   EXPECT_TRUE(AppendLineIfExists(dir / "log.txt", "b"));
-  EXPECT_EQ(ReadFileBytes(dir / "log.txt"), "a\r\nb\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "log.txt", veltor::testing::kReadAll), "a\r\nb\r\n");
+}
+
+TEST(ReadFileBytes, OnlyRegularFilesWithinTheirKindsSize) {
+  testing::TempDir dir;
+  WriteFileAtomically(dir / "small", "12345");
+  EXPECT_EQ(ReadFileBytes(dir / "small", 5), "12345");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  {
+    std::FILE* f = std::fopen((dir / "sparse").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    std::filesystem::resize_file(dir / "sparse", std::uint64_t{2} << 30);  // claims 2 GiB
+  }
+  struct Case {
+    std::filesystem::path file;
+    std::uint64_t limit;
+    const char* why;
+  } cases[] = {
+      {dir / "small", 4, "too large"},
+      {dir / "sparse", file_limit::kRomImage, "too large"},
+      {"/dev/zero", file_limit::kRomImage, "not a regular file"},   // would never end
+      {dir / "fifo", file_limit::kSramFile, "not a regular file"},  // would wait for a writer
+      {dir.Path(), file_limit::kListFile, "not a regular file"},
+      {dir / "missing", file_limit::kListFile, "No such file"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadFileBytes(c.file, c.limit);
+      ADD_FAILURE() << c.file << " was read";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.file.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

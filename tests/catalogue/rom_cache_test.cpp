@@ -34,7 +34,7 @@ TEST(RomCache, WritesFifteenLinesPerEntryInPathOrder) {
   RomCache cache;
   base::EventPump pump;
   cache.WriteCacheFile(dir / "cache.dat", cat, pump);
-  const auto lines = base::ReadTextLines(dir / "cache.dat");
+  const auto lines = base::ReadTextLines(dir / "cache.dat", veltor::testing::kReadAll);
   ASSERT_EQ(lines.size(), 45u);
   EXPECT_EQ(lines[1], "/roms/B.gb");  // byte-wise: upper case sorts first
   EXPECT_EQ(lines[16], "/roms/a.gb");
@@ -148,7 +148,8 @@ TEST(RomCache, AnEmptyCacheLeavesTheFileAlone) {
   RomCatalogue cat;
   base::EventPump pump;
   cache.WriteCacheFile(dir / "cache.dat", cat, pump);
-  EXPECT_EQ(base::ReadTextLines(dir / "cache.dat"), std::vector<std::string>{"kept"});
+  EXPECT_EQ(base::ReadTextLines(dir / "cache.dat", veltor::testing::kReadAll),
+            std::vector<std::string>{"kept"});
 }
 
 }  // namespace

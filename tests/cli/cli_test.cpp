@@ -28,10 +28,11 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-CliRun RunCli(const TempDir& home, const std::string& args) {
+// `prefix` goes before the command in the shell (a ulimit, say).
+CliRun RunCli(const TempDir& home, const std::string& args, const std::string& prefix = "") {
   const std::string errFile = (home / "stderr.txt").string();
-  const std::string cmd = std::string(VELTOR_CLI_PATH) + " --home " + Quote(home.Path().string()) +
-                          " " + args + " 2>" + Quote(errFile);
+  const std::string cmd = prefix + std::string(VELTOR_CLI_PATH) + " --home " +
+                          Quote(home.Path().string()) + " " + args + " 2>" + Quote(errFile);
   CliRun r{};
   std::FILE* p = popen(cmd.c_str(), "r");
   std::array<char, 4096> buf{};
@@ -178,8 +179,9 @@ TEST_F(CliFixture, GameGenieDecodeAndApply) {
   const std::string out = (home / "out.gb").string();
   r = RunCli(home, "gg apply " + Rom() + " " + Quote(out) + " AB1-23B 01C-A4D");
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string before = veltor::base::ReadFileBytes(home / "cave.gb");
-  const std::string after = veltor::base::ReadFileBytes(out);
+  const std::string before =
+      veltor::base::ReadFileBytes(home / "cave.gb", veltor::testing::kReadAll);
+  const std::string after = veltor::base::ReadFileBytes(out, veltor::testing::kReadAll);
   ASSERT_EQ(after.size(), before.size());
   int changed = 0;
   for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
@@ -208,7 +210,7 @@ TEST_F(CliFixture, IpsApplyAndScan) {
   EXPECT_EQ(r.out, "{\"newSize\":65536,\"highestOffset\":131072}\n");
   EXPECT_NE(r.err.find("WARNING: IPS-file fix.ips: Invalid address (131073)."), std::string::npos)
       << r.err;
-  const std::string after = veltor::base::ReadFileBytes(out);
+  const std::string after = veltor::base::ReadFileBytes(out, veltor::testing::kReadAll);
   EXPECT_EQ(after.size(), 131072u);  // the whole image, whatever the truncation size says
   EXPECT_EQ(after.substr(0x10, 2), "hi");
 
@@ -227,6 +229,67 @@ TEST_F(CliFixture, IpsApplyAndScan) {
   for (const char* args : {"gg", "gg frob", "gg apply a b", "ips", "ips apply a b", "ips scan"}) {
     EXPECT_EQ(RunCli(home, args).status, 2) << args;
   }
+}
+
+TEST_F(CliFixture, FilesThatAreNotWhatTheyClaimAreRefusedInBoundedMemory) {
+  const std::string out = (home / "out.gb").string();
+  // 2 GiB that take no disk: a whole-file read would need 4 GiB, more than the limit below.
+  {
+    std::FILE* f = std::fopen((home / "huge.gb").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    std::filesystem::resize_file(home / "huge.gb", std::uint64_t{2} << 30);
+  }
+  const std::string huge = Quote((home / "huge.gb").string());
+  const std::string limit = "ulimit -v 1000000; ";  // about 1 GB of address space
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;  // a part of stderr
+  } cases[] = {
+      {"gg apply /dev/zero " + Quote(out) + " AB1-23B", 1, "/dev/zero: not a regular file"},
+      {"gg apply " + huge + " " + Quote(out) + " AB1-23B", 1, "too large"},
+      {"ips apply " + huge + " " + huge + " " + Quote(out), 1, "too large"},
+      {"ips scan " + huge, 1, "too large"},
+      {"ips apply " + Rom() + " " + Quote((home / "gone.ips").string()) + " " + Quote(out), 1,
+       "gone.ips: no such file"},
+      {"ips apply " + Rom() + " " + Rom() + " " + Quote(out), 1, "not an IPS file"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = RunCli(home, c.args, limit);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.args;
+  }
+  const CliRun r = RunCli(home, "--json strip " + huge, limit);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"fileSize\":2147483648,\"units\":0,\"strippedSize\":0"), std::string::npos)
+      << r.out;
+}
+
+TEST_F(CliFixture, AWriteBackThatFailsIsReportedAndFailsTheRun) {
+  // A folder where settings.ini should be: no user, not even root, can replace it by a file.
+  std::filesystem::create_directories(home / "settings.ini");
+  const CliRun r =
+      RunCli(home, "list make --out " + Quote((home / "l.vxl").string()) + " " + Rom());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ERROR: Cannot write " + (home / "settings.ini").string()),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(std::filesystem::exists(home / "l.vxl"));  // what the command itself did stands
+}
+
+TEST_F(CliFixture, ScansThatWriteTheCacheKeepEachOthersFolders) {
+  for (const char* folder : {"a", "b"}) {
+    std::filesystem::create_directories(home / folder);
+    std::filesystem::copy_file(home / "cave.gb", home / folder / "game.gb");
+  }
+  ASSERT_EQ(RunCli(home, "scan --write-cache " + Quote((home / "a").string())).status, 0);
+  ASSERT_EQ(RunCli(home, "scan --write-cache " + Quote((home / "b").string())).status, 0);
+  const std::string cache =
+      veltor::base::ReadFileBytes(home / "cache.dat", veltor::testing::kReadAll);
+  EXPECT_NE(cache.find((home / "a" / "game.gb").string()), std::string::npos);
+  EXPECT_NE(cache.find((home / "b" / "game.gb").string()), std::string::npos);
 }
 
 struct MultiRomCli : CliFixture {
@@ -266,7 +329,7 @@ TEST_F(MultiRomCli, BuildFromFilesAndItsRefusals) {
                               Demo("pixel_garden.gb") + " " + Demo("tetro_drop.gb"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("ROM: 1 Mbit used."), std::string::npos) << r.out;
-  const std::string image = veltor::base::ReadFileBytes(out);
+  const std::string image = veltor::base::ReadFileBytes(out, veltor::testing::kReadAll);
   EXPECT_EQ(image[0x20], 0);
   EXPECT_EQ(image.substr(0x21, 2), "\xFF\x7F");
   EXPECT_EQ(image[0x4000], 2);
@@ -308,8 +371,10 @@ TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "{\"result\":\"MultiROM flashed OK\",\"banks\":6,\"failedBank\":null}\n");
   EXPECT_NE(r.err.find("Using SPP-mode."), std::string::npos);
-  const std::string chip = veltor::base::ReadFileBytes(home / "virtual" / "flash4.gbc");
-  const std::string rom = veltor::base::ReadFileBytes(home / "roms" / "cave_runner.gb");
+  const std::string chip =
+      veltor::base::ReadFileBytes(home / "virtual" / "flash4.gbc", veltor::testing::kReadAll);
+  const std::string rom =
+      veltor::base::ReadFileBytes(home / "roms" / "cave_runner.gb", veltor::testing::kReadAll);
   EXPECT_EQ(chip.substr(0, 98304), rom.substr(0, 98304));
 
   // The linker goes away in the middle: a write error at some bank, never success.
@@ -332,8 +397,10 @@ TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
                              Quote((home / "same.gbc").string()))
                 .status,
             0);
-  const std::string image = veltor::base::ReadFileBytes(home / "same.gbc");
-  const std::string flashed = veltor::base::ReadFileBytes(home / "virtual" / "flash16.gbc");
+  const std::string image =
+      veltor::base::ReadFileBytes(home / "same.gbc", veltor::testing::kReadAll);
+  const std::string flashed =
+      veltor::base::ReadFileBytes(home / "virtual" / "flash16.gbc", veltor::testing::kReadAll);
   EXPECT_EQ(flashed.substr(0, image.size()), image);
 
   for (const char* args :
@@ -367,7 +434,8 @@ TEST_F(MultiRomCli, SramAndDump) {
       << r.err;
   r = RunCli(home, "sram save 1 " + Quote((home / "back.sav").string()));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(veltor::base::ReadFileBytes(home / "back.sav"), std::string(8192, '\x5A'));
+  EXPECT_EQ(veltor::base::ReadFileBytes(home / "back.sav", veltor::testing::kReadAll),
+            std::string(8192, '\x5A'));
   EXPECT_EQ(RunCli(home, "sram save 9 " + Quote(save)).status, 1);
 
   r = RunCli(home, "--json dump " + Quote((home / "d.gb").string()) + " --banks 3");
@@ -382,8 +450,9 @@ TEST_F(MultiRomCli, SramAndDump) {
   r = RunCli(home, "--virtual-cart rom:" + Demo("tetro_drop.gb") + " dump " +
                        Quote((home / "t.gb").string()) + " --banks 3");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(veltor::base::ReadFileBytes(home / "t.gb"),
-            veltor::base::ReadFileBytes(home / "roms" / "tetro_drop.gb").substr(0, 49152));
+  EXPECT_EQ(veltor::base::ReadFileBytes(home / "t.gb", veltor::testing::kReadAll),
+            veltor::base::ReadFileBytes(home / "roms" / "tetro_drop.gb", veltor::testing::kReadAll)
+                .substr(0, 49152));
   r = RunCli(home, "--virtual-cart rom:" + Demo("tetro_drop.gb") +
                        " --virtual-fault read-flip=0.01 dump " + Quote((home / "t.gb").string()));
   EXPECT_EQ(r.status, 1);
@@ -399,7 +468,7 @@ TEST_F(CliFixture, ColourEditorWriteAndEmulator) {
                     "'#010203 #040506 #070809 #993131'");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "USER.INI: \"Cave Runner DX\" for 9C3F/2A\n");
-  const std::string ini = veltor::base::ReadFileBytes(home / "USER.INI");
+  const std::string ini = veltor::base::ReadFileBytes(home / "USER.INI", veltor::testing::kReadAll);
   EXPECT_NE(ini.find("CRC: 0x9C3F/0x2A\r\nBGPalette: #010203 #040506 #070809 #313131\r\n"),
             std::string::npos)
       << ini;  // 99 normalised to 31
@@ -407,7 +476,8 @@ TEST_F(CliFixture, ColourEditorWriteAndEmulator) {
   EXPECT_NE(r.out.find("\"title\":\"Cave Runner DX\""), std::string::npos) << r.out;
   r = RunCli(home, "coled write --crc 0F0F --cc CC --title Color --cgb");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(veltor::base::ReadFileBytes(home / "USER.INI").find("Color\r\nCRC: 0x0F0F/0xCC"),
+  EXPECT_NE(veltor::base::ReadFileBytes(home / "USER.INI", veltor::testing::kReadAll)
+                .find("Color\r\nCRC: 0x0F0F/0xCC"),
             std::string::npos);
   EXPECT_EQ(RunCli(home, "coled write --crc 123 --cc AB --title x").status, 2);
 
@@ -425,7 +495,7 @@ TEST_F(CliFixture, ColourEditorWriteAndEmulator) {
   std::string out;
   for (int i = 0; i < 200 && out.empty(); ++i) {
     if (std::filesystem::exists(home / "emu.sh.out"))
-      out = veltor::base::ReadFileBytes(home / "emu.sh.out");
+      out = veltor::base::ReadFileBytes(home / "emu.sh.out", veltor::testing::kReadAll);
     if (out.empty()) usleep(10000);
   }
   EXPECT_EQ(out, "1\n" + rom + "\n");

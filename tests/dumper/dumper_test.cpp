@@ -26,7 +26,9 @@ struct DumpFixture : LinkerFixture {
     EXPECT_TRUE(linker.ProbeLinker(0x378, PortMode::kEpp));
     return rom;
   }
-  std::string Dumped() const { return base::ReadFileBytes(dir / "dump.gb"); }
+  std::string Dumped() const {
+    return base::ReadFileBytes(dir / "dump.gb", veltor::testing::kReadAll);
+  }
   testing::TempDir dir;
   catalogue::TitleDatabase titles;
   RomDumper dumper;

@@ -123,7 +123,7 @@ TEST(Sram, OrdinaryCartridgesKeepTheirSaves) {
     ASSERT_EQ(f.linker.WriteSramBankVerified(9), result::kOk);
     EXPECT_TRUE(f.device.Persist());
   }
-  const std::string sav = base::ReadFileBytes(dir / "g.sav");
+  const std::string sav = base::ReadFileBytes(dir / "g.sav", veltor::testing::kReadAll);
   ASSERT_EQ(sav.size(), 131072u);
   EXPECT_EQ(static_cast<std::uint8_t>(sav[9 * 8192]), 0x99);
   EXPECT_EQ(static_cast<std::uint8_t>(sav[8 * 8192]), 0x00);
@@ -154,7 +154,7 @@ TEST(VirtualCartridges, FlashCartridgesPersistAsPlainFiles) {
     EXPECT_TRUE(f.device.Persist());
     EXPECT_FALSE(f.device.Persist());  // nothing changed since
   }
-  const std::string chip = base::ReadFileBytes(dir / "flash4.gbc");
+  const std::string chip = base::ReadFileBytes(dir / "flash4.gbc", veltor::testing::kReadAll);
   EXPECT_EQ(chip[2 * 16384], 0x42);
   EXPECT_EQ(static_cast<std::uint8_t>(chip[0]), 0xFF);
   // The next run finds it again.

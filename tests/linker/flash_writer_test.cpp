@@ -59,7 +59,7 @@ TEST(FlashImageFile, WritesTheStrippedImageWithProgress) {
   EXPECT_EQ(f.linker.indicators.label4, "MultiROM flashed OK");
   EXPECT_FALSE(f.linker.flags.flashInProgress || f.linker.flags.linkerBusy);
   EXPECT_TRUE(f.timersOn);
-  const std::string file = base::ReadFileBytes(path);
+  const std::string file = base::ReadFileBytes(path, veltor::testing::kReadAll);
   EXPECT_TRUE(std::equal(file.begin(), file.begin() + 65536, cart.Chip().Data().begin(),
                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
   EXPECT_EQ(cart.Chip().Data()[65536], 0xFF);  // the trailing filler is not written

@@ -23,7 +23,7 @@ namespace veltor {
 namespace {
 
 std::vector<std::uint8_t> MenuBytes() {
-  const std::string text = base::ReadFileBytes(VELTOR_MENU_ROM);
+  const std::string text = base::ReadFileBytes(VELTOR_MENU_ROM, veltor::testing::kReadAll);
   return {text.begin(), text.end()};
 }
 

@@ -62,7 +62,7 @@ struct BuildFixture : ::testing::Test {
     return BuildSources{list, store, titles, dir.Path(), MenuSettings{}, 16, log};
   }
   std::vector<std::uint8_t> Built() {
-    const std::string text = base::ReadFileBytes(dir / "out.gbc");
+    const std::string text = base::ReadFileBytes(dir / "out.gbc", veltor::testing::kReadAll);
     return {text.begin(), text.end()};
   }
   static std::size_t Entry(int i) { return kTableStart + static_cast<std::size_t>(i) * 48; }
@@ -102,7 +102,8 @@ TEST_F(BuildFixture, TwoOneMbitGames) {
   // Title: ten characters and a zero byte; the games themselves from their units.
   EXPECT_EQ(std::string(image.begin() + Entry(0), image.begin() + Entry(0) + 10), "FIRST GAME");
   EXPECT_EQ(image[Entry(0) + 10], 0);
-  const std::string second = base::ReadFileBytes(list.Entry(1).Cell(Column::kFile));
+  const std::string second =
+      base::ReadFileBytes(list.Entry(1).Cell(Column::kFile), veltor::testing::kReadAll);
   EXPECT_TRUE(std::equal(second.begin(), second.end(), image.begin() + 5 * 32768,
                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
   // Palettes: the default BG "#313131 ..." starts with 0x7FFF; OBJ starts with 0x0000.
@@ -176,9 +177,9 @@ TEST_F(BuildFixture, ActivePatchesAreAppliedToTheImageOnly) {
   ASSERT_EQ(store.SwitchOn(key, id, patches::kKindGameGenie, "AB1-23F"), std::nullopt);
   BuildMultiRom(Sources(), dir / "out.gbc");
   EXPECT_EQ(Built()[0x8000 + 0x123], 0xAB);
-  EXPECT_NE(
-      static_cast<std::uint8_t>(base::ReadFileBytes(list.Entry(0).Cell(Column::kFile))[0x123]),
-      0xAB);
+  EXPECT_NE(static_cast<std::uint8_t>(base::ReadFileBytes(list.Entry(0).Cell(Column::kFile),
+                                                          veltor::testing::kReadAll)[0x123]),
+            0xAB);
 }
 
 TEST_F(BuildFixture, RefusalsWriteNothing) {
@@ -211,7 +212,8 @@ TEST_F(BuildFixture, RefusalsWriteNothing) {
   shrunk.sizeBytes = "65536";
   list.Assign({shrunk});
   EXPECT_THROW(BuildMultiRom(Sources(), dir / "out.gbc"), base::FileError);
-  EXPECT_EQ(base::ReadFileBytes(dir / "out.gbc"), std::string("\x01\x02\x03", 3));
+  EXPECT_EQ(base::ReadFileBytes(dir / "out.gbc", veltor::testing::kReadAll),
+            std::string("\x01\x02\x03", 3));
 
   list.Assign({});
   lines.texts.clear();
@@ -272,7 +274,8 @@ TEST_F(BuildFixture, SaveAndFlashPaths) {
     EXPECT_EQ(writer.mode, 0600u);
     EXPECT_EQ(writer.links, 0u);  // no name in TempDir even while it is being flashed
     EXPECT_EQ(writer.name, "veltor.gbc");
-    EXPECT_EQ(base::ReadFileBytes(temp / "veltor.gbc"), std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(base::ReadFileBytes(temp / "veltor.gbc", veltor::testing::kReadAll),
+              std::string("\x01\x02\x03", 3));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
   }
   // A folder of that name is no obstacle either, and a build that throws leaves nothing.

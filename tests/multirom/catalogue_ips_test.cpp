@@ -29,7 +29,7 @@ TEST(ApplyIpsToCatalogueFile, PatchesTheFileAndBothGrids) {
   spec.contentEnd = 0x9000;
   const auto rom = dir / "game.gb";
   testing::WriteRom(rom, spec);
-  const std::string original = base::ReadFileBytes(rom);
+  const std::string original = base::ReadFileBytes(rom, veltor::testing::kReadAll);
 
   catalogue::RomCatalogue cat;
   catalogue::TRowInfo info;
@@ -54,8 +54,8 @@ TEST(ApplyIpsToCatalogueFile, PatchesTheFileAndBothGrids) {
   const CatalogueIpsResult r =
       ApplyIpsToCatalogueFile(cat, 0, dir / "fix.ips", list, titles, dir.Path(), true, log);
   EXPECT_EQ(r.backup, dir / "backup" / "game2.gb");
-  EXPECT_EQ(base::ReadFileBytes(r.backup), original);
-  const std::string patched = base::ReadFileBytes(rom);
+  EXPECT_EQ(base::ReadFileBytes(r.backup, veltor::testing::kReadAll), original);
+  const std::string patched = base::ReadFileBytes(rom, veltor::testing::kReadAll);
   EXPECT_EQ(patched.size(), original.size());  // full length, whatever the truncation size says
   EXPECT_EQ(patched.substr(0x134, 8), std::string("NEW NAME"));
   EXPECT_EQ(r.catalogueSize, 0x18000u);
@@ -74,7 +74,7 @@ TEST(ApplyIpsToCatalogueFile, PatchesTheFileAndBothGrids) {
   EXPECT_THROW(
       ApplyIpsToCatalogueFile(cat, 0, dir / "short.ips", list, titles, dir.Path(), false, log),
       base::FileError);
-  EXPECT_EQ(base::ReadFileBytes(rom), patched);
+  EXPECT_EQ(base::ReadFileBytes(rom, veltor::testing::kReadAll), patched);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(ListFileFixture, SavesAndLoadsEverything) {
   const auto file = dir / "games.vxl";
   ASSERT_TRUE(SaveListFile(list, store, file, log));
   EXPECT_EQ(lines.texts.back(), "MultiROM-list saved to\"games.vxl\"");
-  const auto saved = base::ReadTextLines(file);
+  const auto saved = base::ReadTextLines(file, veltor::testing::kReadAll);
   ASSERT_EQ(saved.size(), 33u);
   EXPECT_EQ(saved[0], "VELTOR v1.0 MultiROM-List");
   EXPECT_EQ(saved[2], "2");
@@ -96,7 +96,7 @@ TEST_F(ListFileFixture, PatchLinesGoneFilesAndBadFiles) {
   list.Assign({a, gone, c});
   const auto file = dir / "three.vxl";
   SaveListFile(list, store, file, log);
-  auto text = base::ReadTextLines(file);
+  auto text = base::ReadTextLines(file, veltor::testing::kReadAll);
   text[3 + 14] = ",3,,17";
   text[3 + 30 + 14] = "x";  // one character: nothing
   base::WriteTextLines(file, text);

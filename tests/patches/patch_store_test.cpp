@@ -48,7 +48,7 @@ TEST(PatchStore, ReadsAndWritesTheFileFormat) {
 
   std::filesystem::remove(file);
   ASSERT_TRUE(store.SavePatchStore(file));
-  EXPECT_EQ(base::ReadFileBytes(file), kSample);
+  EXPECT_EQ(base::ReadFileBytes(file, veltor::testing::kReadAll), kSample);
 }
 
 TEST(PatchStore, OddFilesAreTakenAsTheyCome) {
@@ -120,7 +120,7 @@ TEST(PatchStore, NothingToSaveLeavesTheFileAndAFailedSaveKeepsTheOldOne) {
   PatchStore empty;
   empty.assignments.push_back({"4B1F9E", "1"});
   EXPECT_TRUE(empty.SavePatchStore(file));
-  EXPECT_EQ(base::ReadFileBytes(file), "previous");
+  EXPECT_EQ(base::ReadFileBytes(file, veltor::testing::kReadAll), "previous");
 
   PatchStore store;
   store.NewPatch("4B1F9E", kKindGameGenie);
@@ -134,9 +134,9 @@ TEST(PatchStore, NothingToSaveLeavesTheFileAndAFailedSaveKeepsTheOldOne) {
     EXPECT_FALSE(store.SavePatchStore(file));
   }
   std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
-  EXPECT_EQ(base::ReadFileBytes(file), "previous");
+  EXPECT_EQ(base::ReadFileBytes(file, veltor::testing::kReadAll), "previous");
   ASSERT_TRUE(store.SavePatchStore(file));
-  const auto lines = base::ReadTextLines(file);
+  const auto lines = base::ReadTextLines(file, veltor::testing::kReadAll);
   ASSERT_EQ(lines.size(), 8u);  // the line break in the description became spaces
   EXPECT_EQ(lines[5], "two  lines");
 }

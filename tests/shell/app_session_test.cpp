@@ -63,10 +63,12 @@ TEST(AppSession, StartToExit) {
   session.FormClose();
   session.FormHide(0);
   EXPECT_TRUE(std::filesystem::exists(home / "settings.ini"));
-  EXPECT_NE(base::ReadFileBytes(home / "settings.ini").find((home / "roms").string()),
+  EXPECT_NE(base::ReadFileBytes(home / "settings.ini", veltor::testing::kReadAll)
+                .find((home / "roms").string()),
             std::string::npos);
-  EXPECT_EQ(base::ReadTextLines(home / "cache.dat").size(), 12u * 15);
-  EXPECT_EQ(base::ReadTextLines(home / "patch.dat")[0], "VELTOR v1.0 Patch Data");
+  EXPECT_EQ(base::ReadTextLines(home / "cache.dat", veltor::testing::kReadAll).size(), 12u * 15);
+  EXPECT_EQ(base::ReadTextLines(home / "patch.dat", veltor::testing::kReadAll)[0],
+            "VELTOR v1.0 Patch Data");
   EXPECT_FALSE(std::filesystem::exists(home / "log.txt"));  // no debug level given
 
   // The next start reads the stored settings and the cache; the patch counter moves on.
@@ -92,7 +94,7 @@ TEST(AppSession, DebugFileSecondInstanceAndClearedRegistry) {
     EXPECT_FALSE(second.FormCreate(true));
     second.FormClose();
     second.FormHide(0);
-    const auto lines = base::ReadTextLines(home / "log.txt");
+    const auto lines = base::ReadTextLines(home / "log.txt", veltor::testing::kReadAll);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "VELTOR v1.4 Debugfile");
     EXPECT_NE(lines[4].find("VELTOR already running. Terminating App."), std::string::npos);
@@ -112,7 +114,7 @@ TEST(AppSession, DebugFileSecondInstanceAndClearedRegistry) {
     first.FormClose();
     first.FormHide(2);
     EXPECT_FALSE(std::filesystem::exists(home / "settings.ini"));
-    const std::string log = base::ReadFileBytes(home / "log.txt");
+    const std::string log = base::ReadFileBytes(home / "log.txt", veltor::testing::kReadAll);
     for (const char* line :
          {"Initializing vars.", "Reading registry", "Reading VELTOR.INI.", "Reading USER.INI.",
           "Registerind VXL-files.", "Loading MultiROM-list", "Reading CACHE.DAT.",

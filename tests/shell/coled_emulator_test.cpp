@@ -75,7 +75,7 @@ TEST(UserIni, WritesInPlaceAppendsAndStartsNewFiles) {
   // A new file: separator, then the entry.
   coled::WriteUserIni(file, Entry("First", "1111", "AA"));
   EXPECT_EQ(
-      base::ReadTextLines(file),
+      base::ReadTextLines(file, veltor::testing::kReadAll),
       (std::vector<std::string>{
           sep, "First", "CRC: 0x1111/0xAA", "BGPalette: #313131 #003100 #000031 #000000",
           "OBJPalette: #311515 #003131 #000000", "WINPalette: #313131 #003100 #000031 #000000"}));
@@ -85,7 +85,7 @@ TEST(UserIni, WritesInPlaceAppendsAndStartsNewFiles) {
   coled::WriteUserIni(file, second);
   // The first game again: replaced in place; the separator after it stays.
   coled::WriteUserIni(file, Entry("", "1111", "AA"));
-  const auto lines = base::ReadTextLines(file);
+  const auto lines = base::ReadTextLines(file, veltor::testing::kReadAll);
   EXPECT_EQ(lines,
             (std::vector<std::string>{
                 sep, "", "CRC: 0x1111/0xAA", "BGPalette: #313131 #003100 #000031 #000000",
@@ -94,8 +94,8 @@ TEST(UserIni, WritesInPlaceAppendsAndStartsNewFiles) {
   // A hand-written file that is only space-led lines is written as a new one.
   base::WriteTextLines(file, {" comment", "  more"});
   coled::WriteUserIni(file, Entry("Third", "3333", "CC"));
-  EXPECT_EQ(base::ReadTextLines(file).front(), sep);
-  EXPECT_EQ(base::ReadTextLines(file)[1], "Third");
+  EXPECT_EQ(base::ReadTextLines(file, veltor::testing::kReadAll).front(), sep);
+  EXPECT_EQ(base::ReadTextLines(file, veltor::testing::kReadAll)[1], "Third");
 }
 
 TEST(UserIni, FindAndRemoveTheTwoPasses) {

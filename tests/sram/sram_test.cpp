@@ -33,7 +33,9 @@ std::string Pattern(std::size_t size, int seed) {
 
 struct SramFixture : LinkerFixture {
   SramFixture() : manager(linker, titles, log) {}
-  std::string Bytes(const std::filesystem::path& p) { return base::ReadFileBytes(p); }
+  std::string Bytes(const std::filesystem::path& p) {
+    return base::ReadFileBytes(p, veltor::testing::kReadAll);
+  }
   testing::TempDir dir;
   catalogue::TitleDatabase titles;
   SramManager manager;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
 
 namespace veltor::testing {
+
+// Tests read back what they wrote, whatever its size.
+inline constexpr std::uint64_t kReadAll = std::uint64_t{1} << 30;
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {

@@ -16,7 +16,7 @@ void LoadInto(const std::filesystem::path& file, std::vector<std::uint8_t>& into
   std::error_code ec;
   if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return;
   try {
-    const std::string bytes = base::ReadFileBytes(file);
+    const std::string bytes = base::ReadFileBytes(file, base::file_limit::kRomImage);
     std::copy_n(bytes.begin(), std::min(bytes.size(), into.size()), into.begin());
   } catch (const base::FileError&) {
   }

@@ -58,6 +58,7 @@ set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/ppdev.cpp
   src/platform/posix_file_access.cpp
   src/platform/process_launcher.cpp
+  src/platform/program_dir_lock.cpp
 )
 list(TRANSFORM VELTOR_PLATFORM_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

@@ -70,6 +70,27 @@ base::SettingsState CliSession::StoredSettings() const {
   return base::ReadAllSettings(store, Environment());
 }
 
+bool CliSession::LockProgramDir(std::string_view command) {
+  const std::string program = "veltor-cli " + std::string(command);
+  switch (lock_.Acquire(programDir_, program, platform::LockWaitFromEnvironment())) {
+    case platform::ProgramDirLock::Outcome::kHeld:
+      return true;
+    case platform::ProgramDirLock::Outcome::kBusy: {
+      const auto& h = lock_.LastHolder();
+      std::fprintf(stderr,
+                   "ERROR: The program folder %s is in use by %s (process %ld); nothing was done. "
+                   "Try again when it has finished.\n",
+                   programDir_.string().c_str(),
+                   h.program.empty() ? "another program" : h.program.c_str(), h.pid);
+      return false;
+    }
+    case platform::ProgramDirLock::Outcome::kError:
+      std::fprintf(stderr, "ERROR: %s\n", lock_.Error().c_str());
+      return false;
+  }
+  return false;
+}
+
 void CliSession::ReportWriteBackFailure(const std::string& message) {
   std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(message).c_str());
   writeBackFailed_ = true;

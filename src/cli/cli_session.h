@@ -14,6 +14,7 @@
 #include "base/runtime_error_report.h"
 #include "base/settings.h"
 #include "platform/posix_file_access.h"
+#include "platform/program_dir_lock.h"
 
 namespace veltor::cli {
 
@@ -88,6 +89,10 @@ class CliSession {
     }
   }
 
+  // Takes the program folder's lock for this command (waiting a few seconds for another
+  // writer); answers false after saying who holds it.
+  bool LockProgramDir(std::string_view command);
+
   // A file the run should have written back (settings, cache, patch store) was not: says which
   // and why on stderr, and the run fails whatever the command itself did.
   void ReportWriteBackFailure(const std::string& message);
@@ -105,6 +110,7 @@ class CliSession {
   base::RuntimeErrorReport errors_;
   std::filesystem::path programDir_;
   platform::PosixFileAccess files_;
+  platform::ProgramDirLock lock_;
   bool writeBackFailed_ = false;
 };
 

@@ -13,6 +13,9 @@ struct CommandInfo {
   const char* name;
   const char* synopsis;
   int (*run)(CliSession&, const Arguments&);
+  // Whether the command writes into the program folder (and so takes its lock). Commands that
+  // only look at files take none, so they run beside the desktop program.
+  bool writesProgramDir = true;
 };
 
 int RunHeaderCommand(CliSession& session, const Arguments& files);

@@ -13,24 +13,26 @@ namespace veltor::cli {
 namespace {
 
 constexpr CommandInfo kCommands[] = {
-    {"header", "header FILE...        show the cartridge header of each image", RunHeaderCommand},
-    {"strip", "strip FILE...         show how much of each image is content", RunStripCommand},
+    {"header", "header FILE...        show the cartridge header of each image", RunHeaderCommand,
+     false},
+    {"strip", "strip FILE...         show how much of each image is content", RunStripCommand,
+     false},
     {"scan",
      "scan [--use-cache] [--write-cache] [--strip] DIR...\n"
      "                        list the ROM images in the folders, as the catalogue shows them",
-     RunScanCommand},
+     RunScanCommand, false},
     {"titledb", "titledb lookup CRC CC look a game up in VELTOR.INI and USER.INI",
-     RunTitleDbCommand},
+     RunTitleDbCommand, false},
     {"gg",
      "gg decode CODE...     decode Game Genie codes\n"
      "  gg apply ROM OUT CODE...\n"
      "                        write a copy of ROM with the codes applied",
-     RunGgCommand},
+     RunGgCommand, false},
     {"ips",
      "ips apply ROM PATCH OUT\n"
      "                        write a copy of ROM with an IPS patch applied\n"
      "  ips scan PATCH        how far into an image an IPS patch writes",
-     RunIpsCommand},
+     RunIpsCommand, false},
     {"build",
      "build --out FILE [--cart 0|4|16|64] [--advanced-menu on|off] [--fore #RRGGBB]\n"
      "        [--back #RRGGBB] (--list LIST | [--no-strip] ROM...)\n"
@@ -199,6 +201,11 @@ int Main(int argc, char** argv) {
     return Usage((std::string(command->name) + " needs arguments").c_str());
   }
   CliSession session(options, argc > 0 ? argv[0] : nullptr);
+  bool writes = command->writesProgramDir;
+  if (std::string_view(command->name) == "scan") {
+    for (const auto& a : args) writes = writes || a == "--write-cache";
+  }
+  if (writes && !session.LockProgramDir(command->name)) return kExitFailed;
   return session.Guarded([&] { return command->run(session, args); });
 }
 

@@ -1,6 +1,8 @@
 // End-to-end: the console program over real files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <array>
@@ -290,6 +292,38 @@ TEST_F(CliFixture, ScansThatWriteTheCacheKeepEachOthersFolders) {
       veltor::base::ReadFileBytes(home / "cache.dat", veltor::testing::kReadAll);
   EXPECT_NE(cache.find((home / "a" / "game.gb").string()), std::string::npos);
   EXPECT_NE(cache.find((home / "b" / "game.gb").string()), std::string::npos);
+}
+
+TEST_F(CliFixture, OneWriterAtATimeAndNothingReportedAsDoneIsLost) {
+  // Eight colour-editor writes at once, each of its own game: every one lands.
+  std::string cmd;
+  for (int i = 0; i < 8; ++i) {
+    cmd += std::string(VELTOR_CLI_PATH) + " --home " + Quote(home.Path().string()) +
+           " coled write --crc 00" + std::to_string(10 + i) + " --cc AA --title Game" +
+           std::to_string(i) + " --cgb 2>/dev/null & ";
+  }
+  ASSERT_EQ(std::system((cmd + "wait").c_str()), 0);
+  const std::string ini = veltor::base::ReadFileBytes(home / "USER.INI", veltor::testing::kReadAll);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NE(ini.find("CRC: 0x00" + std::to_string(10 + i)), std::string::npos) << ini;
+  }
+
+  // A holder that does not let go: a writer gives up naming it, a reader runs beside it.
+  const int fd = ::open((home / "veltor.lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ASSERT_EQ(::ftruncate(fd, 0), 0);
+  ASSERT_EQ(::write(fd, "4242 veltor\n", 12), 12);
+  CliRun r =
+      RunCli(home, "coled write --crc 0099 --cc AA --title Late --cgb", "VELTOR_LOCK_WAIT_MS=200 ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("The program folder " + home.Path().string() +
+                       " is in use by veltor (process 4242)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(RunCli(home, "header " + Rom(), "VELTOR_LOCK_WAIT_MS=200 ").status, 0);
+  ::close(fd);
+  EXPECT_EQ(RunCli(home, "coled write --crc 0099 --cc AA --title Late --cgb").status, 0);
 }
 
 struct MultiRomCli : CliFixture {

@@ -1,6 +1,8 @@
 #include "base/activity_log.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "base/text_file.h"
 
@@ -38,7 +40,11 @@ std::string DebugStartLine(OsFamily os) {
 
 bool ActivityLog::StartDebugFile(OsFamily os, std::string_view executablePath) {
   if (!Debugging() || debugFile_.empty()) return false;
-  std::FILE* file = std::fopen(debugFile_.string().c_str(), "wb");
+  // Made anew, never opened through whatever stands at its name: the old file (or a link put
+  // there) is removed and the new one created exclusively, which follows no link.
+  std::error_code ec;
+  std::filesystem::remove(debugFile_, ec);
+  std::FILE* file = std::fopen(debugFile_.c_str(), "wbx");
   if (file == nullptr) return false;
   const std::string header = "VELTOR " + std::string(kVersionText) + " Debugfile\r\n\r\n" +
                              DebugStartLine(os) + "\r\nEXE: " + std::string(executablePath) +

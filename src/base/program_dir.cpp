@@ -53,7 +53,7 @@ ProgramDirChoice ResolveProgramDir(const ProgramDirInputs& in) {
   } else if (auto home = NonEmpty(in.home)) {
     base = fs::path(*home) / ".local" / "share";
   } else {
-    base = fs::temp_directory_path(ec);
+    return {fs::path(), ProgramDirSource::kNone};
   }
   return {base / "veltor", ProgramDirSource::kUserData};
 }
@@ -81,6 +81,7 @@ std::vector<fs::path> DefaultSeedDirs(const fs::path& executableDir) {
 }
 
 bool PrepareProgramDir(const ProgramDirChoice& choice, const std::vector<fs::path>& seedDirs) {
+  if (choice.source == ProgramDirSource::kNone) return false;
   std::error_code ec;
   fs::create_directories(choice.dir, ec);
   if (!fs::is_directory(choice.dir, ec)) return false;

@@ -21,7 +21,7 @@ struct ProgramDirInputs {
   std::optional<std::string> home;         // $HOME
 };
 
-enum class ProgramDirSource { kOption, kEnvironment, kExecutableDir, kUserData };
+enum class ProgramDirSource { kOption, kEnvironment, kExecutableDir, kUserData, kNone };
 
 struct ProgramDirChoice {
   std::filesystem::path dir;
@@ -31,7 +31,8 @@ struct ProgramDirChoice {
 // --home, else $VELTOR_HOME, else the executable's folder when it holds the menu ROM and can be
 // written (a portable or build-tree install), else $XDG_DATA_HOME/veltor (by default
 // ~/.local/share/veltor). Empty values count as unset, and a relative $XDG_DATA_HOME is ignored
-// as the base-directory rules say.
+// as the base-directory rules say. With none of them there is no folder of the user's own to
+// take (kNone, an empty dir): a shared one such as /tmp/veltor could be anyone's.
 ProgramDirChoice ResolveProgramDir(const ProgramDirInputs& inputs);
 
 // The inputs of this process: its environment and the folder of its executable.

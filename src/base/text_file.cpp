@@ -111,7 +111,10 @@ void WriteTextLines(const std::filesystem::path& path, const std::vector<std::st
 }
 
 bool AppendLineIfExists(const std::filesystem::path& path, std::string_view line) noexcept {
-  // "r+b" never creates the file, which is exactly the rule: no file, no output.
+  // "r+b" never creates the file, which is exactly the rule: no file, no output. A link that
+  // took the file's place is not written through.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return false;
   FilePtr file(std::fopen(path.string().c_str(), "r+b"));
   if (!file) return false;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;

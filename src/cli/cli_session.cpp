@@ -25,6 +25,7 @@ CliSession::CliSession(const GlobalOptions& options, const char* argv0)
   const base::ProgramDirInputs inputs = base::ProcessProgramDirInputs(options_.home, argv0);
   const base::ProgramDirChoice choice = base::ResolveProgramDir(inputs);
   programDir_ = choice.dir;
+  if (choice.source == base::ProgramDirSource::kNone) return;  // the command may need none
   if (!base::PrepareProgramDir(choice, base::DefaultSeedDirs(inputs.executableDir))) {
     std::fprintf(stderr, "WARNING: Cannot create the program folder %s.\n",
                  programDir_.string().c_str());

@@ -16,6 +16,9 @@ struct CommandInfo {
   // Whether the command writes into the program folder (and so takes its lock). Commands that
   // only look at files take none, so they run beside the desktop program.
   bool writesProgramDir = true;
+  // Whether it reads anything there (settings, title database); those that need nothing of it
+  // run even where no program folder can be found.
+  bool needsProgramDir = true;
 };
 
 int RunHeaderCommand(CliSession& session, const Arguments& files);

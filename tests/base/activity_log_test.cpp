@@ -105,6 +105,20 @@ TEST_F(LogFixture, DeletingTheFileStopsDebugOutputSilently) {
   EXPECT_EQ(sink.texts, std::vector<std::string>{"still shown"});
 }
 
+TEST_F(LogFixture, TheDebugFileIsNeverWrittenThroughALink) {
+  WriteTextLines(dir / "victim", {"precious"});
+  std::filesystem::create_symlink(dir / "victim", dir / "log.txt");
+  log.SetDebugLevel(1);
+  ASSERT_TRUE(log.StartDebugFile(OsFamily::kOther, "veltor"));  // made anew in the link's place
+  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "log.txt")));
+  // A link put there while the program runs is not followed either.
+  std::filesystem::remove(dir / "log.txt");
+  std::filesystem::create_symlink(dir / "victim", dir / "log.txt");
+  log.LogDebug("trace");
+  EXPECT_EQ(ReadTextLines(dir / "victim", veltor::testing::kReadAll),
+            std::vector<std::string>{"precious"});
+}
+
 TEST_F(LogFixture, UncreatableDebugFileDoesNotStopStartUp) {
   log.SetDebugFile(dir / "missing-folder" / "log.txt");
   log.SetDebugLevel(1);

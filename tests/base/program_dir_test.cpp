@@ -39,6 +39,10 @@ TEST(ResolveProgramDir, OrderOfPrecedence) {
   in.xdgDataHome = "relative/dir";  // ignored: only absolute paths count
   EXPECT_EQ(ResolveProgramDir(in).dir, "/home/ada/.local/share/veltor");
   EXPECT_EQ(ResolveProgramDir(in).source, ProgramDirSource::kUserData);
+
+  in.home.reset();  // nothing of the user's own: no shared folder in its place
+  EXPECT_EQ(ResolveProgramDir(in).source, ProgramDirSource::kNone);
+  EXPECT_TRUE(ResolveProgramDir(in).dir.empty());
 }
 
 TEST(ResolveProgramDir, AReadOnlyExecutableFolderIsNotUsed) {

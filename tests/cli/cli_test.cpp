@@ -326,6 +326,24 @@ TEST_F(CliFixture, OneWriterAtATimeAndNothingReportedAsDoneIsLost) {
   EXPECT_EQ(RunCli(home, "coled write --crc 0099 --cc AA --title Late --cgb").status, 0);
 }
 
+TEST_F(CliFixture, NoFolderOfTheUsersOwnIsNoSharedFolderEither) {
+  // The program alone in a folder (no menu ROM beside it: not a portable install), and an
+  // environment without HOME, XDG_DATA_HOME or VELTOR_HOME.
+  std::filesystem::create_directories(home / "bin");
+  std::filesystem::copy_file(VELTOR_CLI_PATH, home / "bin" / "veltor-cli");
+  const std::string cli = Quote((home / "bin" / "veltor-cli").string());
+  const std::string env = "env -u HOME -u XDG_DATA_HOME -u VELTOR_HOME ";
+  const std::string err = Quote((home / "err.txt").string());
+  EXPECT_EQ(std::system((env + cli + " header " + Rom() + " >/dev/null 2>" + err).c_str()), 0);
+  const int raw = std::system((env + cli + " list show x.vxl 2>" + err).c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_NE(veltor::base::ReadFileBytes(home / "err.txt", veltor::testing::kReadAll)
+                .find("no program folder of your own"),
+            std::string::npos);
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::temp_directory_path() / "veltor" / "veltor.lock"));
+}
+
 struct MultiRomCli : CliFixture {
   MultiRomCli() {
     veltor::testing::WriteDemoRomSet(home / "roms");

@@ -90,7 +90,7 @@ void Dump64Mbit(benchmark::State& state, linker::PortMode mode) {
     dumper::RomDumper d(rig.linker, titles, log);
     d.bankCount = 512;
     const std::uint64_t before = rig.device.counters.Total();
-    benchmark::DoNotOptimize(d.DumpCartridge(out, false));
+    benchmark::DoNotOptimize(d.DumpCartridge(out));
     accesses += rig.device.counters.Total() - before;
   }
   state.counters["accesses_per_byte"] =

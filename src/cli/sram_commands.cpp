@@ -143,14 +143,27 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
     dumper.onBank = [&] {
       if (l.flags.abortRequested) dumper.abortRequested = true;  // Ctrl+C
     };
-    const dumper::RomDumper::Outcome o = dumper.DumpCartridge(out, headerTitle);
+    // A folder for OUT takes the name the dumper's save dialog would propose.
+    std::filesystem::path file = out;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+      std::string name = dumper.SuggestedDumpFileName(headerTitle);
+      for (char& c : name) {
+        if (c == '/' || c == '\0') c = '_';  // a title is no path
+      }
+      if (name.empty() || name == "." || name == "..") name = "dump";
+      file /= name + ".gb";
+    }
+    const dumper::RomDumper::Outcome o = dumper.DumpCartridge(file);
     dumper.Hidden();
     if (session.Json()) {
       JsonWriter j;
       j.BeginObject()
           .Field("banks", std::int64_t{o.banks})
           .Field("bytes", static_cast<std::int64_t>(o.bytes))
+          .Field("file", file.string())
           .Field("outcome", o.aborted        ? "Dumping-process aborted by user."
+                            : o.linkerGone   ? "Dumping failed, Paravox not answering."
                             : o.verifyFailed ? "Dumping failed, verify error."
                                              : "Dump OK.");
       cart.link.ReportStats(&j);

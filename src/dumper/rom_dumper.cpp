@@ -40,16 +40,17 @@ std::string RomDumper::BankCountText() const {
   return "(= " + rom::FormatFloat(bankCount * 0.125) + " Mbit)";
 }
 
-RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file,
-                                            bool headerTitleAsDefault) {
+std::string RomDumper::SuggestedDumpFileName(bool headerTitleAsDefault) {
+  return headerTitleAsDefault ? base::TrimBlanks(linker_.ReadCartHeader(0).title) : dumpDefaultName;
+}
+
+RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file) {
   Outcome out;
   abortRequested = false;
-  const std::string name =
-      headerTitleAsDefault ? base::TrimBlanks(linker_.ReadCartHeader(0).title) : dumpDefaultName;
   gaugeHint = true;
   linker_.SetMapperType();
   if (linker_.cartSizeMbit != 0) linker_.mapperType = linker::mapper::kFlash;
-  log_.LogActivity("Dumping cart \"" + name + "\" to \"" + file.string() + "\".");
+  log_.LogActivity("Dumping cart \"" + dumpDefaultName + "\" to \"" + file.string() + "\".");
   base::AtomicFileWriter writer(file);
   const int n = std::clamp(bankCount, 1, 512);
   gaugeMax = n;
@@ -63,6 +64,12 @@ RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file,
       if (abortRequested) break;
     }
     if (!verified && !abortRequested) out.verifyFailed = true;
+    // A linker that went away reads as 0xFF, the same every time, so the verify cannot tell:
+    // the linker is asked itself, and the dump ends there without this bank.
+    if (!linker_.ReprobeLinker()) {
+      out.linkerGone = true;
+      break;
+    }
     // The bank goes into the file whatever the verify said.
     writer.Write(linker_.bankBuffer.data(), 16384);
     ++out.banks;
@@ -70,10 +77,16 @@ RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file,
     gaugeProgress = i + 1;
     gaugeCaption = std::to_string((i + 1) * 100 / n) + " %";
   }
-  writer.Commit();
+  // What was read is kept (as after a verify error), but never over a file of the same name
+  // when nothing at all could be read.
+  if (out.banks > 0) writer.Commit();
   gaugeHint = false;
   out.aborted = abortRequested;
-  if (!out.verifyFailed && !out.aborted) {
+  if (out.linkerGone) {
+    log_.LogActivity("Dumping failed, Paravox not answering.");
+    gaugeCaption = "Paravox not answering";
+  }
+  if (!out.verifyFailed && !out.linkerGone && !out.aborted) {
     log_.LogActivity("Dump OK.");
     gaugeCaption = "100% ... Dump OK";
   }

@@ -26,15 +26,19 @@ class RomDumper {
 
   struct Outcome {
     bool verifyFailed = false;
+    bool linkerGone = false;  // the linker stopped answering: the rest was not read
     bool aborted = false;
     int banks = 0;  // written
     std::uint64_t bytes = 0;
     std::string caption;  // the gauge's last caption
-    bool Ok() const { return !verifyFailed && !aborted; }
+    bool Ok() const { return !verifyFailed && !linkerGone && !aborted; }
   };
-  // Dumps `bankCount` banks into `file` (replacing it). Throws base::FileError when the file
-  // cannot be written.
-  Outcome DumpCartridge(const std::filesystem::path& file, bool headerTitleAsDefault);
+  // The file name the save dialog proposes: the header title read again (blanks trimmed) when
+  // `headerTitleAsDefault`, else DumpDefaultName (the database's alias when it knows the game).
+  std::string SuggestedDumpFileName(bool headerTitleAsDefault);
+  // Dumps `bankCount` banks into `file` (replacing it); the log names the game by
+  // DumpDefaultName. Throws base::FileError when the file cannot be written.
+  Outcome DumpCartridge(const std::filesystem::path& file);
   // The window was hidden: the mapper type goes back to the flash cartridge's.
   void Hidden() { linker_.mapperType = linker::mapper::kFlash; }
 

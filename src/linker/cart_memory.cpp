@@ -169,9 +169,11 @@ LinkerResult Linker::ReadSramBankVerified(std::uint8_t bank) {
     if (const LinkerResult r = ReadSramBank(bank); r != result::kOk) return r;
     std::copy_n(bankBuffer.begin(), 8192, first.begin());
     if (const LinkerResult r = ReadSramBank(bank); r != result::kOk) return r;
-    if (std::equal(first.begin(), first.end(), bankBuffer.begin())) return result::kOk;
+    if (std::equal(first.begin(), first.end(), bankBuffer.begin())) {
+      return ReprobeLinker() ? result::kOk : result::kLinkerGone;
+    }
   }
-  return result::kSramUnstable;
+  return ReprobeLinker() ? result::kSramUnstable : result::kLinkerGone;
 }
 
 LinkerResult Linker::WriteSramBankVerified(std::uint8_t bank) {
@@ -179,10 +181,13 @@ LinkerResult Linker::WriteSramBankVerified(std::uint8_t bank) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (const LinkerResult r = WriteSramBank(bank); r != result::kOk) return r;
     if (const LinkerResult r = ReadSramBank(bank); r != result::kOk) return r;
-    if (std::equal(data.begin(), data.end(), bankBuffer.begin())) return result::kOk;
+    if (std::equal(data.begin(), data.end(), bankBuffer.begin())) {
+      return ReprobeLinker() ? result::kOk : result::kLinkerGone;
+    }
     std::copy(data.begin(), data.end(), bankBuffer.begin());
   }
-  return result::kSramUnstable;
+  // Writes to a linker that went away read back as 0xFF: unstable unless the linker says why.
+  return ReprobeLinker() ? result::kSramUnstable : result::kLinkerGone;
 }
 
 }  // namespace veltor::linker

@@ -28,6 +28,9 @@ inline constexpr std::uint8_t kBankBeyondChip = 9;
 inline constexpr std::uint8_t kSramBankTooHigh = 10;
 inline constexpr std::uint8_t kStatusTimeout = 13;
 inline constexpr std::uint8_t kSramUnstable = 14;
+// The linker stopped answering during the transfer: what was read is all 0xFF, which reads back
+// the same every time, so only asking the linker itself tells.
+inline constexpr std::uint8_t kLinkerGone = 15;
 }  // namespace result
 using LinkerResult = std::uint8_t;
 

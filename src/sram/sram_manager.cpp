@@ -302,6 +302,18 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
   return ok;
 }
 
+void SramManager::LogBankError(int bank, linker::LinkerResult r, bool memoToo) {
+  const std::string text =
+      r == linker::result::kLinkerGone
+          ? "SRAM transfer failed at bank " + std::to_string(bank) + ": Paravox not answering."
+          : "SRAM Verify Error at bank " + std::to_string(bank) + ".";
+  if (memoToo) {
+    SramLog(text);
+  } else {
+    log_.LogActivity(text);
+  }
+}
+
 void SramManager::LogFileError(int number, bool writing, const std::filesystem::path& file) {
   SramLog("IO-Error " + std::to_string(number) + (writing ? " writing" : " reading") +
           " SRAM-file \"" + file.string() + "\"");
@@ -332,8 +344,8 @@ bool SramManager::ReadSaveFile(const std::filesystem::path& file, std::size_t ne
 }
 
 bool SramManager::SaveMbc2(const std::filesystem::path& file) {
-  if (linker_.ReadSramBankVerified(0) != linker::result::kOk) {
-    SramLog("SRAM Verify Error at bank 0.");
+  if (const auto r = linker_.ReadSramBankVerified(0); r != linker::result::kOk) {
+    LogBankError(0, r);
     return true;
   }
   std::string bytes(8192, '\0');
@@ -349,8 +361,8 @@ bool SramManager::LoadMbc2(const std::filesystem::path& file) {
   for (std::size_t i = 0; i < 8192; ++i) {
     linker_.bankBuffer[i] = static_cast<std::uint8_t>(0xF0 | (data[i % 512] & 0x0F));
   }
-  if (linker_.WriteSramBankVerified(0) != linker::result::kOk) {
-    SramLog("SRAM Verify Error at bank 0.");
+  if (const auto r = linker_.WriteSramBankVerified(0); r != linker::result::kOk) {
+    LogBankError(0, r);
     return true;
   }
   return false;
@@ -358,9 +370,9 @@ bool SramManager::LoadMbc2(const std::filesystem::path& file) {
 
 bool SramManager::SaveSramSlots(std::uint8_t bank, int first, int end, bool nibbles,
                                 const std::filesystem::path& file) {
-  if (linker_.ReadSramBankVerified(bank) != linker::result::kOk) {
+  if (const auto r = linker_.ReadSramBankVerified(bank); r != linker::result::kOk) {
     // Nothing is written, and an existing save of that name is left as it was.
-    log_.LogActivity("SRAM Verify Error at bank " + std::to_string(bank) + ".");
+    LogBankError(bank, r, false);
     return true;
   }
   std::string bytes;
@@ -384,8 +396,12 @@ bool SramManager::SaveSramBanks(int first, int end, const std::filesystem::path&
   try {
     base::AtomicFileWriter writer(file);
     for (int i = first; i < end || i == first; ++i) {
-      if (linker_.ReadSramBankVerified(static_cast<std::uint8_t>(i)) != linker::result::kOk) {
-        SramLog("SRAM Verify Error at bank " + std::to_string(i) + ".");
+      if (const auto r = linker_.ReadSramBankVerified(static_cast<std::uint8_t>(i));
+          r != linker::result::kOk) {
+        LogBankError(i, r);
+        // Nothing more comes from a linker that went away, and its 0xFF must not replace a
+        // save file that is already there.
+        if (r == linker::result::kLinkerGone) return true;
         error = true;
       }
       // Written whatever the verify said: what could be read is salvaged.
@@ -403,8 +419,8 @@ bool SramManager::LoadSramSlots(std::uint8_t bank, int first, int end, bool nibb
                                 const std::filesystem::path& file) {
   std::string data;
   if (!ReadSaveFile(file, nibbles ? 512 : 2048, data)) return true;
-  if (linker_.ReadSramBankVerified(bank) != linker::result::kOk) {
-    log_.LogActivity("SRAM Verify Error at bank " + std::to_string(bank) + ".");
+  if (const auto r = linker_.ReadSramBankVerified(bank); r != linker::result::kOk) {
+    LogBankError(bank, r, false);
     return true;
   }
   for (int i = first; i < end || i == first; ++i) {
@@ -418,8 +434,8 @@ bool SramManager::LoadSramSlots(std::uint8_t bank, int first, int end, bool nibb
       }
     }
   }
-  if (linker_.WriteSramBankVerified(bank) != linker::result::kOk) {
-    SramLog("SRAM Verify Error at bank " + std::to_string(bank) + ".");
+  if (const auto r = linker_.WriteSramBankVerified(bank); r != linker::result::kOk) {
+    LogBankError(bank, r);
     return true;
   }
   return false;
@@ -446,8 +462,10 @@ bool SramManager::LoadSramBanks(int first, int end, const std::filesystem::path&
       LogFileError(base::io_error::kDiskReadError, false, file);
       return true;
     }
-    if (linker_.WriteSramBankVerified(static_cast<std::uint8_t>(i)) != linker::result::kOk) {
-      SramLog("SRAM Verify Error at bank " + std::to_string(i) + ".");
+    if (const auto r = linker_.WriteSramBankVerified(static_cast<std::uint8_t>(i));
+        r != linker::result::kOk) {
+      LogBankError(i, r);
+      if (r == linker::result::kLinkerGone) return true;
       error = true;
     }
   }

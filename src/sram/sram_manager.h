@@ -65,6 +65,8 @@ class SramManager {
   void AnalyseSingleGame(const rom::RomHeaderSummary& header);
   int CartSramBanks() const { return linker_.cartSizeMbit == 4 ? 4 : 16; }
   bool Transfer(int row, const std::filesystem::path& file, bool saving);
+  // The verify's line, or that the linker went away; `memoToo` puts it on the page's memo too.
+  void LogBankError(int bank, linker::LinkerResult r, bool memoToo = true);
   void LogFileError(int number, bool writing, const std::filesystem::path& file);
   // The whole save file at once (atomically); answers true on an error, which it logs.
   bool WriteSaveFile(const std::filesystem::path& file, std::string_view bytes);

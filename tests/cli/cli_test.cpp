@@ -492,7 +492,12 @@ TEST_F(MultiRomCli, SramAndDump) {
 
   r = RunCli(home, "--json dump " + Quote((home / "d.gb").string()) + " --banks 3");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "{\"banks\":3,\"bytes\":49152,\"outcome\":\"Dump OK.\"}\n");
+  EXPECT_EQ(r.out, "{\"banks\":3,\"bytes\":49152,\"file\":\"" + (home / "d.gb").string() +
+                       "\",\"outcome\":\"Dump OK.\"}\n");
+  // A folder for OUT: the file is named as the dumper's save dialog would propose it.
+  r = RunCli(home, "--json dump " + Quote(home.Path().string()) + " --banks 1 --header-title");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"file\":\"" + home.Path().string() + "/"), std::string::npos) << r.out;
 
   // An ordinary cartridge of four banks, dumped with three.
   r = RunCli(home, "--virtual-cart rom:" + Demo("tetro_drop.gb") + " --json cart header");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../linker/linker_fixture.h"
+#include "base/atomic_file.h"
 #include "base/text_file.h"
+#include "rom/hex.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
 
@@ -65,7 +67,7 @@ TEST(RomDumper, DumpsTheChosenBanks) {
   const auto rom = f.Insert(65536, 0x01, "FOUR BANKS");
   f.dumper.RefreshDumperHeader();
   f.dumper.bankCount = 3;
-  const RomDumper::Outcome out = f.dumper.DumpCartridge(f.dir / "dump.gb", false);
+  const RomDumper::Outcome out = f.dumper.DumpCartridge(f.dir / "dump.gb");
   EXPECT_TRUE(out.Ok());
   EXPECT_EQ(out.bytes, 49152u);
   EXPECT_EQ(f.Dumped(), std::string(rom.begin(), rom.begin() + 49152));
@@ -83,7 +85,7 @@ TEST(RomDumper, TwoMebibyteMbc1GameReadsBanks0x20And0x40And0x60) {
   auto rom = f.Insert(2 * 1024 * 1024, 0x03, "BIG MBC1");
   f.dumper.RefreshDumperHeader();
   EXPECT_EQ(f.dumper.bankCount, 128);
-  const RomDumper::Outcome out = f.dumper.DumpCartridge(f.dir / "dump.gb", true);
+  const RomDumper::Outcome out = f.dumper.DumpCartridge(f.dir / "dump.gb");
   EXPECT_TRUE(out.Ok());
   const std::string dumped = f.Dumped();
   ASSERT_EQ(dumped.size(), rom.size());
@@ -101,7 +103,7 @@ TEST(RomDumper, VerifyErrorsAndAbort) {
   f.Insert(65536, 0x00, "UNSTABLE");
   f.dumper.RefreshDumperHeader();
   f.device.faults.readFlipProbability = 0.01;
-  RomDumper::Outcome out = f.dumper.DumpCartridge(f.dir / "dump.gb", false);
+  RomDumper::Outcome out = f.dumper.DumpCartridge(f.dir / "dump.gb");
   EXPECT_TRUE(out.verifyFailed);
   EXPECT_EQ(out.bytes, 65536u);  // written completely all the same
   EXPECT_EQ(f.lines.texts.back(), "Dumping failed, verify error.");
@@ -115,12 +117,52 @@ TEST(RomDumper, VerifyErrorsAndAbort) {
   g.dumper.onBank = [&] {
     if (++reads == 5) g.dumper.abortRequested = true;  // Ctrl+C while the fifth bank is read
   };
-  out = g.dumper.DumpCartridge(g.dir / "dump.gb", false);
+  out = g.dumper.DumpCartridge(g.dir / "dump.gb");
   EXPECT_TRUE(out.aborted);
   EXPECT_EQ(out.banks, 5);
   EXPECT_EQ(g.lines.texts.back(), "Dumping-process aborted by user.");
   EXPECT_EQ(out.caption, "Aborted by user");
   EXPECT_FALSE(g.dumper.abortRequested);
+}
+
+TEST(RomDumper, TheLogNamesTheAliasWhateverTheFileIsCalled) {
+  DumpFixture f;
+  const auto rom = f.Insert(32768, 0x00, "  PADDED  ");
+  const auto h = rom::ParseRomHeader(rom);
+  base::WriteFileAtomically(f.dir / "VELTOR.INI", "Padded Deluxe\r\nCRC: 0x" +
+                                                      rom::WordToHex(h.globalChecksum) + "/0x" +
+                                                      rom::ByteToHex(h.headerChecksum) + "\r\n");
+  catalogue::ReloadTitleDatabase(f.titles, f.dir.Path());
+  f.dumper.RefreshDumperHeader();
+  EXPECT_EQ(f.dumper.SuggestedDumpFileName(false), "Padded Deluxe");
+  EXPECT_EQ(f.dumper.SuggestedDumpFileName(true), "PADDED");  // the header's, blanks trimmed
+  f.lines.texts.clear();
+  f.dumper.DumpCartridge(f.dir / "PADDED.gb");
+  EXPECT_EQ(f.lines.texts.front(),
+            "Dumping cart \"Padded Deluxe\" to \"" + (f.dir / "PADDED.gb").string() + "\".");
+}
+
+TEST(RomDumper, ALinkerThatGoesAwayIsNoGoodDump) {
+  DumpFixture f;
+  f.Insert(163840, 0x19, "TEN BANKS");
+  f.dumper.RefreshDumperHeader();
+  base::WriteFileAtomically(f.dir / "dump.gb", "an older dump");
+  f.device.faults.vanishAfter = f.device.counters.Total() + 50000;  // gone in the second bank
+  RomDumper::Outcome out = f.dumper.DumpCartridge(f.dir / "dump.gb");
+  EXPECT_TRUE(out.linkerGone);
+  EXPECT_FALSE(out.Ok());
+  EXPECT_EQ(out.banks, 1);
+  EXPECT_EQ(f.lines.texts.back(), "Dumping failed, Paravox not answering.");
+  EXPECT_EQ(f.Dumped().size(), 16384u);  // the bank that was read, nothing made up
+
+  // Noise that flips a bit in every read never reads the same twice: every bank fails.
+  DumpFixture g;
+  g.Insert(65536, 0x00, "NOISY");
+  g.dumper.RefreshDumperHeader();
+  g.device.faults.readFlipProbability = 1;
+  out = g.dumper.DumpCartridge(g.dir / "dump.gb");
+  EXPECT_TRUE(out.verifyFailed);
+  EXPECT_EQ(g.lines.texts.back(), "Dumping failed, verify error.");
 }
 
 }  // namespace

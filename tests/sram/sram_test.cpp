@@ -299,5 +299,29 @@ TEST(SramTransfers, VerifyFailuresAreReported) {
   EXPECT_EQ(f.lines.texts.back().rfind("IO-Error ", 0), 0u);
 }
 
+TEST(SramTransfers, ALinkerThatGoesAwayIsNoTransfer) {
+  SramFixture f;
+  f.InsertFlash(16, PortMode::kEpp);
+  f.linker.sramAnalysed = true;
+  f.manager.rows = {{"WHOLE", "256 kBit", 4, 4, 0}, {"SLOT", "16 kBit", 2, 5, 8}};
+  base::WriteFileAtomically(f.dir / "old.sav", "previous save");
+  base::WriteFileAtomically(f.dir / "in.sav", Pattern(32768, 2));
+  struct Case {
+    int row;
+    bool saving;
+  } cases[] = {{1, true}, {1, false}, {2, true}, {2, false}};
+  for (const auto& c : cases) {
+    f.device.faults.vanishAfter = f.device.counters.Total() + 10000;  // inside the first bank
+    const auto file = f.dir / (c.saving ? "old.sav" : "in.sav");
+    EXPECT_FALSE(c.saving ? f.manager.SaveSelectedSram(c.row, file)
+                          : f.manager.LoadSelectedSram(c.row, file))
+        << c.row << c.saving;
+    EXPECT_NE(f.lines.texts.back().find("Paravox not answering"), std::string::npos)
+        << c.row << c.saving << f.lines.texts.back();
+    EXPECT_TRUE(f.Bytes(f.dir / "old.sav") == "previous save");  // no 0xFF over a real save
+    f.device.faults.vanishAfter = 0;
+  }
+}
+
 }  // namespace
 }  // namespace veltor::sram

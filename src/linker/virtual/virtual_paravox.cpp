@@ -98,9 +98,10 @@ std::uint8_t VirtualParavox::ReadSelected() {
       const auto address = static_cast<std::uint16_t>(addressHigh_ << 8 | addressLow_);
       std::uint8_t v = cart_->Read(address, Now());
       if (faults.readFlipProbability > 0) {
-        noise_ = noise_ * 1664525u + 1013904223u;
-        if (static_cast<double>(noise_ >> 8) / 16777216.0 < faults.readFlipProbability) {
-          v ^= static_cast<std::uint8_t>(1u << (noise_ & 7));
+        // Independent draws for whether and which bit: two reads of the same bytes must not
+        // come back wrong in the same way, or a verify would pass them.
+        if (std::uniform_real_distribution<double>(0.0, 1.0)(noise_) < faults.readFlipProbability) {
+          v ^= static_cast<std::uint8_t>(1u << std::uniform_int_distribution<int>(0, 7)(noise_));
         }
       }
       if (mode_ == 0x81 || mode_ == 0x83) ++addressLow_;

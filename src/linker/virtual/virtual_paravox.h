@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <random>
 
 #include "base/clock.h"
 #include "linker/port_io.h"
@@ -67,7 +68,7 @@ class VirtualParavox final : public PortIo {
   std::uint8_t addressLow_ = 0;
   std::uint8_t addressHigh_ = 0;
   std::uint8_t mode_ = 0;
-  std::uint32_t noise_ = 0x9E3779B9;
+  std::mt19937_64 noise_{0x9E3779B97F4A7C15u};  // fixed seed: a run can be repeated
 };
 
 }  // namespace veltor::linker::virt

@@ -38,6 +38,11 @@ int RunCartCommand(CliSession& session, const Arguments& args);
 int RunColedCommand(CliSession& session, const Arguments& args);
 int RunEmulatorCommand(CliSession& session, const Arguments& args);
 
+// A path typed on the command line as the program stores it: relative paths resolved against
+// the current folder (lexically, links left as they are), so lists and the cache name the same
+// file from wherever they are read.
+std::string FullPath(const std::string& typed);
+
 // Refuses option-like arguments of commands that take only files: 0, or the usage status.
 int RejectOptions(const char* command, const Arguments& args);
 

@@ -1,9 +1,11 @@
 // veltor-cli: the console front end.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/debug_level.h"
 #include "cli/cli_session.h"
@@ -121,6 +123,16 @@ int Usage(const char* problem) {
 }  // namespace
 
 int UsageError(const std::string& problem) { return Usage(problem.c_str()); }
+
+std::string FullPath(const std::string& typed) {
+  if (typed.empty()) return typed;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(typed, ec);
+  if (ec) return typed;
+  std::string text = full.lexically_normal().string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();  // "roms/" names the folder roms
+  return text;
+}
 
 int RejectOptions(const char* command, const Arguments& args) {
   for (const auto& a : args) {

@@ -45,7 +45,8 @@ struct ListSession {
   // ROM files as a drop adds them; the ones left out are named.
   bool AddRoms(const std::vector<std::string>& roms, bool strip) {
     bool all = true;
-    for (const auto& rom : roms) {
+    for (const auto& typed : roms) {
+      const std::string rom = FullPath(typed);
       if (!list.AddFile(rom, strip, &cat, session.Files())) {
         std::fprintf(stderr,
                      "WARNING: %s was left out: no such file, not a Game Boy image, a game "
@@ -222,7 +223,7 @@ int RunListMake(CliSession& session, const Arguments& args) {
     ls.AddRoms(roms, strip);
     // Games that use the common SRAM area; a game without SRAM has nothing to share.
     for (const auto& rom : shared) {
-      const int i = ls.list.FindFile(rom);
+      const int i = ls.list.FindFile(FullPath(rom));
       if (i < 0) continue;
       multirom::MultiRomEntry& e = ls.list.MutableEntry(i);
       if (e.sramKbit == "0") {

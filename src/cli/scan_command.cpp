@@ -73,7 +73,7 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
     } else if (!a.empty() && a[0] == '-') {
       return UsageError("scan: unknown option " + a);
     } else {
-      folders.push_back(a);
+      folders.push_back(FullPath(a));
     }
   }
   if (folders.empty()) return UsageError("scan needs at least one DIR");

@@ -185,7 +185,11 @@ void SramManager::AnalyseMulticart() {
       f += banks;
       rows.push_back(std::move(row));
     }
-    bank += 1 << (h.romSizeCode + 1);
+    // A game takes 2 << code banks. Codes beyond any cartridge (0x1E, 0x3E, 0xFF, ...) would
+    // overflow the step; they reach past the chip, which ends the walk like any other end.
+    const int shift = h.romSizeCode + 1;
+    if (shift >= 30 || bank + (1 << shift) > linker_.cartBankCount) break;
+    bank += 1 << shift;
   }
   if (rows.empty()) {
     SramLog("No SRAM-Games found.");

@@ -344,6 +344,26 @@ TEST_F(CliFixture, NoFolderOfTheUsersOwnIsNoSharedFolderEither) {
       std::filesystem::exists(std::filesystem::temp_directory_path() / "veltor" / "veltor.lock"));
 }
 
+TEST_F(CliFixture, PathsTypedRelativeAreStoredInFull) {
+  const std::string cd = "cd " + Quote(home.Path().string()) + " && ";
+  CliRun r = RunCli(home, "list make --out l.vxl --share ./cave.gb", cd);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunCli(home, "--json list show " + Quote((home / "l.vxl").string()), "cd / && ");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"file\":\"" + (home / "cave.gb").string() + "\""), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"share\":\"Yes\""), std::string::npos) << r.out;
+  std::filesystem::create_directories(home / "roms");
+  std::filesystem::copy_file(home / "cave.gb", home / "roms" / "x.gb");
+  r = RunCli(home, "--json scan --write-cache roms/", cd);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"file\":\"" + (home / "roms" / "x.gb").string() + "\""), std::string::npos)
+      << r.out;
+  EXPECT_NE(veltor::base::ReadFileBytes(home / "cache.dat", veltor::testing::kReadAll)
+                .find((home / "roms" / "x.gb").string()),
+            std::string::npos);
+}
+
 struct MultiRomCli : CliFixture {
   MultiRomCli() {
     veltor::testing::WriteDemoRomSet(home / "roms");

@@ -232,6 +232,27 @@ TEST(SramAnalysis, MulticartPrefixesSavesBeyondTheSixteenBanks) {
   }
 }
 
+TEST(SramAnalysis, EveryRomSizeByteEndsTheMulticartWalk) {
+  for (int code : {0x00, 0x07, 0x08, 0x1D, 0x1E, 0x1F, 0x3E, 0x7F, 0xFF}) {
+    SramFixture f;
+    virt::FlashCartridge& cart = f.InsertFlash(64, PortMode::kEpp);
+    auto put = [&](int bank, const std::string& title, int romSizeCode) {
+      testing::RomSpec s;
+      s.title = title;
+      s.ramSizeCode = 2;
+      s.cartType = 0x03;
+      s.romSizeCode = static_cast<std::uint8_t>(romSizeCode);
+      const auto image = testing::BuildRom(s);
+      std::copy(image.begin(), image.end(), cart.Chip().Data().begin() + bank * 16384);
+    };
+    put(0, "TUVIMS MULTI", 0);
+    put(2, "ODD SIZE", code);
+    f.manager.AnalyseCartSram();  // ends, whatever the byte says
+    ASSERT_FALSE(f.manager.rows.empty()) << code;
+    EXPECT_EQ(f.manager.rows.front().title.substr(0, 8), "ODD SIZE") << code;
+  }
+}
+
 TEST(SramAnalysis, CameraAndMbc2AndRefusals) {
   SramFixture f;
   testing::RomSpec camera;

@@ -80,4 +80,18 @@ SortState HeadingClicked(const SortState& current, std::size_t gridColumn) {
   return {gridColumn, again};
 }
 
+SortState SortStateAfterColumnMove(const SortState& current, std::size_t from, std::size_t to) {
+  SortState s = current;
+  if (!s.column) return s;
+  const std::size_t c = *s.column;
+  if (c == from) {
+    s.column = to;
+  } else if (from < c && c <= to) {
+    s.column = c - 1;
+  } else if (to <= c && c < from) {
+    s.column = c + 1;
+  }
+  return s;
+}
+
 }  // namespace veltor::catalogue

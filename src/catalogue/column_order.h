@@ -60,5 +60,9 @@ struct SortState {
   bool descending = false;
 };
 SortState HeadingClicked(const SortState& current, std::size_t gridColumn);
+// The remembered sort after the heading at grid position `from` was dragged to `to` (in either
+// grid, they share the order): it stays on the same logical column, wherever that now stands, so
+// a click on the sorted heading still reverses it. The rows need no new sort.
+SortState SortStateAfterColumnMove(const SortState& current, std::size_t from, std::size_t to);
 
 }  // namespace veltor::catalogue

@@ -112,9 +112,10 @@ std::vector<int> SortedRows(std::vector<Keyed<K>>& keys, bool descending) {
 
 }  // namespace
 
-void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending,
-                                 const ColumnOrder& order) {
+void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending, const ColumnOrder& order,
+                                 base::ActivityLog* log) {
   if (rows_.empty()) return;
+  if (log != nullptr) log->LogDebug("Sorting column " + std::to_string(gridColumn));
   const Column column = order.ColumnAt(gridColumn);
   std::vector<int> perm;
   if (column == Column::kMBit || column == Column::kSram) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/activity_log.h"
 #include "base/packed_fields.h"
 #include "catalogue/column_order.h"
 #include "rom/background_strip.h"
@@ -85,7 +86,9 @@ class RomCatalogue final : public rom::StripRows {
 
   // Sorts by the logical column shown at `gridColumn`; rows keep their data. MBit sorts by the
   // size in bytes and SRAM by the kilobits; other columns by upper-cased text.
-  void SortCatalogue(std::size_t gridColumn, bool descending, const ColumnOrder& order);
+  // With a log, the sort says which grid column it sorts on ("Sorting column N", debug only).
+  void SortCatalogue(std::size_t gridColumn, bool descending, const ColumnOrder& order,
+                     base::ActivityLog* log = nullptr);
 
   // Marks the entries whose File is one of `listedFiles` (ignoring case) as in the MultiROM list.
   // Marks are only set here, never cleared.

@@ -85,7 +85,7 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
     if (s.onProgress) s.onProgress({added, total, true});
     ApplyTitleDatabaseToCatalogue(s.titles, s.catalogue);
     const std::size_t titleColumn = s.columnOrder.GridColumnOf(Column::kTitle);
-    s.catalogue.SortCatalogue(titleColumn, s.sortState.descending, s.columnOrder);
+    s.catalogue.SortCatalogue(titleColumn, s.sortState.descending, s.columnOrder, &s.log);
     s.sortState.column = titleColumn;
     s.log.LogActivity("Scanning complete ... " + std::to_string(added) + " ROMs found.");
     s.log.LogActivity("");

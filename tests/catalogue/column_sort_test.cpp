@@ -3,6 +3,12 @@
 #include "catalogue/column_order.h"
 #include "catalogue/rom_catalogue.h"
 
+#include "base/activity_log.h"
+#include "base/clock.h"
+#include "base/event_pump.h"
+#include "base/text_file.h"
+#include "support/temp_dir.h"
+
 namespace veltor::catalogue {
 namespace {
 
@@ -48,6 +54,46 @@ TEST(SortCatalogue, FollowsTheColumnOrderAndComparesUpperCase) {
   ASSERT_EQ(moved.GridColumnOf(Column::kFile), 0);
   c.SortCatalogue(0, false, moved);
   EXPECT_EQ(Titles(c), (std::vector<std::string>{"c", "b", "a"}));  // A_, B, C
+}
+
+TEST(SortCatalogue, SaysWhichColumnOnTheDebugFile) {
+  testing::TempDir dir;
+  base::SimulatedClock clock;
+  base::EventPump pump;
+  base::ActivityLog log(clock, pump, nullptr);
+  log.SetDebugFile(dir / "log.txt");
+  log.SetDebugLevel(1);
+  ASSERT_TRUE(log.StartDebugFile(base::OsFamily::kOther, "veltor"));
+  RomCatalogue c;
+  c.SortCatalogue(3, false, ColumnOrder(), &log);  // nothing to sort: nothing said
+  c.AddCatalogueRow(Row("one", 1, 0));
+  c.SortCatalogue(3, false, ColumnOrder(), &log);
+  const std::string text = base::ReadFileBytes(dir / "log.txt", testing::kReadAll);
+  EXPECT_EQ(text.find("Sorting column 3\r\n"), text.rfind("Sorting column"));
+  EXPECT_NE(text.find("Sorting column 3\r\n"), std::string::npos);
+}
+
+TEST(SortStateAfterColumnMove, TheSortStaysOnItsLogicalColumn) {
+  struct Case {
+    std::size_t sorted, from, to, after;
+  } cases[] = {
+      {0, 0, 3, 3},  // the sorted column itself moves
+      {2, 0, 3, 1},  // one before it moves behind it
+      {2, 3, 0, 3},  // one behind it moves before it
+      {5, 0, 3, 5},  // a move that does not pass it
+      {3, 3, 3, 3},
+  };
+  for (const auto& c : cases) {
+    const SortState s = SortStateAfterColumnMove({c.sorted, false}, c.from, c.to);
+    EXPECT_EQ(s.column, c.after) << c.sorted << " " << c.from << "->" << c.to;
+    // Whatever moved, the heading of the sorted column is the one that reverses the sort.
+    ColumnOrder order;
+    const Column sortedColumn = order.ColumnAt(c.sorted);
+    order = MoveColumn(order, c.from, c.to);
+    EXPECT_EQ(order.GridColumnOf(sortedColumn), c.after);
+    EXPECT_TRUE(HeadingClicked(s, c.after).descending);
+  }
+  EXPECT_FALSE(SortStateAfterColumnMove({}, 0, 3).column);
 }
 
 TEST(ColumnOrder, HeadingsMovesAndWidths) {

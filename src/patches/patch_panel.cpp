@@ -75,6 +75,7 @@ void PatchPanel::UpdateKindControls() {
   } else if (kind == kKindGameGenie) {
     chooseFileVisible = false;
     codeLabel = "Code";
+    codeRed = !code.empty() && CheckGameGenieCode(code) != gg_error::kValid;
   } else {
     description.clear();
     code.clear();

@@ -218,7 +218,8 @@ std::optional<std::string> PatchStore::AddDroppedIpsFile(std::string_view romKey
 void ApplyActivePatches(std::span<std::uint8_t> image, std::string_view romKey, std::size_t size,
                         const PatchStore& store, base::ActivityLog* log) {
   for (const PatchPair& pair : store.activeSet) {
-    if (pair.romKey != romKey) continue;
+    // The same key rule as IsActive: a patch shown as on is a patch that is applied.
+    if (!base::EqualsIgnoringCase(pair.romKey, romKey)) continue;
     const PatchDefinition* d = store.FindDefinition(pair.patchId);
     if (d == nullptr) continue;
     if (d->kind == kKindIps) {

@@ -32,6 +32,19 @@ struct PanelFixture : ::testing::Test {
   testing::TempDir dir;
 };
 
+TEST_F(PanelFixture, SelectingAPatchShowsWhetherItsCodeIsValid) {
+  panel.ShowPatchesForSelectedGame();
+  panel.NewPatch();
+  panel.SetCode("01C-A4D");  // valid
+  panel.NewPatch();
+  panel.SetCode("ZZZ");  // not
+  ASSERT_EQ(panel.items.size(), 2u);
+  for (const auto& [item, red] : {std::pair{0, false}, {1, true}, {0, false}, {1, true}}) {
+    panel.Select(item);
+    EXPECT_EQ(panel.codeRed, red) << item;
+  }
+}
+
 TEST_F(PanelFixture, NewEditSwitchAndShow) {
   panel.ShowPatchesForSelectedGame();
   EXPECT_EQ(panel.heading, "Patches for ROM \"CAVE RUNNER\"");

@@ -173,6 +173,11 @@ TEST(PatchStore, PanelOperations) {
   ApplyActivePatches(image, "4B1F9E", image.size(), s, nullptr);
   EXPECT_EQ(image[0x2CA4], 0x01);
   ApplyActivePatches(image, "000000", image.size(), s, nullptr);  // nothing active there
+  // Keys compare as IsActive compares them: ignoring case.
+  std::vector<std::uint8_t> lower(0x8000, 0x00);
+  ASSERT_TRUE(s.IsActive("4b1f9e", a));
+  ApplyActivePatches(lower, "4b1f9e", lower.size(), s, nullptr);
+  EXPECT_EQ(lower[0x2CA4], 0x01);
 
   // Delete: first assignment and first active pair go, the definition stays.
   s.DeletePatch(a);

@@ -35,9 +35,11 @@ bool StartsWith(const std::string& s, char c) { return !s.empty() && s[0] == c; 
 }  // namespace
 
 std::uint32_t ColourTextToScreenColour(std::string_view t) {
-  const auto r = static_cast<std::uint32_t>(PairValue(t, 0) & 0xFF);
-  const auto g = static_cast<std::uint32_t>(PairValue(t, 2) & 0xFF);
-  const auto b = static_cast<std::uint32_t>(PairValue(t, 4) & 0xFF);
+  // A component above 31 (a field still being typed) shows as 31 rather than spill into the
+  // next colour's byte.
+  const auto r = static_cast<std::uint32_t>(std::min(PairValue(t, 0), 31));
+  const auto g = static_cast<std::uint32_t>(std::min(PairValue(t, 2), 31));
+  const auto b = static_cast<std::uint32_t>(std::min(PairValue(t, 4), 31));
   return r * 8 + (g * 8) * 0x100 + (b * 8) * 0x10000;
 }
 
@@ -154,7 +156,12 @@ void ColourEditor::SelectColourField(int n) {
 void ColourEditor::LoadMixer(std::string_view t) {
   for (std::size_t c = 0; c < 3; ++c) {
     components[c] = std::string(t.substr(std::min(t.size(), 2 * c), 2));
-    scrollPositions[c] = 31 - (PairValue(t, 2 * c) & 0xFF);
+    // The component field's own rule (32 or more becomes 31) applies to what is loaded too, and
+    // the scroll bar stays inside its range 0..31: a field typed as "995001" must not carry red
+    // over into green.
+    const int value = std::clamp(PairValue(t, 2 * c), 0, 31);
+    if (PairValue(components[c], 0) >= 32) components[c] = "31";
+    scrollPositions[c] = 31 - value;
   }
 }
 

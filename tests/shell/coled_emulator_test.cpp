@@ -47,6 +47,13 @@ TEST(ColourEditor, OpeningAndTheMixer) {
   e.ComponentTyped(2, "5", true);
   e.ComponentExit(2);
   EXPECT_EQ(e.components[2], "05");
+  // A field typed out of range loads into the mixer within it: nothing spills into green.
+  e.ColourFieldChanged(3, "995001", false);
+  e.SelectColourField(3);
+  EXPECT_EQ(e.components, (std::array<std::string, 3>{"31", "31", "01"}));
+  EXPECT_EQ(e.scrollPositions, (std::array<int, 3>{0, 0, 30}));
+  EXPECT_EQ(e.MixerSwatch(), 248u + 248u * 0x100 + 8u * 0x10000);
+  EXPECT_EQ(coled::ColourTextToScreenColour("995001"), e.MixerSwatch());
 
   ColourEditor cgb;
   cgb.Open("COLOR GAME", "yes", "", "", "", "Color", "0F0F", "CC");

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "base/atomic_file.h"
 #include "base/text_file.h"
 #include "coled/colour_editor.h"
 #include "emulator/emulator_launch.h"
+#include "platform/process_launcher.h"
 #include "support/temp_dir.h"
 
 namespace veltor {
@@ -148,4 +153,22 @@ TEST(Emulator, AnArgumentVectorAndNothingWithoutAProgram) {
 }
 
 }  // namespace
+TEST(Emulator, StartedProgramsLeaveNoZombies) {
+  testing::TempDir dir;
+  platform::SpawnLauncher launcher;
+  // Each writes a file when it runs, so the test knows it did; all of them end at once.
+  for (int i = 0; i < 5; ++i) {
+    launcher.Start({"/bin/sh", "-c", "exec touch \"$0\"", (dir / std::to_string(i)).string()});
+  }
+  for (int tries = 0; tries < 500; ++tries) {
+    if (std::filesystem::exists(dir / "4") && std::filesystem::exists(dir / "0")) break;
+    ::usleep(10000);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "4"));
+  // None of them is a child of ours to be reaped: no zombie can pile up.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
 }  // namespace veltor

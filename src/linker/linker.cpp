@@ -106,7 +106,10 @@ void Linker::FlashWrite64M(std::uint32_t a, std::uint8_t value) {
 
 int Linker::IdentifyFlashCart() {
   int size = 0;
-  // 4 Mbit: software identification entry, two bytes, exit.
+  // 4 Mbit: software identification entry, two bytes, exit. The chip sees CPU address 0x5555
+  // through the switchable window, so it reaches chip address 0x5555 only with bank 1 there:
+  // after a read of any other bank the commands would miss and the cartridge seem gone.
+  protocol_.CartWrite(0x2000, 0x01);
   for (auto [a, v] : {std::pair<std::uint16_t, std::uint8_t>{0x5555, 0xAA},
                       {0x2AAA, 0x55},
                       {0x5555, 0x80},
@@ -229,19 +232,19 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
         lastCartSizeMbit = 4;
         sizeMessage("4 MBit catridge detected.");
         indicators.cart4Shown = true;
-        indicators.cart16Shown = indicators.cart64Shown = false;
+        indicators.cart16Shown = indicators.cart64Shown = indicators.plainCartShown = false;
         break;
       case 16:
         lastCartSizeMbit = 16;
         sizeMessage("16 MBit catridge detected.");
         indicators.cart16Shown = true;
-        indicators.cart4Shown = indicators.cart64Shown = false;
+        indicators.cart4Shown = indicators.cart64Shown = indicators.plainCartShown = false;
         break;
       case 64:
         lastCartSizeMbit = 64;
         sizeMessage("64 MBit catridge detected.");
         indicators.cart64Shown = true;
-        indicators.cart4Shown = indicators.cart16Shown = false;
+        indicators.cart4Shown = indicators.cart16Shown = indicators.plainCartShown = false;
         break;
       default:
         indicators.cart4Shown = indicators.cart16Shown = indicators.cart64Shown = false;

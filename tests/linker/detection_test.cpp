@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "linker_fixture.h"
+#include "support/rom_builder.h"
 
 namespace veltor::linker {
 namespace {
@@ -40,6 +41,31 @@ TEST(PollLinker, AutomaticScanFindsTheLinkerAndTheCartridge) {
   f.linker.PollLinker(false, true, false);
   EXPECT_EQ(f.lines.texts, (std::vector<std::string>{"Paravox disabled.", "Paravox enabled.",
                                                      "16 MBit catridge detected."}));
+}
+
+TEST(PollLinker, ExactlyOneCartridgePictureWhateverWasReadOrInsertedBefore) {
+  LinkerFixture f;
+  auto pictures = [&] {
+    const LinkerIndicators& i = f.linker.indicators;
+    return std::vector<bool>{i.cart4Shown, i.cart16Shown, i.cart64Shown, i.plainCartShown};
+  };
+  f.linker.flags.pollAllowed = true;
+  testing::RomSpec spec;
+  spec.title = "PLAIN";
+  f.device.Insert(std::make_unique<virt::RomCartridge>(testing::BuildRom(spec)));
+  f.linker.PollLinker(false, true, false);
+  EXPECT_EQ(pictures(), (std::vector<bool>{false, false, false, true}));
+  // A flash cartridge in its place: the plain cartridge's picture goes.
+  f.device.Insert(std::make_unique<virt::FlashCartridge>(4));
+  f.linker.PollLinker(false, true, false);
+  EXPECT_EQ(pictures(), (std::vector<bool>{true, false, false, false}));
+  // The 4 Mbit chip is still found after a read left an even bank (not bank 1) selected.
+  for (std::uint16_t bank : {2, 4, 0, 31}) {
+    f.linker.ReadRomBank(bank);
+    f.linker.PollLinker(false, true, false);
+    EXPECT_EQ(f.linker.cartSizeMbit, 4) << bank;
+    EXPECT_EQ(pictures(), (std::vector<bool>{true, false, false, false})) << bank;
+  }
 }
 
 TEST(PollLinker, FixedPortAndNoLinker) {

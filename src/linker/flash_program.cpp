@@ -55,6 +55,9 @@ LinkerResult Linker::ProgramBank4M(std::uint16_t bank) {
     const std::uint8_t* data = bankBuffer.data() + page * 256;
     int failed = 0;
     for (;;) {
+      // Between pages, never inside one: the chip takes a page only while its bytes follow
+      // each other closely, and a window's message handling can take longer than that.
+      pump_.ProcessMessages();
       Command4M(0xA0);
       p.CartWrite(0x2000, static_cast<std::uint8_t>(bank & 0xFF));
       p.WriteRegister(reg::kAddressHigh, high(page));
@@ -125,12 +128,13 @@ LinkerResult Linker::ProgramHalfPage16M(std::uint16_t bank, std::uint8_t start) 
   };
   LinkerResult r = result::kOk;
   for (int attempt = 0; attempt < 10; ++attempt) {
+    // Messages are handled here, between half pages: once the load has begun, every byte must
+    // follow the one before within the chip's byte window or the chip starts programming what
+    // it has (a half page that reads back wrong).
+    pump_.ProcessMessages();
     Command16M(0xA0);
     addressHalfPage(mode::kFlashSequential);
-    for (int i = 0; i < 128; ++i) {
-      pump_.ProcessMessages();
-      p.WriteData(data[i]);
-    }
+    for (int i = 0; i < 128; ++i) p.WriteData(data[i]);
     p.WriteRegister(reg::kMode, mode::kNormal);
     timing_.CalibratedDelay(d);
     r = StatusPoll16M();
@@ -143,10 +147,7 @@ LinkerResult Linker::ProgramHalfPage16M(std::uint16_t bank, std::uint8_t start) 
     addressHalfPage(mode::kSequential);
     p.Control(control::kIdle);
     bool same = true;
-    for (int i = 0; i < 128 && same; ++i) {
-      pump_.ProcessMessages();
-      same = p.ReadData() == data[i];
-    }
+    for (int i = 0; i < 128 && same; ++i) same = p.ReadData() == data[i];
     if (same) {
       r = result::kOk;
       break;

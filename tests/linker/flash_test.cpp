@@ -57,6 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FlashCase{16, PortMode::kSpp}, FlashCase{16, PortMode::kEpp},
                       FlashCase{64, PortMode::kSpp}, FlashCase{64, PortMode::kEpp}));
 
+TEST(ProgramBank, ASlowEventLoopNeverBreaksAChipsTimedLoad) {
+  // Every pump costs 200 microseconds, as a desktop event loop can: pumping inside a page or
+  // half-page load would make every bank fail.
+  for (int size : {4, 16, 64}) {
+    LinkerFixture f;
+    virt::FlashCartridge& cart = f.InsertFlash(size, PortMode::kEpp);
+    f.onPump = [&] { f.clock.Advance(200); };
+    const auto image = RandomImage(2 * 16384, 7);
+    EXPECT_EQ(Flash(f.linker, image, 2), result::kOk) << size;
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), cart.Chip().Data().begin())) << size;
+    EXPECT_GT(f.pumps, 64) << size;  // the window is still served, between pages
+  }
+}
+
 TEST(ProgramBank, ResultCodesFromFaults) {
   const auto image = RandomImage(2 * 16384, 7);
   {  // 4 Mbit: a page that never programs fails 16 times: 7.

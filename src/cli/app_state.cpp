@@ -19,12 +19,17 @@ CliAppState::CliAppState(CliSession& session)
       store_(session.ProgramDir() / "settings.ini", session.ForeignSettingsPath()),
       app_(EnvironmentOf(session), store_, session.Log(), session.Files()) {
   app_.FormCreate(false);
+  session.Errors().SetStatusProvider(&app_);
 }
 
 CliAppState::~CliAppState() {
   app_.FormClose();
-  app_.FormHide(session_.RuntimeErrors());
+  app_.WriteBackOnHide();
   for (const auto& failure : app_.WriteFailures()) session_.ReportWriteBackFailure(failure);
+  // The closing lines wait for the end of the command, when an error that ended it has been
+  // counted too.
+  session_.KeepStatus(app_.CurrentStatus());
+  session_.CloseDebugFileAtEnd();
 }
 
 }  // namespace veltor::cli

@@ -92,6 +92,11 @@ bool CliSession::LockProgramDir(std::string_view command) {
   return false;
 }
 
+void CliSession::LogClosingLines() {
+  log_.LogDebug("");
+  log_.LogDebug(errors_.ClosingLine());
+}
+
 void CliSession::ReportWriteBackFailure(const std::string& message) {
   std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(message).c_str());
   writeBackFailed_ = true;

@@ -75,9 +75,10 @@ class CliSession {
   // error, and the command fails.
   template <typename Fn>
   int Guarded(Fn&& fn) {
+    int status = kExitFailed;
     try {
-      const int status = fn();
-      return writeBackFailed_ && status == kExitOk ? kExitFailed : status;
+      status = fn();
+      if (writeBackFailed_ && status == kExitOk) status = kExitFailed;
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
       errors_.ReportRuntimeError(error);
@@ -85,8 +86,22 @@ class CliSession {
       // know which file and why.
       const base::RuntimeErrorInfo info = base::DescribeException(error);
       if (!info.message.empty()) std::fprintf(stderr, "%s\n", info.message.c_str());
-      return kExitFailed;
     }
+    if (closeDebugFile_) {
+      closeDebugFile_ = false;
+      LogClosingLines();
+    }
+    return status;
+  }
+
+  // The program's state was started: the run ends with the closing debug lines, written when
+  // the command is over.
+  void CloseDebugFileAtEnd() { closeDebugFile_ = true; }
+  // The program state's counts as they were at its end, for an error reported after it: an
+  // error that ends a command is reported once the command's state is gone.
+  void KeepStatus(const base::RuntimeStatus& status) {
+    lastStatus_.status = status;
+    errors_.SetStatusProvider(&lastStatus_);
   }
 
   // Takes the program folder's lock for this command (waiting a few seconds for another
@@ -112,6 +127,13 @@ class CliSession {
   platform::PosixFileAccess files_;
   platform::ProgramDirLock lock_;
   bool writeBackFailed_ = false;
+  bool closeDebugFile_ = false;
+  struct KeptStatus final : base::RuntimeStatusProvider {
+    base::RuntimeStatus status;
+    base::RuntimeStatus CurrentStatus() const override { return status; }
+  } lastStatus_;
+
+  void LogClosingLines();
 };
 
 }  // namespace veltor::cli

@@ -154,6 +154,11 @@ void AppSession::FormClose() {
 }
 
 void AppSession::FormHide(int runtimeErrorCount) {
+  WriteBackOnHide();
+  LogClosingLines(runtimeErrorCount);
+}
+
+void AppSession::WriteBackOnHide() {
   if (state.flags.saveOnExit) {
     log_.LogDebug("Writing CACHE.DAT.");
     try {
@@ -166,8 +171,33 @@ void AppSession::FormHide(int runtimeErrorCount) {
     if (!patches.SavePatchStore(File("patch.dat"), &why)) writeFailures_.push_back(why);
     state.flags.loadComplete = false;
   }
+}
+
+void AppSession::LogClosingLines(int runtimeErrorCount) {
   log_.LogDebug("");
   log_.LogDebug("VELTOR end. " + std::to_string(runtimeErrorCount) + " Runtime-error(s) occured.");
+}
+
+base::RuntimeStatus AppSession::CurrentStatus() const {
+  base::RuntimeStatus s;
+  s.searchDirCount = state.folders.Count();
+  s.romCount = state.catalogue.Count();
+  s.catalogueSizeEntries = state.catalogue.Count();  // one data record per row
+  s.multiRomRowCount = list.Count();
+  s.multiRomSizeEntries = list.Count();
+  s.selectedRom = selectedCatalogueRow;
+  s.selectedMultiRomRow = selectedListRow;
+  s.cacheEntries = state.cache.Count();
+  s.patchDefinitions = static_cast<std::int32_t>(patches.definitions.size());
+  if (selectedListRow >= 1 && selectedListRow <= list.Count()) {
+    s.patchesOfSelectedGame = static_cast<std::int32_t>(
+        patches.AssignedPatchIds(list.Entry(selectedListRow - 1).RomKey()).size());
+  }
+  s.activePatches = static_cast<std::int32_t>(patches.activeSet.size());
+  s.titleDatabaseEntries = state.titles.Count();
+  s.nextPatchId = patches.patchIdCounter;
+  s.lastEepromType = linker_ != nullptr ? linker_->lastCartSizeMbit : settings.lastEepromType;
+  return s;
 }
 
 }  // namespace veltor::shell

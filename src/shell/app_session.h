@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct AppHooks {
 // The program's state from start to exit and the decisions of start-up and shut-down, in the
 // order the main window takes them. A front end calls the steps; each also runs on its own, so
 // the console can take just the ones a command needs.
-class AppSession {
+class AppSession final : public base::RuntimeStatusProvider {
  public:
   AppSession(AppEnvironment env, base::SettingsStore& store, base::ActivityLog& log,
              const base::FileAccess& files, linker::Linker* linker = nullptr)
@@ -61,6 +62,16 @@ class AppSession {
   // two closing debug lines with the number of run-time errors.
   void FormClose();
   void FormHide(int runtimeErrorCount);
+  // FormHide's two halves: the cache and the patch store written back, and the closing debug
+  // lines. The console writes the lines only once its command's last error was counted.
+  void WriteBackOnHide();
+  void LogClosingLines(int runtimeErrorCount);
+
+  // The error report's status block: the run's real counts. The selections are the front
+  // end's (rows counted from 1, 0 for none).
+  base::RuntimeStatus CurrentStatus() const override;
+  int selectedCatalogueRow = 0;
+  int selectedListRow = 0;
   // The write-backs of FormClose and FormHide that failed, each "Cannot write <file>: <reason>":
   // a front end reports them (the settings, cache and patch store were not kept).
   const std::vector<std::string>& WriteFailures() const { return writeFailures_; }

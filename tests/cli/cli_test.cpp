@@ -364,6 +364,21 @@ TEST_F(CliFixture, PathsTypedRelativeAreStoredInFull) {
             std::string::npos);
 }
 
+TEST_F(CliFixture, TheErrorReportCarriesTheRunsRealCountsAndItsClosingLineCountsTheError) {
+  const std::string list = Quote((home / "l.vxl").string());
+  ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Rom()).status, 0);
+  std::filesystem::resize_file(home / "cave.gb", 40000);  // shorter than the list says
+  std::filesystem::copy_file(VELTOR_MENU_ROM, home / "brismenu.gbc");
+  const CliRun r = RunCli(
+      home, "--debug-level 1 build --list " + list + " --out " + Quote((home / "x.gbc").string()));
+  EXPECT_EQ(r.status, 1);
+  const std::string debug =
+      veltor::base::ReadFileBytes(home / "log.txt", veltor::testing::kReadAll);
+  EXPECT_NE(debug.find("Nr of ROMs in MRL    :1\r\n"), std::string::npos) << debug;
+  EXPECT_NE(debug.find("Last EEPROM type     :64\r\n"), std::string::npos) << debug;
+  EXPECT_NE(debug.find("VELTOR end. 1 Runtime-error(s) occured.\r\n"), std::string::npos) << debug;
+}
+
 struct MultiRomCli : CliFixture {
   MultiRomCli() {
     veltor::testing::WriteDemoRomSet(home / "roms");

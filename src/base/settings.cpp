@@ -195,9 +195,11 @@ SettingsState ReadAllSettings(SettingsStore& store, const SettingsEnvironment& e
 
 bool WriteAllSettings(SettingsStore& store, const SettingsState& s) {
   Writer write{store};
-  write("SplitHeight", s.splitHeight);
+  if (s.layoutFromWindow) write("SplitHeight", s.splitHeight);
   write("DefaultSearchDir", s.defaultSearchDir);
-  if (s.window.maximized) {
+  if (!s.layoutFromWindow) {
+    // what the store already holds stays
+  } else if (s.window.maximized) {
     write("maximized", true);
   } else {
     write("maximized", false);
@@ -220,6 +222,7 @@ bool WriteAllSettings(SettingsStore& store, const SettingsState& s) {
   for (std::size_t k = 0; k < s.searchDirs.size(); ++k) {
     store.Write(kSearchDirsKey, "SearchDir" + std::to_string(k + 1), s.searchDirs[k]);
   }
+  if (!s.layoutFromWindow) return store.Save();
   for (std::size_t i = 0; i < 9; ++i) {
     store.Write(kColumnWidthsKey, "SortGrid1_" + std::to_string(i), s.sortGridWidths[i]);
   }

@@ -71,6 +71,9 @@ struct SettingsState {
   std::array<std::int32_t, 9> sortGridWidths{};
   std::array<std::int32_t, 9> stringGrid1Widths{};
   std::array<std::int32_t, 2> stringGrid2Widths{};
+  // Whether a window set the geometry, the splitter and the column widths. A run without
+  // windows (the console) knows only their defaults and leaves the stored ones as they are.
+  bool layoutFromWindow = true;
 
   bool operator==(const SettingsState&) const = default;
 };

@@ -92,6 +92,11 @@ std::optional<std::string> ReadForeign(const std::filesystem::path& file) {
 IniSettingsStore::IniSettingsStore(std::filesystem::path file, std::filesystem::path foreignFile)
     : file_(std::move(file)) {
   foreignFilePath = ReadForeign(foreignFile);
+  Reload();
+}
+
+void IniSettingsStore::Reload() {
+  keys_.clear();
   try {
     Parse(ReadFileBytes(file_, file_limit::kSettings));
   } catch (const FileError&) {

@@ -77,6 +77,9 @@ class IniSettingsStore final : public MemorySettingsStore {
   IniSettingsStore(std::filesystem::path file, std::filesystem::path foreignFile);
   bool Save() override;
   std::string LastSaveError() const override { return lastSaveError_; }
+  // Forgets every write since the file was read (the defaults a reading stores, say) and reads
+  // the file again.
+  void Reload();
   // Deleting the key is immediate, as it is in a registry: the file goes at once.
   void DeleteMainKey() override;
 

@@ -379,6 +379,25 @@ TEST_F(CliFixture, TheErrorReportCarriesTheRunsRealCountsAndItsClosingLineCounts
   EXPECT_NE(debug.find("VELTOR end. 1 Runtime-error(s) occured.\r\n"), std::string::npos) << debug;
 }
 
+TEST_F(CliFixture, ConsoleRunsStoreNoWindowLayoutOfTheirOwn) {
+  const std::string make = "list make --out " + Quote((home / "l.vxl").string()) + " " + Rom();
+  ASSERT_EQ(RunCli(home, make).status, 0);
+  std::string ini = veltor::base::ReadFileBytes(home / "settings.ini", veltor::testing::kReadAll);
+  EXPECT_EQ(ini.find("\"width\""), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("SortGrid1_0"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("SplitHeight"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("ROMList_Dir"), std::string::npos) << ini;  // what it knows is stored
+  // What a window stored stays as it was.
+  veltor::base::WriteFileAtomically(home / "settings.ini",
+                                    "[Software\\VELTOR]\r\n\"width\"=dword:00000500\r\n"
+                                    "[Software\\VELTOR\\ColumnWidths]\r\n"
+                                    "\"SortGrid1_0\"=dword:00000077\r\n");
+  ASSERT_EQ(RunCli(home, make).status, 0);
+  ini = veltor::base::ReadFileBytes(home / "settings.ini", veltor::testing::kReadAll);
+  EXPECT_NE(ini.find("\"width\"=dword:00000500"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("\"SortGrid1_0\"=dword:00000077"), std::string::npos) << ini;
+}
+
 struct MultiRomCli : CliFixture {
   MultiRomCli() {
     veltor::testing::WriteDemoRomSet(home / "roms");

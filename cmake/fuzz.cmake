@@ -22,8 +22,8 @@ foreach(_target ${VELTOR_FUZZ_TARGETS})
   # New inputs go to the work folder; the committed corpus holds seeds and every input that once
   # failed, and runs first.
   add_test(NAME fuzz.${_target}
-           COMMAND ${VELTOR_FUZZ_BIN}/fuzz_${_target} -max_total_time=${VELTOR_FUZZ_SECONDS}
-                   -max_len=8388613 -rss_limit_mb=4096 -print_final_stats=1
-                   -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-work/${_target}-
-                   ${_work} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${_target})
+           COMMAND ${CMAKE_COMMAND} -DFUZZER=${VELTOR_FUZZ_BIN}/fuzz_${_target}
+                   -DTMP=${CMAKE_BINARY_DIR}/fuzz-work/${_target}-tmp
+                   "-DARGS=-max_total_time=${VELTOR_FUZZ_SECONDS} -max_len=8388613 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-work/${_target}- ${_work} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${_target}"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/run_fuzz.cmake)
 endforeach()

@@ -17,11 +17,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace veltor;
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("veltor-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+  // One folder for the whole run, removed when the run ends (libFuzzer ends with exit()).
+  static const struct Scratch {
+    Scratch()
+        : path(std::filesystem::temp_directory_path() /
+               ("veltor-fuzz-" + std::to_string(getpid()))) {
+      std::filesystem::create_directories(path);
+    }
+    ~Scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+  } scratch;
+  const std::filesystem::path& dir = scratch.path;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   base::WriteFileAtomically(dir / "in.vxl", bytes);
   base::SimulatedClock clock;

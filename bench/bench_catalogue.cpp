@@ -122,8 +122,9 @@ void Sort(benchmark::State& state, catalogue::Column column) {
   catalogue::ScanSearchFolders(session, false);
   // Sizes vary so that the numeric sort has work to do.
   for (int i = 0; i < s.catalogue.Count(); ++i) {
-    s.catalogue.MutableEntry(i).SetData(catalogue::RowData::kSize,
-                                        std::to_string((i * 7919) % 8388608));
+    s.catalogue.UpdateEntry(i, [&](catalogue::CatalogueRow& r) {
+      r.SetData(catalogue::RowData::kSize, std::to_string((i * 7919) % 8388608));
+    });
   }
   const catalogue::RomCatalogue original = s.catalogue;
   for (auto _ : state) {

@@ -13,9 +13,11 @@ std::string SramCellText(std::int32_t kbit) {
 }
 
 void RomCatalogue::ClearCatalogue() {
+  notifier_.BeforeReset();
   rows_.clear();
   fileIndex_.clear();
   indexValid_ = false;
+  notifier_.AfterReset();
 }
 
 void RomCatalogue::AddCatalogueRow(const TRowInfo& info) {
@@ -46,13 +48,11 @@ void RomCatalogue::AddCatalogueRow(const TRowInfo& info) {
 
 void RomCatalogue::AddRow(CatalogueRow row) {
   if (Full()) return;
+  const int at = Count();
+  notifier_.BeforeInsert(at, at);
   rows_.push_back(std::move(row));
   indexValid_ = false;
-}
-
-CatalogueRow& RomCatalogue::MutableEntry(int i) {
-  indexValid_ = false;  // the caller may change the File cell
-  return rows_[static_cast<std::size_t>(i)];
+  notifier_.AfterInsert();
 }
 
 int RomCatalogue::FindFile(std::string_view path) const {
@@ -149,15 +149,19 @@ void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending, const 
   std::vector<CatalogueRow> sorted;
   sorted.reserve(rows_.size());
   for (int i : perm) sorted.push_back(std::move(rows_[static_cast<std::size_t>(i)]));
+  notifier_.BeforeReorder();
   rows_ = std::move(sorted);
   indexValid_ = false;
+  notifier_.AfterReorder();
 }
 
 void RomCatalogue::MarkListedCatalogueRows(const std::vector<std::string>& listedFiles) {
   if (listedFiles.empty() || rows_.empty()) return;
   for (const auto& file : listedFiles) {
     const int i = FindFile(file);
-    if (i >= 0) rows_[static_cast<std::size_t>(i)].SetData(RowData::kInMultiRom, "1");
+    if (i < 0 || rows_[static_cast<std::size_t>(i)].Data(RowData::kInMultiRom) == "1") continue;
+    rows_[static_cast<std::size_t>(i)].SetData(RowData::kInMultiRom, "1");
+    notifier_.RowChanged(i);
   }
 }
 
@@ -174,6 +178,7 @@ void RomCatalogue::SetStripped(int row, const std::string& mbitCell, std::uint64
   r.SetCell(Column::kMBit, mbitCell);
   r.SetData(RowData::kSize, std::to_string(sizeBytes));
   r.SetData(RowData::kStripped, "1");
+  notifier_.RowChanged(row - 1);
 }
 
 }  // namespace veltor::catalogue

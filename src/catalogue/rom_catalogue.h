@@ -10,6 +10,7 @@
 
 #include "base/activity_log.h"
 #include "base/packed_fields.h"
+#include "base/row_observer.h"
 #include "catalogue/column_order.h"
 #include "rom/background_strip.h"
 
@@ -78,8 +79,26 @@ class RomCatalogue final : public rom::StripRows {
   int Count() const { return static_cast<int>(rows_.size()); }
   bool Full() const { return rows_.size() >= kMaxCatalogueRows; }
   const CatalogueRow& Entry(int i) const { return rows_[static_cast<std::size_t>(i)]; }
-  CatalogueRow& MutableEntry(int i);
   const std::vector<CatalogueRow>& Entries() const { return rows_; }
+  // Changes one entry in place and tells the observers.
+  template <typename Change>
+  void UpdateEntry(int i, Change&& change) {
+    change(rows_[static_cast<std::size_t>(i)]);
+    indexValid_ = false;  // the change may touch the File cell
+    notifier_.RowChanged(i);
+  }
+  // Changes any number of entries at once (observers hear one reset).
+  template <typename Change>
+  void UpdateAll(Change&& change) {
+    notifier_.BeforeReset();
+    for (CatalogueRow& row : rows_) change(row);
+    indexValid_ = false;
+    notifier_.AfterReset();
+  }
+
+  // Table models sit on the rows through these notifications.
+  void AddObserver(base::RowObserver* o) { notifier_.Add(o); }
+  void RemoveObserver(base::RowObserver* o) { notifier_.Remove(o); }
 
   // The first entry whose File equals `path` ignoring case, or -1. Indexed.
   int FindFile(std::string_view path) const;
@@ -103,6 +122,7 @@ class RomCatalogue final : public rom::StripRows {
 
  private:
   std::vector<CatalogueRow> rows_;
+  base::RowNotifier notifier_;
   mutable std::unordered_map<std::string, int> fileIndex_;  // lower-cased File -> first entry
   mutable bool indexValid_ = false;
 };

@@ -113,7 +113,9 @@ void SpeedButton1Click(CatalogueSession& s, const fs::path& programDir,
     ScanSearchFolders(s, false);
     for (const auto& file : shared) {
       const int i = s.catalogue.FindFile(file);
-      if (i >= 0) s.catalogue.MutableEntry(i).SetCell(Column::kShare, "Yes");
+      if (i >= 0) {
+        s.catalogue.UpdateEntry(i, [](CatalogueRow& r) { r.SetCell(Column::kShare, "Yes"); });
+      }
     }
   } catch (...) {
     // The idle work comes back on even when the scan failed.

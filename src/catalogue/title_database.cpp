@@ -132,18 +132,16 @@ int TitleDatabase::FindTitleEntry(std::string_view crc, std::string_view cc) con
 }
 
 void ApplyTitleDatabaseToCatalogue(const TitleDatabase& db, RomCatalogue& catalogue) {
-  if (db.Count() == 0) return;
-  for (int r = 0; r < catalogue.Count(); ++r) {
-    const CatalogueRow& row = catalogue.Entry(r);
+  if (db.Count() == 0 || catalogue.Count() == 0) return;
+  catalogue.UpdateAll([&](CatalogueRow& row) {
     const int i = db.FindTitleEntry(row.Cell(Column::kCrc), row.Cell(Column::kCc));
-    if (i < 0) continue;
+    if (i < 0) return;
     const TitleEntry& e = db.Entry(i);
-    CatalogueRow& target = catalogue.MutableEntry(r);
-    target.SetCell(Column::kTitle, e.title);
-    target.SetData(RowData::kBgPalette, e.bg);
-    target.SetData(RowData::kObjPalette, e.obj);
-    target.SetData(RowData::kWinPalette, e.win);
-  }
+    row.SetCell(Column::kTitle, e.title);
+    row.SetData(RowData::kBgPalette, e.bg);
+    row.SetData(RowData::kObjPalette, e.obj);
+    row.SetData(RowData::kWinPalette, e.win);
+  });
 }
 
 void ApplyTitleDatabaseToMultiRomList(const TitleDatabase& db, TitleTargetRows& list) {

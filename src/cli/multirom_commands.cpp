@@ -225,11 +225,10 @@ int RunListMake(CliSession& session, const Arguments& args) {
     for (const auto& rom : shared) {
       const int i = ls.list.FindFile(FullPath(rom));
       if (i < 0) continue;
-      multirom::MultiRomEntry& e = ls.list.MutableEntry(i);
-      if (e.sramKbit == "0") {
+      if (ls.list.Entry(i).sramKbit == "0") {
         std::fprintf(stderr, "WARNING: %s has no SRAM to share.\n", base::DisplayText(rom).c_str());
       } else {
-        e.Cell(Column::kShare) = "Yes";
+        ls.list.UpdateEntry(i, [](multirom::MultiRomEntry& e) { e.Cell(Column::kShare) = "Yes"; });
       }
     }
     if (ls.list.Empty()) {

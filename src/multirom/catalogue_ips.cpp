@@ -48,12 +48,11 @@ CatalogueIpsResult ApplyIpsToCatalogueFile(catalogue::RomCatalogue& cat, int row
   const patches::IpsResult r = patches::ApplyIpsFile(bytes, ipsFile, image.size(), false, &log);
 
   const rom::RomHeaderSummary h = rom::ParseRomHeader(bytes);
-  {
-    catalogue::CatalogueRow& entry = cat.MutableEntry(row);
+  cat.UpdateEntry(row, [&](catalogue::CatalogueRow& entry) {
     entry.SetCell(Column::kTitle, h.title);
     entry.SetCell(Column::kCrc, rom::CrcText(h));
     entry.SetCell(Column::kCc, rom::CcText(h));
-  }
+  });
   catalogue::SpeedButton2Click(titles, programDir, cat, &list);
 
   const std::uint64_t size =
@@ -61,17 +60,20 @@ CatalogueIpsResult ApplyIpsToCatalogueFile(catalogue::RomCatalogue& cat, int row
   base::WriteFileAtomically(romPath, image);  // the whole file, whatever the truncation size
   result.catalogueSize = size;
 
-  catalogue::CatalogueRow& entry = cat.MutableEntry(row);
-  entry.SetData(RowData::kSize, std::to_string(size));
-  entry.SetCell(Column::kMBit, rom::MBitText(size));
+  cat.UpdateEntry(row, [&](catalogue::CatalogueRow& entry) {
+    entry.SetData(RowData::kSize, std::to_string(size));
+    entry.SetCell(Column::kMBit, rom::MBitText(size));
+  });
 
   const int listed = list.FindFile(romPath);
   if (listed >= 0) {
-    MultiRomEntry& e = list.MutableEntry(listed);
-    for (Column c : {Column::kTitle, Column::kMBit, Column::kCrc, Column::kCc}) {
-      e.Cell(c) = entry.Cell(c);
-    }
-    e.sizeBytes = std::to_string(size);
+    const catalogue::CatalogueRow& entry = cat.Entry(row);
+    list.UpdateEntry(listed, [&](MultiRomEntry& e) {
+      for (Column c : {Column::kTitle, Column::kMBit, Column::kCrc, Column::kCc}) {
+        e.Cell(c) = entry.Cell(c);
+      }
+      e.sizeBytes = std::to_string(size);
+    });
   }
   return result;
 }

@@ -165,7 +165,10 @@ ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
   cat.MarkListedCatalogueRows(list.Files());
   for (int i = 0; i < list.Count(); ++i) {
     const int row = cat.FindFile(list.Entry(i).Cell(Column::kFile));
-    if (row >= 0) list.MutableEntry(i).Cell(Column::kShare) = cat.Entry(row).Cell(Column::kShare);
+    if (row >= 0) {
+      const std::string share(cat.Entry(row).Cell(Column::kShare));
+      list.UpdateEntry(i, [&](MultiRomEntry& e) { e.Cell(Column::kShare) = share; });
+    }
   }
   if (poll.start) poll.start();
   return outcome;

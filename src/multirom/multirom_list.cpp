@@ -29,8 +29,22 @@ std::optional<std::string> ToggledShare(std::string_view share) {
 }
 
 bool MultiRomList::HasKey(std::string_view romKey) const {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [&](const MultiRomEntry& e) { return e.RomKey() == romKey; });
+  // A look-up, not a walk: adding 4,096 files would otherwise compare every pair. The index is
+  // rebuilt after any change that could touch a key and kept up to date by appends.
+  if (!keysValid_) {
+    keys_.clear();
+    for (const MultiRomEntry& e : entries_) keys_.insert(e.RomKey());
+    keysValid_ = true;
+  }
+  return keys_.count(std::string(romKey)) != 0;
+}
+
+void MultiRomList::Append(MultiRomEntry e) {
+  const int at = Count();
+  notifier_.BeforeInsert(at, at);
+  if (keysValid_) keys_.insert(e.RomKey());
+  entries_.push_back(std::move(e));
+  notifier_.AfterInsert();
 }
 
 int MultiRomList::FindFile(std::string_view path) const {
@@ -73,13 +87,14 @@ bool MultiRomList::AddFromCatalogue(catalogue::RomCatalogue& cat, int row, bool 
   e.sizeBytes = std::to_string(size);
   const std::string mbit = rom::MBitText(size);
   e.Cell(Column::kMBit) = mbit;
-  entries_.push_back(std::move(e));
+  Append(std::move(e));
 
-  catalogue::CatalogueRow& target = cat.MutableEntry(row);
-  target.SetCell(Column::kMBit, mbit);
-  target.SetData(RowData::kSize, std::to_string(size));
-  target.SetData(RowData::kStripped, "1");
-  target.SetData(RowData::kInMultiRom, "1");
+  cat.UpdateEntry(row, [&](catalogue::CatalogueRow& target) {
+    target.SetCell(Column::kMBit, mbit);
+    target.SetData(RowData::kSize, std::to_string(size));
+    target.SetData(RowData::kStripped, "1");
+    target.SetData(RowData::kInMultiRom, "1");
+  });
   return true;
 }
 
@@ -90,8 +105,11 @@ bool MultiRomList::InsertFromCatalogue(catalogue::RomCatalogue& cat, int row, in
   e.sizeBytes =
       std::to_string(std::max<long long>(base::LeadingNumber(source.Data(RowData::kSize)), 0));
   position = std::clamp(position, 0, Count());
+  notifier_.BeforeInsert(position, position);
+  if (keysValid_) keys_.insert(e.RomKey());
   entries_.insert(entries_.begin() + position, std::move(e));
-  cat.MutableEntry(row).SetData(RowData::kInMultiRom, "1");
+  notifier_.AfterInsert();
+  cat.UpdateEntry(row, [](catalogue::CatalogueRow& r) { r.SetData(RowData::kInMultiRom, "1"); });
   current_ = position;
   return true;
 }
@@ -121,10 +139,12 @@ bool MultiRomList::AddFile(const std::filesystem::path& path, bool strip,
   e.Cell(Column::kSram) = kbit != 0 ? std::to_string(kbit) + " kbit" : "-";
   e.sizeBytes = std::to_string(size);
   e.sramKbit = std::to_string(kbit);
-  entries_.push_back(std::move(e));
+  Append(std::move(e));
   if (cat != nullptr) {
     const int i = cat->FindFile(path.string());
-    if (i >= 0) cat->MutableEntry(i).SetData(RowData::kInMultiRom, "1");
+    if (i >= 0) {
+      cat->UpdateEntry(i, [](catalogue::CatalogueRow& r) { r.SetData(RowData::kInMultiRom, "1"); });
+    }
   }
   return true;
 }
@@ -159,22 +179,30 @@ void MultiRomList::RemoveEntry(catalogue::RomCatalogue& cat, patches::PatchStore
   const int current = Current();
   if (cat.Count() > 0) {
     const int row = cat.FindFile(entries_[static_cast<std::size_t>(current)].Cell(Column::kFile));
-    if (row >= 0) cat.MutableEntry(row).SetData(RowData::kInMultiRom, "");
+    if (row >= 0) {
+      cat.UpdateEntry(row, [](catalogue::CatalogueRow& r) { r.SetData(RowData::kInMultiRom, ""); });
+    }
   }
   if (Count() < 2) {
     ClearList(cat, patches);
     return;
   }
+  notifier_.BeforeRemove(current, current);
   entries_.erase(entries_.begin() + current);
+  keysValid_ = false;
+  notifier_.AfterRemove();
   SetCurrent(current);
 }
 
 void MultiRomList::ClearList(catalogue::RomCatalogue& cat, patches::PatchStore& patches) {
+  notifier_.BeforeReset();
   entries_.clear();
+  keysValid_ = false;
   current_ = 0;
+  notifier_.AfterReset();
   for (int i = 0; i < cat.Count(); ++i) {
     if (!cat.Entry(i).Data(RowData::kInMultiRom).empty()) {
-      cat.MutableEntry(i).SetData(RowData::kInMultiRom, "");
+      cat.UpdateEntry(i, [](catalogue::CatalogueRow& r) { r.SetData(RowData::kInMultiRom, ""); });
     }
   }
   patches.activeSet.clear();
@@ -182,27 +210,32 @@ void MultiRomList::ClearList(catalogue::RomCatalogue& cat, patches::PatchStore& 
 
 void MultiRomList::MoveEntry(int from, int to) {
   if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+  notifier_.BeforeMove(from, to);
   MultiRomEntry moved = std::move(entries_[static_cast<std::size_t>(from)]);
   entries_.erase(entries_.begin() + from);
   entries_.insert(entries_.begin() + to, std::move(moved));
+  notifier_.AfterMove();
   current_ = to;
 }
 
 void MultiRomList::Assign(std::vector<MultiRomEntry> entries) {
+  notifier_.BeforeReset();
   entries_ = std::move(entries);
   if (entries_.size() > static_cast<std::size_t>(kMaxMultiRomEntries)) {
     entries_.resize(kMaxMultiRomEntries);
   }
+  keysValid_ = false;
   current_ = 0;
+  notifier_.AfterReset();
 }
 
 ShareToggle MultiRomList::ToggleCatalogueShare(catalogue::RomCatalogue& cat, int row) {
   if (row < 0 || row >= cat.Count()) return ShareToggle::kUnchanged;
   const auto next = ToggledShare(cat.Entry(row).Cell(Column::kShare));
   if (!next) return ShareToggle::kAddRequested;
-  cat.MutableEntry(row).SetCell(Column::kShare, *next);
+  cat.UpdateEntry(row, [&](catalogue::CatalogueRow& r) { r.SetCell(Column::kShare, *next); });
   const int i = FindFile(cat.Entry(row).Cell(Column::kFile));
-  if (i >= 0) entries_[static_cast<std::size_t>(i)].Cell(Column::kShare) = *next;
+  if (i >= 0) UpdateEntry(i, [&](MultiRomEntry& e) { e.Cell(Column::kShare) = *next; });
   return ShareToggle::kToggled;
 }
 
@@ -211,9 +244,11 @@ ShareToggle MultiRomList::ToggleListShare(catalogue::RomCatalogue& cat, int entr
   MultiRomEntry& e = entries_[static_cast<std::size_t>(entry)];
   const auto next = ToggledShare(e.Cell(Column::kShare));
   if (!next) return ShareToggle::kUnchanged;
-  e.Cell(Column::kShare) = *next;
+  UpdateEntry(entry, [&](MultiRomEntry& changed) { changed.Cell(Column::kShare) = *next; });
   const int row = cat.FindFile(e.Cell(Column::kFile));
-  if (row >= 0) cat.MutableEntry(row).SetCell(Column::kShare, *next);
+  if (row >= 0) {
+    cat.UpdateEntry(row, [&](catalogue::CatalogueRow& r) { r.SetCell(Column::kShare, *next); });
+  }
   return ShareToggle::kToggled;
 }
 
@@ -228,11 +263,12 @@ std::string MultiRomList::Crc(int i) const { return Entry(i).Cell(Column::kCrc);
 std::string MultiRomList::Cc(int i) const { return Entry(i).Cell(Column::kCc); }
 
 void MultiRomList::SetTitleAndPalettes(int i, const catalogue::TitleEntry& entry) {
-  MultiRomEntry& e = MutableEntry(i);
-  e.Cell(Column::kTitle) = entry.title;
-  e.bgPalette = entry.bg;
-  e.objPalette = entry.obj;
-  e.winPalette = entry.win;
+  UpdateEntry(i, [&](MultiRomEntry& e) {
+    e.Cell(Column::kTitle) = entry.title;
+    e.bgPalette = entry.bg;
+    e.objPalette = entry.obj;
+    e.winPalette = entry.win;
+  });
 }
 
 }  // namespace veltor::multirom

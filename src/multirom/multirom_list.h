@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/event_pump.h"
 #include "base/file_access.h"
+#include "base/row_observer.h"
 #include "catalogue/column_order.h"
 #include "catalogue/rom_catalogue.h"
 #include "catalogue/title_database.h"
@@ -53,7 +55,15 @@ class MultiRomList final : public catalogue::TitleTargetRows {
   int Count() const { return static_cast<int>(entries_.size()); }
   bool Empty() const { return entries_.empty(); }
   const MultiRomEntry& Entry(int i) const { return entries_[static_cast<std::size_t>(i)]; }
-  MultiRomEntry& MutableEntry(int i) { return entries_[static_cast<std::size_t>(i)]; }
+  // Changes one entry in place and tells the observers.
+  template <typename Change>
+  void UpdateEntry(int i, Change&& change) {
+    change(entries_[static_cast<std::size_t>(i)]);
+    keysValid_ = false;  // the change may touch the CRC or CC
+    notifier_.RowChanged(i);
+  }
+  void AddObserver(base::RowObserver* o) { notifier_.Add(o); }
+  void RemoveObserver(base::RowObserver* o) { notifier_.Remove(o); }
   const std::vector<MultiRomEntry>& Entries() const { return entries_; }
   bool HasKey(std::string_view romKey) const;
   // The first entry whose File equals `path` ignoring case, or -1.
@@ -104,9 +114,13 @@ class MultiRomList final : public catalogue::TitleTargetRows {
   // The catalogue holds the row, the list has room and not the row's key yet.
   bool CanAddFromCatalogue(const catalogue::RomCatalogue& cat, int row) const;
   MultiRomEntry FromCatalogue(const catalogue::CatalogueRow& row) const;
+  void Append(MultiRomEntry e);
 
   std::vector<MultiRomEntry> entries_;
   int current_ = 0;
+  base::RowNotifier notifier_;
+  mutable std::unordered_set<std::string> keys_;  // RomKey of every entry, when valid
+  mutable bool keysValid_ = false;
 };
 
 // "Yes"/"No" <-> "No"/"Yes" ignoring case; anything else has no opposite.

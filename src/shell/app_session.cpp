@@ -109,8 +109,9 @@ void AppSession::Timer2Timer() {
     for (int i = 0; i < list.Count(); ++i) {
       const int row = state.catalogue.FindFile(list.Entry(i).Cell(catalogue::Column::kFile));
       if (row >= 0) {
-        list.MutableEntry(i).Cell(catalogue::Column::kShare) =
-            std::string(state.catalogue.Entry(row).Cell(catalogue::Column::kShare));
+        const std::string share(state.catalogue.Entry(row).Cell(catalogue::Column::kShare));
+        list.UpdateEntry(
+            i, [&](multirom::MultiRomEntry& e) { e.Cell(catalogue::Column::kShare) = share; });
       }
     }
   }

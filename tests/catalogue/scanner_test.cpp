@@ -143,7 +143,7 @@ TEST_F(ScanFixture, KnownFilesComeFromTheCacheWithoutBeingOpened) {
   auto s = Session();
   ScanSearchFolders(s, false);
   EXPECT_EQ(files.opened, 5);
-  cat.MutableEntry(0).SetCell(Column::kTitle, "REMEMBERED");
+  cat.UpdateEntry(0, [](CatalogueRow& r) { r.SetCell(Column::kTitle, "REMEMBERED"); });
   cache.MergeCatalogueIntoCache(cat, pump);
   WriteRom(dir / "new.gb", Spec("NEW"));
   files.opened = 0;
@@ -162,7 +162,7 @@ TEST_F(ScanFixture, RescanKeepsShareMarksReloadsTitlesAndBypassesTheCache) {
   folders.Append(dir.Path().string());
   auto s = Session();
   ScanSearchFolders(s, false);
-  cat.MutableEntry(0).SetCell(Column::kShare, "Yes");
+  cat.UpdateEntry(0, [](CatalogueRow& r) { r.SetCell(Column::kShare, "Yes"); });
   cache.MergeCatalogueIntoCache(cat, pump);
   const std::string crc(cat.Entry(1).Cell(Column::kCrc)), cc(cat.Entry(1).Cell(Column::kCc));
   const auto home = dir / "home";  // a folder of its own: the scan lists only files

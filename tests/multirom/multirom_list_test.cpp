@@ -6,6 +6,7 @@
 #include "platform/posix_file_access.h"
 #include "rom/header_texts.h"
 #include "support/rom_builder.h"
+#include "support/row_recorder.h"
 #include "support/temp_dir.h"
 
 namespace veltor::multirom {
@@ -64,8 +65,12 @@ TEST_F(ListFixture, AddFromCatalogueCopiesTheRowAndMarksIt) {
 
   // The same key again, even from another file: refused.
   const int copy = Catalogued("ALPHA COPY", Spec(1), 64, "No");
-  cat.MutableEntry(copy).SetCell(Column::kCrc, cat.Entry(a).Cell(Column::kCrc));
-  cat.MutableEntry(copy).SetCell(Column::kCc, cat.Entry(a).Cell(Column::kCc));
+  const std::string crc(cat.Entry(a).Cell(Column::kCrc));
+  const std::string cc(cat.Entry(a).Cell(Column::kCc));
+  cat.UpdateEntry(copy, [&](catalogue::CatalogueRow& r) {
+    r.SetCell(Column::kCrc, crc);
+    r.SetCell(Column::kCc, cc);
+  });
   EXPECT_FALSE(list.AddFromCatalogue(cat, copy, true));
   EXPECT_EQ(list.Count(), 1);
 
@@ -164,7 +169,8 @@ TEST_F(ListFixture, ShareTogglesFollowInTheOtherGrid) {
   EXPECT_EQ(list.Entry(0).Cell(Column::kShare), "Yes");
   EXPECT_EQ(list.ToggleListShare(cat, 0), ShareToggle::kToggled);
   EXPECT_EQ(cat.Entry(a).Cell(Column::kShare), "No");
-  cat.MutableEntry(a).SetCell(Column::kShare, "yEs");  // any case
+  cat.UpdateEntry(
+      a, [](catalogue::CatalogueRow& r) { r.SetCell(Column::kShare, "yEs"); });  // any case
   EXPECT_EQ(list.ToggleCatalogueShare(cat, a), ShareToggle::kToggled);
   EXPECT_EQ(cat.Entry(a).Cell(Column::kShare), "No");
   // A ROM without SRAM is added instead, its cell untouched.
@@ -191,6 +197,40 @@ TEST_F(ListFixture, DroppedFolderTakesItsFilesThenTheDatabase) {
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list.Entry(0).Cell(Column::kTitle), "Dropped Game");
   EXPECT_EQ(list.Entry(0).bgPalette, "#010203 #000000 #000000 #000000");
+}
+
+TEST_F(ListFixture, EveryChangeIsAnnouncedAroundIt) {
+  const int a = Catalogued("ALPHA", Spec(1), 64, "No");
+  const int b = Catalogued("BRAVO", Spec(2), 64, "No");
+  const int c = Catalogued("CHARLIE", Spec(3), 0, "No");
+  testing::RowRecorder model([&] { return list.Count(); });
+  testing::RowRecorder catalogueModel([&] { return cat.Count(); });
+  list.AddObserver(&model);
+  cat.AddObserver(&catalogueModel);
+  ASSERT_TRUE(list.AddFromCatalogue(cat, a, true));
+  ASSERT_TRUE(list.InsertFromCatalogue(cat, b, 0));
+  ASSERT_TRUE(list.AddFromCatalogue(cat, c, false));
+  list.MoveEntry(2, 0);
+  EXPECT_EQ(list.ToggleListShare(cat, 1), ShareToggle::kToggled);
+  list.SetCurrent(0);
+  list.RemoveEntry(cat, store);
+  EXPECT_EQ(model.events, (std::vector<std::string>{"insert 0-0", "insert 0-0", "insert 2-2",
+                                                    "move 2->0", "changed 1", "remove 0-0"}));
+  // The catalogue heard of its marks, sizes and the Share toggle, row by row.
+  EXPECT_NE(std::find(catalogueModel.events.begin(), catalogueModel.events.end(), "changed 0"),
+            catalogueModel.events.end());
+  list.ClearList(cat, store);
+  list.Assign({list.Count() == 0 ? MultiRomEntry{} : list.Entry(0)});
+  EXPECT_EQ(model.events.back(), "reset");
+  model.CheckSettled();
+  catalogueModel.CheckSettled();
+  // A key changed in place is still found by the duplicate check.
+  list.UpdateEntry(0, [](MultiRomEntry& e) {
+    e.Cell(Column::kCrc) = "ABCD";
+    e.Cell(Column::kCc) = "EF";
+  });
+  EXPECT_TRUE(list.HasKey("ABCDEF"));
+  EXPECT_EQ(model.events.back(), "changed 0");
 }
 
 }  // namespace

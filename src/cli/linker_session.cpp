@@ -22,7 +22,8 @@ class InterruptPump final : public base::EventPump {
  public:
   explicit InterruptPump(linker::Linker** linker) : linker_(linker) {}
   void ProcessMessages() override {
-    if (interrupted.exchange(false) && *linker_ != nullptr) (*linker_)->flags.abortRequested = true;
+    if (interrupted.exchange(false) && *linker_ != nullptr)
+      (*linker_)->Session().ctrlC.RequestAbort();
   }
 
  private:
@@ -125,7 +126,7 @@ void CliLinker::Persist() {
 
 bool CliLinker::Detect() {
   if (!linker_) return false;
-  linker_->flags.pollAllowed = true;
+  linker_->Session().pollAllowed = true;
   const int polls = linker_->scanMethod == 1 ? 2 : 1;
   for (int i = 0; i < polls; ++i) linker_->PollLinker(false, true, false);
   return linker_->flags.linkerUsable;

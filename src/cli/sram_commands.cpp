@@ -140,9 +140,6 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
     dumper::RomDumper dumper(l, cart.titles, session.Log());
     dumper.RefreshDumperHeader();
     if (banks) dumper.bankCount = *banks;
-    dumper.onBank = [&] {
-      if (l.flags.abortRequested) dumper.abortRequested = true;  // Ctrl+C
-    };
     // A folder for OUT takes the name the dumper's save dialog would propose.
     std::filesystem::path file = out;
     std::error_code ec;

@@ -31,8 +31,7 @@ void RomDumper::RefreshDumperHeader() {
   } else {
     labels = rom::MakeDumperHeaderLabels(h, std::nullopt);
     rememberedTitle.clear();
-    gaugeProgress = 1;
-    gaugeCaption.clear();
+    if (progress_ != nullptr) progress_->OnProgress(0, 0, "");  // the gauge back to its start
   }
 }
 
@@ -46,24 +45,24 @@ std::string RomDumper::SuggestedDumpFileName(bool headerTitleAsDefault) {
 
 RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file) {
   Outcome out;
-  abortRequested = false;
-  gaugeHint = true;
+  const base::AbortSwitch::Arm armed(linker_.Session().ctrlC, abort_);
+  base::ProgressObserver& progress = progress_ != nullptr ? *progress_ : base::NoProgress();
+  std::string caption;
   linker_.SetMapperType();
   if (linker_.cartSizeMbit != 0) linker_.mapperType = linker::mapper::kFlash;
   log_.LogActivity("Dumping cart \"" + dumpDefaultName + "\" to \"" + file.string() + "\".");
   base::AtomicFileWriter writer(file);
   const int n = std::clamp(bankCount, 1, 512);
-  gaugeMax = n;
-  for (int i = 0; i < n && !abortRequested; ++i) {
+  progress.OnProgress(0, n, caption);
+  for (int i = 0; i < n && !abort_.Requested(); ++i) {
     bool verified = false;
     for (int attempt = 0; attempt < 10 && !verified; ++attempt) {
       linker_.Timing().Pump().ProcessMessages();
-      if (onBank) onBank();
       linker_.ReadRomBank(static_cast<std::uint16_t>(i));
       verified = linker_.VerifyRomBank(static_cast<std::uint16_t>(i)) == linker::result::kOk;
-      if (abortRequested) break;
+      if (abort_.Requested()) break;
     }
-    if (!verified && !abortRequested) out.verifyFailed = true;
+    if (!verified && !abort_.Requested()) out.verifyFailed = true;
     // A linker that went away reads as 0xFF, the same every time, so the verify cannot tell:
     // the linker is asked itself, and the dump ends there without this bank.
     if (!linker_.ReprobeLinker()) {
@@ -74,32 +73,32 @@ RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file) {
     writer.Write(linker_.bankBuffer.data(), 16384);
     ++out.banks;
     out.bytes += 16384;
-    gaugeProgress = i + 1;
-    gaugeCaption = std::to_string((i + 1) * 100 / n) + " %";
+    caption = std::to_string((i + 1) * 100 / n) + " %";
+    progress.OnProgress(i + 1, n, caption);
   }
   // What was read is kept (as after a verify error), but never over a file of the same name
   // when nothing at all could be read.
   if (out.banks > 0) writer.Commit();
-  gaugeHint = false;
-  out.aborted = abortRequested;
+  out.aborted = abort_.Requested();
   if (out.linkerGone) {
     log_.LogActivity("Dumping failed, Paravox not answering.");
-    gaugeCaption = "Paravox not answering";
+    caption = "Paravox not answering";
   }
   if (!out.verifyFailed && !out.linkerGone && !out.aborted) {
     log_.LogActivity("Dump OK.");
-    gaugeCaption = "100% ... Dump OK";
+    caption = "100% ... Dump OK";
   }
   if (out.verifyFailed) {
     log_.LogActivity("Dumping failed, verify error.");
-    gaugeCaption = "Verify error";
+    caption = "Verify error";
   }
   if (out.aborted) {
     log_.LogActivity("Dumping-process aborted by user.");
-    gaugeCaption = "Aborted by user";
+    caption = "Aborted by user";
   }
-  out.caption = gaugeCaption;
-  abortRequested = false;
+  out.caption = caption;
+  progress.OnProgress(out.banks, n, caption);
+  abort_.Clear();
   return out;
 }
 

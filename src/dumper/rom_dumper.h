@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "base/abort.h"
 #include "base/activity_log.h"
+#include "base/progress.h"
 #include "catalogue/title_database.h"
 #include "linker/linker.h"
 #include "rom/header_texts.h"
@@ -46,17 +48,18 @@ class RomDumper {
   std::string dumpDefaultName;
   std::string rememberedTitle;
   int bankCount = 2;  // SpinEdit1: 1..512
-  bool abortRequested = false;
-  int gaugeProgress = 1;
-  int gaugeMax = 100;
-  std::string gaugeCaption;
-  bool gaugeHint = false;
-  std::function<void()> onBank;  // between banks (the window's message processing)
+  // The gauge: banks done of the count, and its caption ("40 %", then how the dump ended).
+  void SetProgress(base::ProgressObserver* progress) { progress_ = progress; }
+  // The window's stop button (BitBtn2); Ctrl+C reaches a running dump through the session.
+  void RequestStop() { abort_.Request(); }
+  bool StopRequested() const { return abort_.Requested(); }
 
  private:
   linker::Linker& linker_;
   const catalogue::TitleDatabase& titles_;
   base::ActivityLog& log_;
+  base::ProgressObserver* progress_ = nullptr;
+  base::AbortToken abort_;
 };
 
 }  // namespace veltor::dumper

@@ -97,6 +97,9 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
   flags.linkerBusy = true;
   if (setTimers) setTimers(false);
   ui.label4Visible = true;
+  // Ctrl+C reaches this flash, and only while it runs.
+  const base::AbortSwitch::Arm armed(linker_.Session().ctrlC, abort_);
+  base::ProgressObserver& progress = progress_ != nullptr ? *progress_ : base::NoProgress();
 
   const int n = static_cast<int>(size / 16384);
   last_.banks = n;
@@ -112,6 +115,7 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     const std::string percent = std::to_string(bank * 100 / n) + " %";
     ui.gaugeCaption = percent;
     if (setTitle) setTitle("Flashing ... " + percent + " - VELTOR");
+    progress.OnProgress(bank, n, ui.label4);
     linker_.Timing().Pump().ProcessMessages();
     // A file that ends inside its last bank (its stripped size is rounded up to 32 KiB) gives
     // erased bytes for the rest, as an erased chip would hold.
@@ -123,13 +127,12 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
       break;
     }
     r = linker_.ProgramBank(static_cast<std::uint16_t>(bank));
-    if (r != result::kOk || flags.abortRequested) break;
+    if (r != result::kOk || abort_.Requested()) break;
   }
   if (setTimers) setTimers(true);
-  if (flags.abortRequested) {
+  if (abort_.Requested()) {
     ui.label4 = "Abort by user";
     log.LogActivity("Flash-process aborted by user.");
-    flags.abortRequested = false;
   } else if (r != result::kOk) {
     ui.label4 = "Write Error";
     last_.failedBank = bank + 1;
@@ -141,6 +144,7 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     log.LogActivity("MultiROM flashed OK");
     last_.ok = true;
   }
+  progress.OnProgress(last_.ok ? n : bank, n, ui.label4);
   log.LogActivity("");
   if (setTitle) setTitle("VELTOR");
   linker_.sramAnalysed = false;

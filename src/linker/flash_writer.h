@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/abort.h"
+#include "base/progress.h"
 #include "base/runtime_error_report.h"
 #include "linker/flash_image.h"
 #include "linker/linker.h"
@@ -27,6 +29,8 @@ class ImageFlasher final : public FlashWriter {
   std::function<void(const std::string&)> setTitle;
   std::function<void(bool enabled)> setTimers;
   std::function<void()> forgetDumperTitle;
+  // Bank by bank: done, total and the status line ("Flashing ...", then how it ended).
+  void SetProgress(base::ProgressObserver* progress) { progress_ = progress; }
 
   // How the last flash ended.
   struct Outcome {
@@ -46,6 +50,8 @@ class ImageFlasher final : public FlashWriter {
   Linker& linker_;
   base::ErrorBox& errorBox_;
   Outcome last_;
+  base::AbortToken abort_;
+  base::ProgressObserver* progress_ = nullptr;
 };
 
 }  // namespace veltor::linker

@@ -184,12 +184,30 @@ void Linker::ShowLinkerDisabled() {
   flags.cartMessagePending = true;
 }
 
+CartPanel Linker::Panel() const {
+  CartPanel p;
+  p.linkerFound = indicators.linkerPresentShown;
+  p.portText = indicators.portText;
+  p.picture = indicators.cart4Shown       ? CartPicture::kFlash4
+              : indicators.cart16Shown    ? CartPicture::kFlash16
+              : indicators.cart64Shown    ? CartPicture::kFlash64
+              : indicators.plainCartShown ? CartPicture::kPlain
+                                          : CartPicture::kNone;
+  if (indicators.label4Visible) p.statusText = indicators.label4;
+  return p;
+}
+
 PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dumperVisible) {
   PollOutcome out;
+  // Never between the banks of a flash, whatever timer a front end forgot to stop: a poll's
+  // probe and identification would land in the middle of the chip's programming.
+  if (flags.flashInProgress) {
+    out.panel = Panel();
+    return out;
+  }
   log_.LogDebug("Refresh.");
   flags.linkerBusy = true;
-  flags.abortRequested = false;
-  if (flags.pollAllowed) {
+  if (session_->pollAllowed) {
     switch (scanMethod) {
       case 1:
         if (flags.portSettled) {
@@ -266,6 +284,7 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
   if (scanMethod != 5 && dumperVisible) out.refreshDumper = true;
   if (loadComplete) out.refreshCapacity = true;
   flags.linkerBusy = false;
+  out.panel = Panel();
   return out;
 }
 

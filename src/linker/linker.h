@@ -10,6 +10,7 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/event_pump.h"
+#include "base/session_flags.h"
 #include "linker/paravox.h"
 #include "rom/rom_header.h"
 
@@ -50,8 +51,6 @@ struct LinkerFlags {
   bool portSettled = false;
   bool linkerUsable = false;
   bool linkerBusy = false;
-  bool pollAllowed = false;
-  bool abortRequested = false;
   bool cartMessagePending = true;
   bool flashInProgress = false;
   bool enabledLogArmed = true;
@@ -75,8 +74,21 @@ struct LinkerIndicators {
   std::string label4;
 };
 
+// Which cartridge picture the panel shows (at most one).
+enum class CartPicture : std::uint8_t { kNone, kFlash4, kFlash16, kFlash64, kPlain };
+
+// The cartridge panel (GroupBox1) as a value: what the window draws after a poll.
+struct CartPanel {
+  bool linkerFound = false;  // the linker picture rather than the "no linker" one
+  std::string portText;      // "$0378/EPP"
+  CartPicture picture = CartPicture::kNone;
+  std::string statusText;  // the flash status line, while it is shown
+  bool operator==(const CartPanel&) const = default;
+};
+
 // What one poll asks of the window besides the indicators.
 struct PollOutcome {
+  CartPanel panel;
   bool refreshSramPage = false;  // the SRAM page should run its analysis
   bool clearSramPage = false;    // ... or show "Paravox not enabled."
   bool refreshDumper = false;    // the dumper's header view, when it is open
@@ -89,6 +101,13 @@ struct PollOutcome {
 class Linker {
  public:
   Linker(PortIo& io, base::Clock& clock, base::EventPump& pump, base::ActivityLog& log);
+
+  // The session's flags (PollAllowed, Ctrl+C) this linker consults: its own until the front end
+  // hands it the session's, so that there is one of each.
+  base::SessionFlags& Session() { return *session_; }
+  void AttachSession(base::SessionFlags& session) { session_ = &session; }
+  // The cartridge panel as it stands.
+  CartPanel Panel() const;
 
   Paravox& Protocol() { return protocol_; }
   LinkerTiming& Timing() { return timing_; }
@@ -165,6 +184,8 @@ class Linker {
   void Command16M(std::uint8_t command);
   bool Elapsed(std::uint64_t startMicros, std::uint32_t ms) const;
 
+  base::SessionFlags ownSession_;
+  base::SessionFlags* session_ = &ownSession_;
   Paravox protocol_;
   LinkerTiming timing_;
   base::EventPump& pump_;

@@ -38,6 +38,7 @@ bool AppSession::FormCreate(bool anotherInstanceRunning) {
 
   if (linker_ != nullptr) {
     linker::Linker& l = *linker_;
+    l.AttachSession(flags);
     l.scanMethod = settings.record.scanMethod;
     l.lastCartSizeMbit = settings.lastEepromType;
     switch (settings.record.scanMethod) {
@@ -73,8 +74,7 @@ bool AppSession::FormCreate(bool anotherInstanceRunning) {
 
 void AppSession::FormShow(const std::string& backendLine) {
   if (!backendLine.empty()) log_.LogActivity(backendLine);
-  state.flags.pollAllowed = true;
-  if (linker_ != nullptr) linker_->flags.pollAllowed = true;
+  state.flags.pollAllowed = true;  // the linker reads this very flag
   if (log_.Debugging() && linker_ != nullptr) {
     log_.LogDebug("Delay value: " + std::to_string(linker_->Timing().calibrationCount));
   }

@@ -73,7 +73,7 @@ void SramManager::AnalyseCartSram() {
   log_.LogDebug("Analysing SRAM.");
   memo.clear();
   rows.clear();
-  linker_.flags.pollAllowed = false;
+  linker_.Session().pollAllowed = false;
   linker_.WaitWhileLinkerBusy();
   if (!rom::IsLogoValid(linker_.ReadCartHeader(0))) {
     SramLog("No Cart found");
@@ -87,7 +87,7 @@ void SramManager::AnalyseCartSram() {
       AnalyseSingleGame(h);
     }
   }
-  linker_.flags.pollAllowed = true;
+  linker_.Session().pollAllowed = true;
 }
 
 void SramManager::AnalyseMultiRom(const rom::RomHeaderSummary& h) {
@@ -250,7 +250,7 @@ bool SramManager::LoadSelectedSram(int row, const std::filesystem::path& file) {
 
 bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, bool saving) {
   if (!linker_.sramAnalysed) return false;
-  linker_.flags.pollAllowed = false;
+  linker_.Session().pollAllowed = false;
   linker_.WaitWhileLinkerBusy();
   bool ok = false;
   if (rowNumber >= 1 && rowNumber <= static_cast<int>(rows.size())) {
@@ -302,7 +302,7 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
       }
     }
   }
-  linker_.flags.pollAllowed = true;
+  linker_.Session().pollAllowed = true;
   return ok;
 }
 

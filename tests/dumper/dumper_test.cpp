@@ -113,16 +113,36 @@ TEST(RomDumper, VerifyErrorsAndAbort) {
   g.Insert(163840, 0x19, "TEN BANKS");
   g.dumper.RefreshDumperHeader();
   g.dumper.bankCount = 10;
-  int reads = 0;
-  g.dumper.onBank = [&] {
-    if (++reads == 5) g.dumper.abortRequested = true;  // Ctrl+C while the fifth bank is read
+  // The gauge as the window sees it; Ctrl+C while the fifth bank is read.
+  struct Gauge : base::ProgressObserver {
+    void OnProgress(std::int64_t d, std::int64_t t, std::string_view c) override {
+      done = d;
+      total = t;
+      caption = c;
+    }
+    std::int64_t done = -1, total = -1;
+    std::string caption;
+  } gauge;
+  g.dumper.SetProgress(&gauge);
+  g.onPump = [&] {
+    if (gauge.done == 4) g.linker.Session().ctrlC.RequestAbort();
   };
   out = g.dumper.DumpCartridge(g.dir / "dump.gb");
   EXPECT_TRUE(out.aborted);
   EXPECT_EQ(out.banks, 5);
   EXPECT_EQ(g.lines.texts.back(), "Dumping-process aborted by user.");
   EXPECT_EQ(out.caption, "Aborted by user");
-  EXPECT_FALSE(g.dumper.abortRequested);
+  EXPECT_FALSE(g.dumper.StopRequested());
+  EXPECT_EQ(gauge.done, 5);
+  EXPECT_EQ(gauge.total, 10);
+  EXPECT_EQ(gauge.caption, "Aborted by user");
+  // Its own stop button stops it just the same.
+  g.onPump = [&] {
+    if (gauge.done == 2) g.dumper.RequestStop();
+  };
+  out = g.dumper.DumpCartridge(g.dir / "dump.gb");
+  EXPECT_TRUE(out.aborted);
+  EXPECT_EQ(out.banks, 3);
 }
 
 TEST(RomDumper, TheLogNamesTheAliasWhateverTheFileIsCalled) {

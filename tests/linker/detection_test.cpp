@@ -19,7 +19,7 @@ TEST(ProbeLinker, AnswersOnlyWhereAndHowTheLinkerIs) {
 TEST(PollLinker, AutomaticScanFindsTheLinkerAndTheCartridge) {
   LinkerFixture f(true, false, 0x278);  // at LPT2, SPP only
   f.device.Insert(std::make_unique<virt::FlashCartridge>(16));
-  f.linker.flags.pollAllowed = true;
+  f.linker.Session().pollAllowed = true;
   f.linker.PollLinker(false, true, false);
   EXPECT_EQ(f.lines.texts,
             (std::vector<std::string>{"Paravox detected at $0278. Using SPP-mode.",
@@ -49,7 +49,7 @@ TEST(PollLinker, ExactlyOneCartridgePictureWhateverWasReadOrInsertedBefore) {
     const LinkerIndicators& i = f.linker.indicators;
     return std::vector<bool>{i.cart4Shown, i.cart16Shown, i.cart64Shown, i.plainCartShown};
   };
-  f.linker.flags.pollAllowed = true;
+  f.linker.Session().pollAllowed = true;
   testing::RomSpec spec;
   spec.title = "PLAIN";
   f.device.Insert(std::make_unique<virt::RomCartridge>(testing::BuildRom(spec)));
@@ -70,7 +70,7 @@ TEST(PollLinker, ExactlyOneCartridgePictureWhateverWasReadOrInsertedBefore) {
 
 TEST(PollLinker, FixedPortAndNoLinker) {
   LinkerFixture f;
-  f.linker.flags.pollAllowed = true;
+  f.linker.Session().pollAllowed = true;
   f.linker.scanMethod = 2;
   f.linker.basePort = 0x278;  // nothing there
   f.linker.PollLinker(false, true, false);
@@ -107,7 +107,7 @@ TEST(IdentifyFlashCart, EachChipAndPlainCartridges) {
                                0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E};
   std::copy(std::begin(logo), std::end(logo), rom.begin() + 0x104);
   f.device.Insert(std::make_unique<virt::RomCartridge>(rom));
-  f.linker.flags.pollAllowed = true;
+  f.linker.Session().pollAllowed = true;
   f.linker.PollLinker(false, true, false);
   EXPECT_EQ(f.linker.cartSizeMbit, 0);
   EXPECT_TRUE(f.linker.indicators.plainCartShown);

@@ -97,13 +97,13 @@ TEST(FlashImageFile, CtrlCBetweenBanksAndALinkerThatVanishes) {
     const auto path = f.Image(163840, 163840);  // 10 banks
     int banksSeen = 0;
     f.flasher.setTitle = [&](const std::string& t) {
-      if (t.rfind("Flashing", 0) == 0 && ++banksSeen == 6) f.linker.flags.abortRequested = true;
+      if (t.rfind("Flashing", 0) == 0 && ++banksSeen == 6) f.linker.Session().ctrlC.RequestAbort();
     };
     f.flasher.FlashImageFile(path);
     EXPECT_EQ(f.flasher.Last().label, "Abort by user");
     EXPECT_EQ(f.lines.texts[f.lines.texts.size() - 2], "Flash-process aborted by user.");
     EXPECT_EQ(f.linker.indicators.gaugeProgress, 6);  // stays at the last bank's progress
-    EXPECT_FALSE(f.linker.flags.abortRequested);
+    EXPECT_FALSE(f.linker.Session().ctrlC.OperationRunning());
   }
   {
     WriterFixture f;
@@ -119,6 +119,42 @@ TEST(FlashImageFile, CtrlCBetweenBanksAndALinkerThatVanishes) {
     EXPECT_FALSE(f.linker.flags.flashInProgress || f.linker.flags.linkerBusy);
     EXPECT_EQ(f.titles.back(), "VELTOR");
   }
+}
+
+TEST(FlashImageFile, OneAbortAndOneProgressConventionAndNoPollInBetween) {
+  WriterFixture f;
+  f.InsertFlash(16, PortMode::kEpp);
+  const auto path = f.Image(65536, 65536);  // 4 banks
+  struct Recorder : base::ProgressObserver {
+    void OnProgress(std::int64_t done, std::int64_t total, std::string_view caption) override {
+      seen.push_back(std::to_string(done) + "/" + std::to_string(total) + " " +
+                     std::string(caption));
+    }
+    std::vector<std::string> seen;
+  } progress;
+  f.flasher.SetProgress(&progress);
+  f.linker.Session().pollAllowed = true;
+  EXPECT_EQ(f.linker.PollLinker(false, true, false).panel.picture, CartPicture::kFlash16);
+  // Ctrl+C with nothing running is forgotten: the flash after it is not stopped.
+  f.linker.Session().ctrlC.RequestAbort();
+  // A poll while the banks are written returns at once, touching no port.
+  std::uint64_t accessesInPoll = 1;
+  f.onPump = [&] {
+    if (!f.linker.flags.flashInProgress || f.linker.indicators.label4.empty()) return;
+    const auto before = f.device.counters.Total();
+    f.linker.Session().pollAllowed = true;
+    const PollOutcome out = f.linker.PollLinker(false, true, false);
+    accessesInPoll = f.device.counters.Total() - before;
+    EXPECT_EQ(out.panel.picture, CartPicture::kFlash16);
+    EXPECT_EQ(out.panel.statusText, f.linker.indicators.label4);  // as it stands
+  };
+  f.flasher.FlashImageFile(path);
+  EXPECT_TRUE(f.flasher.Last().ok);
+  EXPECT_EQ(accessesInPoll, 0u);
+  EXPECT_EQ(progress.seen,
+            (std::vector<std::string>{"0/4 Flashing ...", "1/4 Flashing ...", "2/4 Flashing ...",
+                                      "3/4 Flashing ...", "4/4 MultiROM flashed OK"}));
+  EXPECT_EQ(f.linker.Panel().statusText, "MultiROM flashed OK");
 }
 
 TEST(FlashImageFile, AFileThatEndsInsideItsLastBank) {

@@ -91,10 +91,13 @@ int RomCache::LookUpCache(std::string_view path) const {
   return *it;
 }
 
-void RomCache::MergeCatalogueIntoCache(const RomCatalogue& catalogue, base::EventPump& pump) {
+void RomCache::MergeCatalogueIntoCache(const RomCatalogue& catalogue, base::EventPump& pump,
+                                       base::ProgressObserver* progress) {
   std::vector<bool> fresh(entries_.size(), false);
   entries_.reserve(entries_.size() + static_cast<std::size_t>(catalogue.Count()));
+  std::int64_t done = 0;
   for (const CatalogueRow& row : catalogue.Entries()) {
+    if (progress != nullptr) progress->OnProgress(done++, catalogue.Count(), "");
     pump.ProcessMessages();
     const std::array<std::string_view, kCacheFieldCount> fields = {
         row.Cell(Column::kTitle),      row.Cell(Column::kFile),

@@ -8,6 +8,7 @@
 
 #include "base/event_pump.h"
 #include "base/packed_fields.h"
+#include "base/progress.h"
 #include "catalogue/rom_catalogue.h"
 
 namespace veltor::catalogue {
@@ -68,7 +69,8 @@ class RomCache {
 
   // Copies every catalogue row in, sorts by File (byte-wise) and drops duplicates so that for
   // each path the copy just taken from the catalogue wins.
-  void MergeCatalogueIntoCache(const RomCatalogue& catalogue, base::EventPump& pump);
+  void MergeCatalogueIntoCache(const RomCatalogue& catalogue, base::EventPump& pump,
+                               base::ProgressObserver* progress = nullptr);
 
   // Merges, then replaces the file with every entry (atomically) unless the cache is empty.
   // Throws FileError when the file cannot be written; the old file then stays as it was.

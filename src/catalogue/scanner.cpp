@@ -75,14 +75,17 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
           }
         }
         if (total < added + n) total = added + n;
-        if (added + n > 0 && s.onProgress) s.onProgress({added + n, total, false});
+        if (added + n > 0 && s.progress != nullptr) s.progress->OnProgress(added + n, total, "");
         s.log.Pump().ProcessMessages();
       }
       s.log.LogActivity("Scanned \"" + folders[f] + "\". " + std::to_string(n) + " ROMs found.");
       added += n;
     }
 
-    if (s.onProgress) s.onProgress({added, total, true});
+    if (s.progress != nullptr) {
+      const int end = std::max(added, total);
+      s.progress->OnProgress(end, end, "");
+    }
     ApplyTitleDatabaseToCatalogue(s.titles, s.catalogue);
     const std::size_t titleColumn = s.columnOrder.GridColumnOf(Column::kTitle);
     s.catalogue.SortCatalogue(titleColumn, s.sortState.descending, s.columnOrder, &s.log);

@@ -7,6 +7,7 @@
 
 #include "base/activity_log.h"
 #include "base/file_access.h"
+#include "base/progress.h"
 #include "base/session_flags.h"
 #include "catalogue/column_order.h"
 #include "catalogue/rom_cache.h"
@@ -16,12 +17,6 @@
 #include "rom/background_strip.h"
 
 namespace veltor::catalogue {
-
-struct ScanProgress {
-  int done = 0;
-  int total = 0;
-  bool finished = false;  // the bar is drawn to its end
-};
 
 // Everything a scan of the search folders reads and fills, owned by the front end's session.
 struct CatalogueSession {
@@ -35,7 +30,9 @@ struct CatalogueSession {
   base::SessionFlags& flags;
   base::ActivityLog& log;
   const base::FileAccess& files;
-  std::function<void(const ScanProgress&)> onProgress;  // may be empty
+  // The progress window's bar: ROMs found of those the counting pass expects; drawn to its end
+  // (done = total) when the scan is over. May be null.
+  base::ProgressObserver* progress = nullptr;
 };
 
 // The catalogue's data as a front end's session owns it; Session() lends it to a scan.
@@ -50,9 +47,9 @@ struct CatalogueState {
   base::SessionFlags flags;
 
   CatalogueSession Session(base::ActivityLog& log, const base::FileAccess& files,
-                           std::function<void(const ScanProgress&)> onProgress = {}) {
-    return {catalogue, folders, cache, titles, columnOrder,          sortState,
-            stripper,  flags,   log,   files,  std::move(onProgress)};
+                           base::ProgressObserver* progress = nullptr) {
+    return {catalogue, folders, cache, titles, columnOrder, sortState,
+            stripper,  flags,   log,   files,  progress};
   }
 };
 

@@ -232,9 +232,14 @@ BuildResult BuildInto(const BuildSources& s, OpenSink&& open) {
   std::vector<std::uint8_t> image;
   std::vector<std::string> titles;
   std::uint64_t written = kMenuSize;
+  const auto games = static_cast<std::int64_t>(included.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const MultiRomEntry& e = entries[i];
     const std::string& file = e.Cell(Column::kFile);
+    if (present[i] && s.progress != nullptr) {
+      s.progress->OnProgress(static_cast<std::int64_t>(titles.size()), games,
+                             e.Cell(Column::kTitle));
+    }
     if (!present[i]) {
       s.log.LogActivity("WARNING: File " + file + " not found. File not added to MultiROM.");
       continue;
@@ -265,6 +270,7 @@ BuildResult BuildInto(const BuildSources& s, OpenSink&& open) {
   }
   menu[0x14D] = HeaderChecksum(menu);
   writer.WriteAt(0, menu.data(), menu.size());
+  if (s.progress != nullptr) s.progress->OnProgress(games, games, "");
 
   result.status = BuildResult::Status::kWritten;
   result.games = static_cast<int>(included.size());

@@ -9,6 +9,7 @@
 
 #include "base/activity_log.h"
 #include "base/file_access.h"
+#include "base/progress.h"
 #include "base/runtime_error_report.h"
 #include "catalogue/title_database.h"
 #include "linker/flash_image.h"
@@ -52,6 +53,7 @@ struct BuildSources {
   MenuSettings menu;
   int cartSramBanks = 16;
   base::ActivityLog& log;
+  base::ProgressObserver* progress = nullptr;  // games written of those included, with the title
 };
 
 struct BuildResult {

@@ -399,7 +399,9 @@ bool SramManager::SaveSramBanks(int first, int end, const std::filesystem::path&
   bool error = false;
   try {
     base::AtomicFileWriter writer(file);
+    const int count = std::max(end - first, 1);
     for (int i = first; i < end || i == first; ++i) {
+      Progress(i - first, count);
       if (const auto r = linker_.ReadSramBankVerified(static_cast<std::uint8_t>(i));
           r != linker::result::kOk) {
         LogBankError(i, r);
@@ -412,6 +414,7 @@ bool SramManager::SaveSramBanks(int first, int end, const std::filesystem::path&
       writer.Write(linker_.bankBuffer.data(), 8192);
     }
     writer.Commit();
+    Progress(count, count);
   } catch (const base::FileError& e) {
     LogFileError(e.ErrorNumber(), true, file);
     return true;
@@ -461,7 +464,9 @@ bool SramManager::LoadSramBanks(int first, int end, const std::filesystem::path&
     return true;
   }
   bool error = false;
+  const int count = std::max(end - first, 1);
   for (int i = first; i < end || i == first; ++i) {
+    Progress(i - first, count);
     if (std::fread(linker_.bankBuffer.data(), 1, 8192, in.get()) != 8192) {
       LogFileError(base::io_error::kDiskReadError, false, file);
       return true;
@@ -473,6 +478,7 @@ bool SramManager::LoadSramBanks(int first, int end, const std::filesystem::path&
       error = true;
     }
   }
+  Progress(count, count);
   return error;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/progress.h"
+
 #include "base/activity_log.h"
 #include "catalogue/title_database.h"
 #include "linker/linker.h"
@@ -55,6 +57,9 @@ class SramManager {
                      const std::filesystem::path& file);
   bool LoadSramBanks(int first, int end, const std::filesystem::path& file);
 
+  // Banks transferred of the save's banks, during a transfer.
+  void SetProgress(base::ProgressObserver* progress) { progress_ = progress; }
+
   // Memo1: the status lines; the grid's rows (none when it shows its single empty row).
   std::vector<std::string> memo;
   std::vector<SramRow> rows;
@@ -65,6 +70,9 @@ class SramManager {
   void AnalyseSingleGame(const rom::RomHeaderSummary& header);
   int CartSramBanks() const { return linker_.cartSizeMbit == 4 ? 4 : 16; }
   bool Transfer(int row, const std::filesystem::path& file, bool saving);
+  void Progress(int done, int total) {
+    if (progress_ != nullptr) progress_->OnProgress(done, total, "");
+  }
   // The verify's line, or that the linker went away; `memoToo` puts it on the page's memo too.
   void LogBankError(int bank, linker::LinkerResult r, bool memoToo = true);
   void LogFileError(int number, bool writing, const std::filesystem::path& file);
@@ -79,6 +87,7 @@ class SramManager {
   linker::Linker& linker_;
   const catalogue::TitleDatabase& titles_;
   base::ActivityLog& log_;
+  base::ProgressObserver* progress_ = nullptr;
 };
 
 }  // namespace veltor::sram

@@ -43,9 +43,7 @@ using Lines = testing::RecordingSink;
 
 struct ScanFixture : ::testing::Test {
   ScanFixture() : log(clock, pump, &lines) {}
-  CatalogueSession Session() {
-    return state.Session(log, files, [this](const ScanProgress& p) { progress.push_back(p); });
-  }
+  CatalogueSession Session() { return state.Session(log, files, &progress); }
   RomSpec Spec(std::string title, std::uint8_t type = 0, std::uint8_t ram = 0) {
     RomSpec s;
     s.title = std::move(title);
@@ -65,7 +63,19 @@ struct ScanFixture : ::testing::Test {
   RomCache& cache = state.cache;
   base::SessionFlags& flags = state.flags;
   CountingFiles files;
-  std::vector<ScanProgress> progress;
+  struct Progress : base::ProgressObserver {
+    struct Step {
+      std::int64_t done, total;
+    };
+    void OnProgress(std::int64_t done, std::int64_t total, std::string_view) override {
+      steps.push_back({done, total});
+    }
+    std::vector<Step> steps;
+    bool empty() const { return steps.empty(); }
+    const Step& back() const { return steps.back(); }
+    auto begin() const { return steps.begin(); }
+    auto end() const { return steps.end(); }
+  } progress;
 };
 
 struct OddFolderScan : ScanFixture, ::testing::WithParamInterface<bool> {};
@@ -116,9 +126,8 @@ TEST_P(OddFolderScan, ReadsEveryRegularFileAndSkipsTheRest) {
             (std::vector<std::string>{(roms / "game.gb").string(), (roms / "linked.gb").string()}));
   // The counting pass saw one "*.gb*" image besides the skipped ones; the total grows with it.
   ASSERT_FALSE(progress.empty());
-  EXPECT_EQ(progress.back().done, 3);
-  EXPECT_GE(progress.back().total, 3);
-  EXPECT_TRUE(progress.back().finished);
+  EXPECT_GE(progress.back().done, 3);
+  EXPECT_EQ(progress.back().done, progress.back().total);  // drawn to its end
   for (const auto& p : progress) EXPECT_LE(p.done, p.total);
   EXPECT_EQ(lines.texts, (std::vector<std::string>{
                              "", "Scanning Search-directories ...",

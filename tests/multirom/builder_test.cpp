@@ -289,6 +289,21 @@ TEST_F(BuildFixture, SaveAndFlashPaths) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
 }
 
+TEST_F(BuildFixture, ProgressGameByGame) {
+  list.Assign({Game("FIRST GAME", 65536), Game("SECOND", 32768)});
+  struct Recorder : base::ProgressObserver {
+    void OnProgress(std::int64_t done, std::int64_t total, std::string_view caption) override {
+      seen.push_back(std::to_string(done) + "/" + std::to_string(total) + " " +
+                     std::string(caption));
+    }
+    std::vector<std::string> seen;
+  } progress;
+  BuildSources sources = Sources();
+  sources.progress = &progress;
+  ASSERT_EQ(BuildMultiRom(sources, dir / "out.gbc").status, BuildResult::Status::kWritten);
+  EXPECT_EQ(progress.seen, (std::vector<std::string>{"0/2 FIRST GAME", "1/2 SECOND", "2/2 "}));
+}
+
 TEST(BuilderHelpers, ColoursMasksCodesAndChecksum) {
   EXPECT_EQ(ColourTextToGbc("313131"), 0x7FFF);
   EXPECT_EQ(ColourTextToGbc("000000"), 0);

@@ -56,9 +56,11 @@ list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/direct.cpp
   src/linker/backends/ppdev.cpp
+  src/platform/linker_stack.cpp
   src/platform/posix_file_access.cpp
   src/platform/process_launcher.cpp
   src/platform/program_dir_lock.cpp
+  src/platform/user_folders.cpp
 )
 list(TRANSFORM VELTOR_PLATFORM_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

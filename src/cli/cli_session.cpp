@@ -7,6 +7,7 @@
 #include "base/display_text.h"
 #include "base/program_dir.h"
 #include "base/settings_store.h"
+#include "platform/user_folders.h"
 
 namespace veltor::cli {
 
@@ -35,39 +36,16 @@ CliSession::CliSession(const GlobalOptions& options, const char* argv0)
   log_.StartDebugFile(base::OsFamily::kOther, base::ExecutablePath(argv0).string());
 }
 
-namespace {
-
-std::filesystem::path HomeFolder() {
-  const char* home = std::getenv("HOME");
-  return home != nullptr && *home != '\0' ? std::filesystem::path(home)
-                                          : std::filesystem::path("/");
-}
-
-// The other tool's settings, where the default search folder comes from.
-std::filesystem::path ForeignSettingsFile() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::filesystem::path base = config != nullptr && *config != '\0'
-                                         ? std::filesystem::path(config)
-                                         : HomeFolder() / ".config";
-  return base / "Lumora" / "Omnitrek.conf";
-}
-
-}  // namespace
-
 base::SettingsEnvironment CliSession::Environment() const {
-  base::SettingsEnvironment env;
-  std::error_code ec;
-  const std::filesystem::path desktop = HomeFolder() / "Desktop";
-  env.desktopDir =
-      std::filesystem::is_directory(desktop, ec) ? desktop.string() : HomeFolder().string();
-  env.tempDir = std::filesystem::temp_directory_path(ec).string();
-  return env;
+  return platform::UserSettingsEnvironment();
 }
 
-std::filesystem::path CliSession::ForeignSettingsPath() const { return ForeignSettingsFile(); }
+std::filesystem::path CliSession::ForeignSettingsPath() const {
+  return platform::ForeignSettingsFile();
+}
 
 base::SettingsState CliSession::StoredSettings() const {
-  base::IniSettingsStore store(programDir_ / "settings.ini", ForeignSettingsFile());
+  base::IniSettingsStore store(programDir_ / "settings.ini", platform::ForeignSettingsFile());
   return base::ReadAllSettings(store, Environment());
 }
 

@@ -13,6 +13,7 @@
 #include "base/file_access.h"
 #include "base/runtime_error_report.h"
 #include "base/settings.h"
+#include "platform/linker_stack.h"
 #include "platform/posix_file_access.h"
 #include "platform/program_dir_lock.h"
 
@@ -34,13 +35,8 @@ class StderrErrorBox final : public base::ErrorBox {
   void ShowError(std::string_view text) override;
 };
 
-// How the console reaches the linker.
-struct LinkerOptions {
-  std::string backend = "virtual";         // virtual, ppdev or direct
-  std::optional<std::uint16_t> port;       // a fixed port (scan method 4); else the automatic scan
-  std::string virtualCart = "flash16";     // flash4, flash16, flash64 or rom:PATH
-  std::string virtualMode = "both";        // spp, epp or both
-  std::vector<std::string> virtualFaults;  // NAME=VALUE
+// How the console reaches the linker, and whether it reports the port accesses.
+struct LinkerOptions : platform::LinkerConfig {
   bool stats = false;
 };
 

@@ -9,6 +9,7 @@
 #include "linker/flash_writer.h"
 #include "linker/linker.h"
 #include "linker/virtual/virtual_paravox.h"
+#include "platform/linker_stack.h"
 
 namespace veltor::cli {
 
@@ -27,7 +28,7 @@ class CliLinker {
 
   // Polls as the window does (twice with the automatic scan). Answers LinkerUsable.
   bool Detect();
-  linker::Linker& Linker() { return *linker_; }
+  linker::Linker& Linker() { return *current_; }
   linker::ImageFlasher& Flasher() { return *flasher_; }
   // The port-access counters, to stderr and into an open JSON object under "stats".
   void ReportStats(JsonWriter* json);
@@ -37,13 +38,9 @@ class CliLinker {
  private:
   CliSession& session_;
   std::optional<std::string> setupError_;
-  base::SimulatedClock simulated_;
-  base::SystemClock system_;
   linker::Linker* current_ = nullptr;  // for the pump, once the linker exists
   std::unique_ptr<base::EventPump> pump_;
-  std::unique_ptr<linker::PortIo> io_;
-  linker::virt::VirtualParavox* virtual_ = nullptr;
-  std::unique_ptr<linker::Linker> linker_;
+  std::unique_ptr<platform::LinkerStack> stack_;
   std::unique_ptr<linker::ImageFlasher> flasher_;
 };
 

@@ -12,6 +12,7 @@
 #include "multirom/builder.h"
 #include "multirom/capacity.h"
 #include "multirom/list_files.h"
+#include "platform/user_folders.h"
 
 namespace veltor::cli {
 
@@ -263,7 +264,7 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
         ls.list,      ls.patches, ls.titles, session.ProgramDir(), menu, capacity.cartSramBanks,
         session.Log()};
     const std::filesystem::path tempDir = settings.record.tempDir.empty()
-                                              ? std::filesystem::temp_directory_path()
+                                              ? platform::TempFolder()
                                               : std::filesystem::path(settings.record.tempDir);
     const bool handedOver =
         multirom::FlashMultiRom(sources, {l.flags.linkerUsable, l.cartSizeMbit, capacity.fits},

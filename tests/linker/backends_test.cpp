@@ -9,6 +9,9 @@
 
 #include "linker/backends/direct.h"
 #include "linker/backends/ppdev.h"
+#include "platform/linker_stack.h"
+#include "support/recording_sink.h"
+#include "support/temp_dir.h"
 
 namespace veltor::linker::backends {
 namespace {
@@ -150,4 +153,30 @@ TEST(Direct, GrantsFivePortsPerBaseAndNeverProbesOthers) {
 }
 
 }  // namespace
+TEST(LinkerStack, TheVirtualLinkerAsBothFrontEndsBuildIt) {
+  testing::TempDir home;
+  base::SimulatedClock clock;
+  base::EventPump pump;
+  testing::RecordingSink lines;
+  base::ActivityLog log(clock, pump, &lines);
+  platform::LinkerConfig config;
+  config.virtualCart = "flash4";
+  config.virtualFaults = {"read-flip=0.25", "unstable-sram-bank=3"};
+  {
+    platform::LinkerStack stack(config, home.Path(), log, pump);
+    ASSERT_NE(stack.Linker(), nullptr);
+    EXPECT_FALSE(stack.SetupError());
+    ASSERT_NE(stack.Virtual(), nullptr);
+    EXPECT_EQ(stack.Virtual()->faults.readFlipProbability, 0.25);
+    stack.Linker()->Session().pollAllowed = true;
+    stack.Linker()->PollLinker(false, true, false);
+    EXPECT_EQ(stack.Linker()->cartSizeMbit, 4);
+    EXPECT_EQ(lines.texts.front(), "Virtual Paravox at $0378 (flash4).");
+  }
+  EXPECT_TRUE(std::filesystem::exists(home / "virtual" / "flash4.gbc"));  // kept for next time
+  config.virtualFaults = {"melt=1"};
+  platform::LinkerStack odd(config, home.Path(), log, pump);
+  EXPECT_EQ(odd.SetupError(), "unknown virtual fault melt=1");
+}
+
 }  // namespace veltor::linker::backends

@@ -1,0 +1,94 @@
+#include "platform/linker_stack.h"
+
+#include "base/text_file.h"
+#include "linker/backends/backends.h"
+#include "linker/virtual/cartridges.h"
+#include "rom/hex.h"
+
+namespace veltor::platform {
+
+std::optional<std::string> ApplyVirtualFault(const std::string& fault,
+                                             linker::virt::VirtualParavox& dev) {
+  const std::size_t eq = fault.find('=');
+  const std::string name = fault.substr(0, eq);
+  const std::string value = eq == std::string::npos ? std::string() : fault.substr(eq + 1);
+  auto* flash = dynamic_cast<linker::virt::FlashCartridge*>(dev.Cartridge());
+  try {
+    if (name == "read-flip") {
+      dev.faults.readFlipProbability = std::stod(value);
+    } else if (name == "vanish-after") {
+      dev.faults.vanishAfter = std::stoull(value);
+    } else if (name == "broken-page" && flash != nullptr) {
+      flash->Chip().faults.brokenPage = std::stoll(value, nullptr, 0);
+    } else if (name == "status-never-ready" && flash != nullptr) {
+      flash->Chip().faults.statusNeverReady = value != "0";
+    } else if (name == "program-error" && flash != nullptr) {
+      flash->Chip().faults.programError = value != "0";
+    } else if (name == "unstable-sram-bank" && flash != nullptr) {
+      flash->sramFaults.unstableBank = std::stoi(value);
+    } else {
+      return "unknown virtual fault " + fault;
+    }
+  } catch (const std::exception&) {
+    return "bad value in virtual fault " + fault;
+  }
+  return std::nullopt;
+}
+
+LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& programDir,
+                         base::ActivityLog& log, base::EventPump& pump) {
+  std::vector<std::uint16_t> lpt;
+  if (o.backend == "virtual") {
+    const bool spp = o.virtualMode != "epp";
+    const bool epp = o.virtualMode != "spp";
+    auto device = std::make_unique<linker::virt::VirtualParavox>(o.port.value_or(0x378), spp, epp,
+                                                                 &simulated_);
+    const std::filesystem::path dir = programDir / "virtual";
+    if (o.virtualCart.rfind("rom:", 0) == 0) {
+      const std::filesystem::path rom = o.virtualCart.substr(4);
+      const std::string bytes = base::ReadFileBytes(rom, base::file_limit::kRomImage);
+      device->Insert(std::make_unique<linker::virt::RomCartridge>(
+          std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+          dir / (rom.filename().string() + ".sav")));
+    } else {
+      const std::string name = o.virtualCart;  // flash4, flash16, flash64
+      const int size = std::stoi(name.substr(5));
+      device->Insert(std::make_unique<linker::virt::FlashCartridge>(size, dir / (name + ".gbc"),
+                                                                    dir / (name + ".sram")));
+    }
+    for (const auto& fault : o.virtualFaults) {
+      if (auto problem = ApplyVirtualFault(fault, *device)) setupError_ = *problem;
+    }
+    virtual_ = device.get();
+    io_ = std::move(device);
+    lpt = {0x378, 0x278};
+    log.LogActivity("Virtual Paravox at $" + rom::WordToHex(o.port.value_or(0x378)) + " (" +
+                    o.virtualCart + ").");
+  } else {
+    linker::backends::BackendSetup setup = o.backend == "ppdev"
+                                               ? linker::backends::OpenPpdev(o.port)
+                                               : linker::backends::OpenDirect(o.port);
+    log.LogActivity(setup.logLine);
+    if (!setup.io) setupError_ = setup.logLine;
+    io_ = std::move(setup.io);
+    lpt = setup.lptPorts;
+  }
+  if (!io_) return;
+  linker_ = std::make_unique<linker::Linker>(*io_, Clock(), pump, log);
+  linker_->lptPorts = lpt;
+  if (o.port) {
+    linker_->scanMethod = 4;
+    linker_->basePort = *o.port;
+  }
+  if (virtual_ == nullptr) {
+    linker_->Timing().calibrationCount = linker::LinkerTiming::Calibrate(system_);
+  }
+}
+
+LinkerStack::~LinkerStack() { Persist(); }
+
+void LinkerStack::Persist() {
+  if (virtual_ != nullptr) virtual_->Persist();
+}
+
+}  // namespace veltor::platform

@@ -34,6 +34,7 @@ set(VELTOR_CORE_SOURCES
   src/multirom/catalogue_ips.cpp
   src/multirom/list_files.cpp
   src/multirom/multirom_list.cpp
+  src/multirom/patch_host.cpp
   src/patches/game_genie.cpp
   src/patches/ips.cpp
   src/patches/patch_panel.cpp

@@ -34,6 +34,12 @@ bool StartsWith(const std::string& s, char c) { return !s.empty() && s[0] == c; 
 
 }  // namespace
 
+Rgb ColourTextToRgb(std::string_view t) {
+  const std::uint32_t c = ColourTextToScreenColour(t);
+  return {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+          static_cast<std::uint8_t>((c >> 16) & 0xFF)};
+}
+
 std::uint32_t ColourTextToScreenColour(std::string_view t) {
   // A component above 31 (a field still being typed) shows as 31 rather than spill into the
   // next colour's byte.

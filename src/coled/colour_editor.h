@@ -12,6 +12,12 @@ namespace veltor::coled {
 // "RRGGBB" (decimal 00..31 each) as a screen colour 0xBBGGRR, each component times 8. A pair
 // is the number its leading digits make, 0 when it starts with none.
 std::uint32_t ColourTextToScreenColour(std::string_view rrggbb);
+// The same colour as the three 8-bit components a toolkit draws with (each component x 8).
+struct Rgb {
+  std::uint8_t red = 0, green = 0, blue = 0;
+  bool operator==(const Rgb&) const = default;
+};
+Rgb ColourTextToRgb(std::string_view rrggbb);
 // Padded with "0" to six characters, each pair of 32 or more made "31". Characters that are not
 // digits (pasted text) count as "0".
 std::string NormaliseColourText(std::string_view text);
@@ -58,6 +64,11 @@ class ColourEditor {
   UserEntry Entry() const;
   std::uint32_t Swatch(int n) const { return ColourTextToScreenColour(fields[n]); }
   std::uint32_t MixerSwatch() const;
+  // The swatches as RGB: field n's (1..11) and the mixer's.
+  Rgb SwatchRgb(int n) const { return ColourTextToRgb(fields[static_cast<std::size_t>(n)]); }
+  Rgb MixerSwatchRgb() const {
+    return ColourTextToRgb(components[0] + components[1] + components[2]);
+  }
 
   std::string headerTitle;                // Edit15
   std::string alias;                      // Edit16 (at most 18 characters typed)

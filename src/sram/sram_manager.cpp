@@ -248,6 +248,22 @@ bool SramManager::LoadSelectedSram(int row, const std::filesystem::path& file) {
   return Transfer(row, file, false);
 }
 
+bool SramManager::BankOutOfRange(const SramRow& row) {
+  const int b = row.startBank;
+  return ((row.type == 1 || row.type == 2 || row.type == 3) && b > 15) || (row.type == 4 && b > 12);
+}
+
+bool SramManager::CheckTransferRow(int rowNumber) {
+  if (!linker_.sramAnalysed) return false;
+  if (rowNumber < 1 || rowNumber > static_cast<int>(rows.size())) return false;
+  const SramRow& row = rows[static_cast<std::size_t>(rowNumber - 1)];
+  if (BankOutOfRange(row)) {
+    SramLog("SRAM read error: Invalid Bank (" + std::to_string(row.startBank) + ").");
+    return false;
+  }
+  return row.type >= 1 && row.type <= 5;
+}
+
 bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, bool saving) {
   if (!linker_.sramAnalysed) return false;
   linker_.Session().pollAllowed = false;
@@ -258,9 +274,7 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
     const std::string title = base::TrimBlanks(row.title);
     const int b = row.startBank;
     const int s = row.slot;
-    const bool badBank =
-        ((row.type == 1 || row.type == 2 || row.type == 3) && b > 15) || (row.type == 4 && b > 12);
-    if (badBank) {
+    if (BankOutOfRange(row)) {
       SramLog("SRAM read error: Invalid Bank (" + std::to_string(b) + ").");
     } else if (row.type >= 1 && row.type <= 5) {
       // An ordinary cartridge's banks are reached through its own mapper, known from its header.

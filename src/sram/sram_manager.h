@@ -43,6 +43,10 @@ class SramManager {
   // Memo line (bullet and blank before the text) and activity line.
   void SramLog(std::string_view text);
 
+  // The first step of a transfer, before its file dialog opens: whether grid row `row` (from 1)
+  // can be transferred. A row whose bank lies beyond the cartridge's SRAM is refused with its
+  // line ("SRAM read error: Invalid Bank (N)."); no analysis, or no such row, silently.
+  bool CheckTransferRow(int row);
   // The transfers of grid row `row` (from 1), with the file already chosen. Answer whether the
   // success line was logged.
   bool SaveSelectedSram(int row, const std::filesystem::path& file);
@@ -70,6 +74,8 @@ class SramManager {
   void AnalyseSingleGame(const rom::RomHeaderSummary& header);
   int CartSramBanks() const { return linker_.cartSizeMbit == 4 ? 4 : 16; }
   bool Transfer(int row, const std::filesystem::path& file, bool saving);
+  // The row's bank is beyond what its kind of save can use.
+  static bool BankOutOfRange(const SramRow& row);
   void Progress(int done, int total) {
     if (progress_ != nullptr) progress_->OnProgress(done, total, "");
   }

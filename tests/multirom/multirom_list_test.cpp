@@ -1,5 +1,9 @@
 #include "multirom/multirom_list.h"
 
+#include "base/atomic_file.h"
+#include "multirom/patch_host.h"
+#include "patches/patch_panel.h"
+
 #include <gtest/gtest.h>
 
 #include "patches/patch_store.h"
@@ -231,6 +235,30 @@ TEST_F(ListFixture, EveryChangeIsAnnouncedAroundIt) {
   });
   EXPECT_TRUE(list.HasKey("ABCDEF"));
   EXPECT_EQ(model.events.back(), "changed 0");
+}
+
+TEST_F(ListFixture, ThePatchPanelWorksOnTheListsCurrentGame) {
+  const int a = Catalogued("ALPHA", Spec(1, 65536, 65536), 0, "No");
+  ASSERT_TRUE(list.AddFromCatalogue(cat, a, false));
+  ListPatchHost host(list, cat);
+  patches::PatchPanel panel(store, host);
+  testing::RowRecorder model([&] { return list.Count(); });
+  list.AddObserver(&model);
+  panel.ShowPatchesForSelectedGame();
+  EXPECT_EQ(panel.heading, "Patches for ROM \"ALPHA\"");
+  // An IPS patch that writes up to 0x17FFF: the game grows to 96 KiB when it is switched on.
+  const auto ips = dir / "grow.ips";
+  base::WriteFileAtomically(ips, std::string("PATCH\x01\x7F\xFF\x00\x01z", 11) + "EOF");
+  panel.NewPatch();
+  panel.SetKind("IPS");
+  panel.SetCode(ips.string());
+  EXPECT_EQ(panel.ClickCheck(0), std::nullopt);
+  EXPECT_EQ(list.Entry(0).sizeBytes, std::to_string(0x18000));
+  EXPECT_EQ(list.Entry(0).Cell(Column::kMBit), rom::MBitText(0x18000));
+  EXPECT_EQ(model.events.back(), "changed 0");
+  // Off again: back to the size the catalogue holds.
+  EXPECT_EQ(panel.ClickCheck(0), std::nullopt);
+  EXPECT_EQ(list.Entry(0).sizeBytes, "65536");
 }
 
 }  // namespace

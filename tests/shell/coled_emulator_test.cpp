@@ -59,6 +59,8 @@ TEST(ColourEditor, OpeningAndTheMixer) {
   EXPECT_EQ(e.scrollPositions, (std::array<int, 3>{0, 0, 30}));
   EXPECT_EQ(e.MixerSwatch(), 248u + 248u * 0x100 + 8u * 0x10000);
   EXPECT_EQ(coled::ColourTextToScreenColour("995001"), e.MixerSwatch());
+  EXPECT_EQ(e.MixerSwatchRgb(), (coled::Rgb{248, 248, 8}));
+  EXPECT_EQ(coled::ColourTextToRgb("310015"), (coled::Rgb{248, 0, 120}));
 
   ColourEditor cgb;
   cgb.Open("COLOR GAME", "yes", "", "", "", "Color", "0F0F", "CC");

@@ -344,5 +344,21 @@ TEST(SramTransfers, ALinkerThatGoesAwayIsNoTransfer) {
   }
 }
 
+TEST(SramTransfers, TheRowIsRefusedBeforeAnyFileIsChosen) {
+  SramFixture f;
+  f.InsertFlash(16, PortMode::kEpp);
+  f.manager.rows = {
+      {"FINE", "64 kBit", 3, 5, 0}, {"TOO FAR", "256 kBit", 4, 13, 0}, {"ODD", "?", 7, 0, 0}};
+  EXPECT_FALSE(f.manager.CheckTransferRow(1));  // nothing analysed yet: silently
+  f.linker.sramAnalysed = true;
+  f.lines.texts.clear();
+  EXPECT_TRUE(f.manager.CheckTransferRow(1));
+  EXPECT_FALSE(f.manager.CheckTransferRow(2));
+  EXPECT_EQ(f.lines.texts, std::vector<std::string>{"SRAM read error: Invalid Bank (13)."});
+  EXPECT_FALSE(f.manager.CheckTransferRow(3));
+  EXPECT_FALSE(f.manager.CheckTransferRow(4));
+  EXPECT_EQ(f.lines.texts.size(), 1u);
+}
+
 }  // namespace
 }  // namespace veltor::sram

@@ -1,6 +1,7 @@
 // Programming one 16 KiB bank into each of the three flash chips.
 #include <cmath>
 
+#include "linker/flash_chip_table.h"
 #include "linker/linker.h"
 
 namespace veltor::linker {
@@ -11,20 +12,22 @@ constexpr std::uint32_t kEraseWaitMs = 3000;
 }  // namespace
 
 LinkerResult Linker::ProgramBank(std::uint16_t bank) {
-  if (bank == 0 && cartSizeMbit == 16) {
+  const FlashChipInfo* chip = FlashChipOf(cartSizeMbit);
+  if (chip == nullptr) return result::kSizeNotSupported;
+  if (bank == 0 && chip->erase == EraseUnit::kWholeChip) {
     EraseChip16M();  // a failed erase shows up in the half pages' read-back
     timing_.DelayPumping(10);
   }
-  switch (cartSizeMbit) {
-    case 4:
-      return bank > 31 ? result::kBankBeyondChip : ProgramBank4M(bank);
-    case 16:
-      return bank > 127 ? result::kBankBeyondChip : ProgramBank16M(bank);
-    case 64:
-      return bank > 511 ? result::kBankBeyondChip : ProgramBank64M(bank);
-    default:
-      return result::kSizeNotSupported;
+  if (bank >= chip->bankCount) return result::kBankBeyondChip;
+  switch (chip->algorithm) {
+    case FlashAlgorithm::kPage256Toggle:
+      return ProgramBank4M(bank);
+    case FlashAlgorithm::kHalfPage128Status:
+      return ProgramBank16M(bank);
+    case FlashAlgorithm::kBuffer32Status:
+      return ProgramBank64M(bank);
   }
+  return result::kSizeNotSupported;
 }
 
 // --- 4 Mbit: 256-byte pages, toggle bit

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/file_handle.h"
+#include "linker/flash_chip_table.h"
 #include "rom/rom_header.h"
 #include "rom/stripping.h"
 
@@ -80,9 +81,8 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     Refuse("FLASH ERROR: This is not a valid GB-File.", "ERROR: This is not a valid GB-File.");
     return;
   }
-  const std::uint64_t capacity = linker_.cartSizeMbit == 4    ? 524288
-                                 : linker_.cartSizeMbit == 16 ? 2097152
-                                                              : 8388608;
+  const FlashChipInfo* chip = FlashChipOf(linker_.cartSizeMbit);
+  const std::uint64_t capacity = chip != nullptr ? chip->Bytes() : 0;
   if (size > capacity) {
     Refuse("FLASH ERROR: ROM doesn't fit on cart", "ERROR: ROM doesn't fit.");
     return;

@@ -1,16 +1,13 @@
 #include "linker/linker.h"
 
+#include "linker/flash_chip_table.h"
+#include "rom/code_tables.h"
 #include "rom/hex.h"
 
 namespace veltor::linker {
 
 std::uint8_t MapperTypeFor(std::uint8_t type) {
-  if (type == 0x01 || type == 0x02 || type == 0x03 || type == 0xFF) return mapper::kMbc1;
-  if (type == 0x05 || type == 0x06) return mapper::kMbc2;
-  if (type >= 0x0F && type <= 0x13) return mapper::kMbc3;
-  if (type >= 0x19 && type <= 0x1E) return mapper::kMbc5;
-  if (type == 0x00) return mapper::kNone;
-  return mapper::kOther;
+  return static_cast<std::uint8_t>(rom::MapperOf(type));
 }
 
 Linker::Linker(PortIo& io, base::Clock& clock, base::EventPump& pump, base::ActivityLog& log)
@@ -119,7 +116,8 @@ int Linker::IdentifyFlashCart() {
     FlashWriteCpu(a, v);
   }
   timing_.DelayPumping(10);
-  if (ReadCartByte(0x0000) == 0xDA && ReadCartByte(0x0001) == 0x46) {
+  const FlashChipInfo& chip4 = *FlashChipOf(4);
+  if (ReadCartByte(0x0000) == chip4.id0 && ReadCartByte(0x0001) == chip4.id1) {
     FlashWriteCpu(0x5555, 0xAA);
     FlashWriteCpu(0x2AAA, 0x55);
     FlashWriteCpu(0x5555, 0xF0);
@@ -129,7 +127,8 @@ int Linker::IdentifyFlashCart() {
     FlashWrite16M(0x5555, 0xAA);
     FlashWrite16M(0x2AAA, 0x55);
     FlashWrite16M(0x5555, 0x90);
-    const bool match = ReadCartByte(0x0000) == 0xC2 && ReadCartByte(0x0002) == 0xF1;
+    const FlashChipInfo& chip16 = *FlashChipOf(16);
+    const bool match = ReadCartByte(0x0000) == chip16.id0 && ReadCartByte(0x0002) == chip16.id1;
     FlashWrite16M(0x5555, 0xAA);
     FlashWrite16M(0x2AAA, 0x55);
     FlashWrite16M(0x5555, 0xF0);
@@ -141,14 +140,17 @@ int Linker::IdentifyFlashCart() {
     for (std::uint16_t i = 0; i <= 64; ++i) {
       bankBuffer[i] = ReadCartByte(static_cast<std::uint16_t>(2 * i));
     }
-    if (bankBuffer[0] == 0x89 && bankBuffer[1] == 0x15 && bankBuffer[0x10] == 0x51 &&
+    const FlashChipInfo& chip64 = *FlashChipOf(64);
+    // Its identification bytes, then "QRY" where the query table starts.
+    if (bankBuffer[0] == chip64.id0 && bankBuffer[1] == chip64.id1 && bankBuffer[0x10] == 0x51 &&
         bankBuffer[0x11] == 0x52 && bankBuffer[0x12] == 0x59) {
       FlashWrite64M(0, 0xFF);
       size = 64;
     }
   }
   cartSizeMbit = size;
-  cartBankCount = size == 4 ? 32 : size == 16 ? 128 : size == 64 ? 512 : 0;
+  const FlashChipInfo* chip = FlashChipOf(size);
+  cartBankCount = chip != nullptr ? chip->bankCount : 0;
   if (size != 0) mapperType = mapper::kFlash;
   return size;
 }
@@ -245,33 +247,18 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
         flags.cartMessagePending = false;
       }
     };
-    switch (cartSizeMbit) {
-      case 4:
-        lastCartSizeMbit = 4;
-        sizeMessage("4 MBit catridge detected.");
-        indicators.cart4Shown = true;
-        indicators.cart16Shown = indicators.cart64Shown = indicators.plainCartShown = false;
-        break;
-      case 16:
-        lastCartSizeMbit = 16;
-        sizeMessage("16 MBit catridge detected.");
-        indicators.cart16Shown = true;
-        indicators.cart4Shown = indicators.cart64Shown = indicators.plainCartShown = false;
-        break;
-      case 64:
-        lastCartSizeMbit = 64;
-        sizeMessage("64 MBit catridge detected.");
-        indicators.cart64Shown = true;
-        indicators.cart4Shown = indicators.cart16Shown = indicators.plainCartShown = false;
-        break;
-      default:
-        indicators.cart4Shown = indicators.cart16Shown = indicators.cart64Shown = false;
-        if (scanMethod != 5) {
-          indicators.plainCartShown = rom::IsLogoValid(ReadCartHeader(0));
-        }
-        sramAnalysed = false;
-        if (sramAnalysisStale) sramAnalysisStale();
-        break;
+    // Exactly one cartridge picture: the flash cartridge's own, or the plain one.
+    indicators.cart4Shown = cartSizeMbit == 4;
+    indicators.cart16Shown = cartSizeMbit == 16;
+    indicators.cart64Shown = cartSizeMbit == 64;
+    if (const FlashChipInfo* chip = FlashChipOf(cartSizeMbit)) {
+      lastCartSizeMbit = static_cast<std::uint8_t>(chip->sizeMbit);
+      sizeMessage(std::string(chip->detectedLine).c_str());
+      indicators.plainCartShown = false;
+    } else {
+      if (scanMethod != 5) indicators.plainCartShown = rom::IsLogoValid(ReadCartHeader(0));
+      sramAnalysed = false;
+      if (sramAnalysisStale) sramAnalysisStale();
     }
     if (sramPageActive && loadComplete) {
       if (flags.linkerUsable && !sramAnalysed) out.refreshSramPage = true;

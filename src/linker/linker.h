@@ -12,6 +12,7 @@
 #include "base/event_pump.h"
 #include "base/session_flags.h"
 #include "linker/paravox.h"
+#include "rom/code_tables.h"
 #include "rom/rom_header.h"
 
 namespace veltor::linker {
@@ -36,14 +37,15 @@ inline constexpr std::uint8_t kLinkerGone = 15;
 using LinkerResult = std::uint8_t;
 
 // Which mapper the cartridge has, as the bank selection needs to know.
+// (the values of rom::Mapper, the cartridge-type table's column, as the byte the state keeps)
 namespace mapper {
-inline constexpr std::uint8_t kMbc1 = 0;
-inline constexpr std::uint8_t kMbc2 = 1;
-inline constexpr std::uint8_t kMbc3 = 2;
-inline constexpr std::uint8_t kMbc5 = 3;
-inline constexpr std::uint8_t kNone = 4;
-inline constexpr std::uint8_t kFlash = 5;
-inline constexpr std::uint8_t kOther = 6;
+inline constexpr std::uint8_t kMbc1 = static_cast<std::uint8_t>(rom::Mapper::kMbc1);
+inline constexpr std::uint8_t kMbc2 = static_cast<std::uint8_t>(rom::Mapper::kMbc2);
+inline constexpr std::uint8_t kMbc3 = static_cast<std::uint8_t>(rom::Mapper::kMbc3);
+inline constexpr std::uint8_t kMbc5 = static_cast<std::uint8_t>(rom::Mapper::kMbc5);
+inline constexpr std::uint8_t kNone = static_cast<std::uint8_t>(rom::Mapper::kNone);
+inline constexpr std::uint8_t kFlash = static_cast<std::uint8_t>(rom::Mapper::kFlash);
+inline constexpr std::uint8_t kOther = static_cast<std::uint8_t>(rom::Mapper::kOther);
 }  // namespace mapper
 std::uint8_t MapperTypeFor(std::uint8_t cartTypeByte);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/text_compare.h"
+#include "linker/flash_chip_table.h"
 #include "rom/header_texts.h"
 
 namespace veltor::multirom {
@@ -102,7 +103,7 @@ Capacity RefreshCapacity(const std::vector<MultiRomEntry>& entries, int cartMbit
   for (const auto& e : entries) used += e.Size();
   const float usedMbit = rom::BytesToMBit(used);
   c.romLine = "ROM: " + rom::FormatFloat(usedMbit) + " Mbit used.";
-  const bool inserted = cartMbit == 4 || cartMbit == 16 || cartMbit == 64;
+  const bool inserted = linker::FlashChipOf(cartMbit) != nullptr;
   float freeMbit = 0;
   c.rememberedCartMbit = rememberedCartMbit == 0 ? 64 : rememberedCartMbit;
   if (!inserted) {
@@ -112,7 +113,7 @@ Capacity RefreshCapacity(const std::vector<MultiRomEntry>& entries, int cartMbit
     c.rememberedCartMbit = cartMbit;
     freeMbit = static_cast<float>(cartMbit) - usedMbit;
     c.fits = freeMbit >= 0;
-    c.cartSramBanks = cartMbit == 4 ? 4 : 16;
+    c.cartSramBanks = linker::SramBanksOf(cartMbit);
   }
   c.sramBanks = AllocateSram(entries, c.cartSramBanks).banks;
   c.ramLine = "RAM: " + std::to_string(c.sramBanks * 64) + " kbit SRAM used.";
@@ -134,9 +135,9 @@ Capacity RefreshCapacity(const std::vector<MultiRomEntry>& entries, int cartMbit
     }
     c.romRed = !c.fits;
   }
-  const std::uint64_t capacityBytes = c.rememberedCartMbit == 4    ? 512 * 1024
-                                      : c.rememberedCartMbit == 16 ? 2 * 1024 * 1024
-                                                                   : 8 * 1024 * 1024;
+  const linker::FlashChipInfo* remembered = linker::FlashChipOf(c.rememberedCartMbit);
+  const std::uint64_t capacityBytes =
+      remembered != nullptr ? remembered->Bytes() : linker::FlashChipOf(64)->Bytes();
   c.gauge = used > capacityBytes ? 100 : static_cast<int>(used * 100 / capacityBytes);
   c.gaugeColour = used < capacityBytes    ? GaugeColour::kBelow
                   : used == capacityBytes ? GaugeColour::kFull

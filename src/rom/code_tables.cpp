@@ -2,11 +2,21 @@
 
 namespace veltor::rom {
 
-std::string_view CartTypeText(std::uint8_t cartType) {
+const CartTypeRow* FindCartType(std::uint8_t cartType) {
   for (const auto& row : kCartTypes) {
-    if (row.code == cartType) return row.text;
+    if (row.code == cartType) return &row;
   }
-  return kUnknownCartText;
+  return nullptr;
+}
+
+std::string_view CartTypeText(std::uint8_t cartType) {
+  const CartTypeRow* row = FindCartType(cartType);
+  return row != nullptr ? row->text : kUnknownCartText;
+}
+
+Mapper MapperOf(std::uint8_t cartType) {
+  const CartTypeRow* row = FindCartType(cartType);
+  return row != nullptr ? row->mapper : Mapper::kOther;
 }
 
 std::string_view RomSizeText(std::uint8_t romSizeCode) {

@@ -17,36 +17,49 @@ std::string_view SramSizeText(std::uint8_t cartType, std::uint8_t ramSizeCode);
 // Save RAM in kbit (1 kbit = 128 bytes): 2 for either MBC2 type, else by the size code.
 std::uint16_t SramKbit(std::uint8_t cartType, std::uint8_t ramSizeCode);
 
+// How the linker selects a cartridge's ROM and RAM banks. The values are the ones the bank
+// selection has always used (kFlash for our flash cartridges, kOther for any controller it does
+// not know, reached like MBC5).
+enum class Mapper : std::uint8_t { kMbc1, kMbc2, kMbc3, kMbc5, kNone, kFlash, kOther };
+
 struct CartTypeRow {
   std::uint8_t code;
   std::string_view text;
+  Mapper mapper;
+  bool ram;      // external save RAM (MBC2's own 512 x 4 bits counts)
+  bool battery;  // the RAM keeps its contents: a save to back up
 };
 inline constexpr CartTypeRow kCartTypes[] = {
-    {0x00, "ROM only"},
-    {0x01, "MBC1"},
-    {0x02, "MBC1 + RAM"},
-    {0x03, "MBC1 + RAM + Battery"},
-    {0x05, "MBC2"},
-    {0x06, "MBC2 + Battery"},
-    {0x0B, "MMM01"},
-    {0x0C, "MMM01 + SRAM"},
-    {0x0D, "MMM01 + SRAM + Battery"},
-    {0x0F, "MBC3 + Timer + Battery"},
-    {0x10, "MBC3 + Timer + RAM + Battery"},
-    {0x11, "MBC3"},
-    {0x12, "MBC3 + RAM"},
-    {0x13, "MBC3 + RAM + Battery"},
-    {0x19, "MBC5"},
-    {0x1A, "MBC5 + RAM"},
-    {0x1B, "MBC5 + RAM + Battery"},
-    {0x1C, "MBC5 + Rumble"},
-    {0x1D, "MBC5 + RAM + Rumble"},
-    {0x1E, "MBC5 + RAM + Rumble + Battery"},
-    {0x1F, "Pocket Camera"},
-    {0xFD, "Bandai TAMA5"},
-    {0xFE, "Hudson HuC-3"},
-    {0xFF, "Hudson HuC-1"},
+    //  code  shown as                           mapper          ram    battery
+    {0x00, "ROM only", Mapper::kNone, false, false},
+    {0x01, "MBC1", Mapper::kMbc1, false, false},
+    {0x02, "MBC1 + RAM", Mapper::kMbc1, true, false},
+    {0x03, "MBC1 + RAM + Battery", Mapper::kMbc1, true, true},
+    {0x05, "MBC2", Mapper::kMbc2, true, false},
+    {0x06, "MBC2 + Battery", Mapper::kMbc2, true, true},
+    {0x0B, "MMM01", Mapper::kOther, false, false},
+    {0x0C, "MMM01 + SRAM", Mapper::kOther, true, false},
+    {0x0D, "MMM01 + SRAM + Battery", Mapper::kOther, true, true},
+    {0x0F, "MBC3 + Timer + Battery", Mapper::kMbc3, false, true},
+    {0x10, "MBC3 + Timer + RAM + Battery", Mapper::kMbc3, true, true},
+    {0x11, "MBC3", Mapper::kMbc3, false, false},
+    {0x12, "MBC3 + RAM", Mapper::kMbc3, true, false},
+    {0x13, "MBC3 + RAM + Battery", Mapper::kMbc3, true, true},
+    {0x19, "MBC5", Mapper::kMbc5, false, false},
+    {0x1A, "MBC5 + RAM", Mapper::kMbc5, true, false},
+    {0x1B, "MBC5 + RAM + Battery", Mapper::kMbc5, true, true},
+    {0x1C, "MBC5 + Rumble", Mapper::kMbc5, false, false},
+    {0x1D, "MBC5 + RAM + Rumble", Mapper::kMbc5, true, false},
+    {0x1E, "MBC5 + RAM + Rumble + Battery", Mapper::kMbc5, true, true},
+    {0x1F, "Pocket Camera", Mapper::kOther, true, true},
+    {0xFD, "Bandai TAMA5", Mapper::kOther, false, false},
+    {0xFE, "Hudson HuC-3", Mapper::kOther, true, true},
+    {0xFF, "Hudson HuC-1", Mapper::kMbc1, true, true},  // bank registers as MBC1's
 };
+// The row for a cartridge-type byte, or none.
+const CartTypeRow* FindCartType(std::uint8_t cartType);
+// How the banks of a cartridge of that type are selected (kOther when the byte is unknown).
+Mapper MapperOf(std::uint8_t cartType);
 inline constexpr std::string_view kUnknownCartText = "unknown cart";
 
 struct RomSizeRow {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/progress.h"
+#include "linker/flash_chip_table.h"
 
 #include "base/activity_log.h"
 #include "catalogue/title_database.h"
@@ -72,7 +73,7 @@ class SramManager {
   void AnalyseMultiRom(const rom::RomHeaderSummary& header);
   void AnalyseMulticart();
   void AnalyseSingleGame(const rom::RomHeaderSummary& header);
-  int CartSramBanks() const { return linker_.cartSizeMbit == 4 ? 4 : 16; }
+  int CartSramBanks() const { return linker::SramBanksOf(linker_.cartSizeMbit); }
   bool Transfer(int row, const std::filesystem::path& file, bool saving);
   // The row's bank is beyond what its kind of save can use.
   static bool BankOutOfRange(const SramRow& row);

@@ -6,6 +6,7 @@
 #include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/text_file.h"
+#include "linker/flash_chip_table.h"
 
 namespace veltor::linker::virt {
 
@@ -41,7 +42,7 @@ FlashCartridge::FlashCartridge(int sizeMbit, std::filesystem::path chipFile,
                                std::filesystem::path sramFile)
     : sizeMbit_(sizeMbit), chipFile_(std::move(chipFile)), sramFile_(std::move(sramFile)) {
   chip_ = sizeMbit == 4 ? MakeChip4M() : sizeMbit == 16 ? MakeChip16M() : MakeChip64M();
-  sram_.assign(sizeMbit == 4 ? 4 * 8192 : 16 * 8192, 0x00);
+  sram_.assign(static_cast<std::size_t>(SramBanksOf(sizeMbit)) * 8192, 0x00);
   LoadInto(chipFile_, chip_->Data());
   LoadInto(sramFile_, sram_);
   std::error_code ec;

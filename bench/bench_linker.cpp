@@ -121,7 +121,7 @@ void CameraSave(benchmark::State& state, bool saving) {
   linker.ProbeLinker(0x378, linker::PortMode::kEpp);
   catalogue::TitleDatabase titles;
   sram::SramManager manager(linker, titles, log);
-  manager.rows = {{"Gameboy Camera", "1024 kBit", 5, 0, 0}};
+  manager.rows = {{"Gameboy Camera", "1024 kBit", rom::SaveKind::kWhole1024Kbit, 0, 0}};
   linker.sramAnalysed = true;
   const auto file = std::filesystem::temp_directory_path() / "veltor-bench-camera.sav";
   manager.SaveSelectedSram(1, file);

@@ -77,12 +77,12 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
         j.BeginArray();
         for (std::size_t i = 0; i < manager.rows.size(); ++i) {
           const sram::SramRow& r = manager.rows[i];
-          if (r.type == 0 && r.title.empty()) continue;
+          if (r.type == rom::SaveKind::kNone && r.title.empty()) continue;
           j.BeginObject()
               .Field("row", static_cast<std::int64_t>(i + 1))
               .Field("title", r.title)
               .Field("size", r.sizeText)
-              .Field("type", std::int64_t{r.type})
+              .Field("type", std::int64_t{rom::Number(r.type)})
               .Field("bank", std::int64_t{r.startBank})
               .Field("slot", std::int64_t{r.slot})
               .EndObject();
@@ -92,7 +92,7 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
       } else {
         for (std::size_t i = 0; i < manager.rows.size(); ++i) {
           const sram::SramRow& r = manager.rows[i];
-          if (r.type == 0 && r.title.empty()) continue;
+          if (r.type == rom::SaveKind::kNone && r.title.empty()) continue;
           std::printf("%2zu  %-18s  %-9s  bank %2d  slot %2d\n", i + 1,
                       base::DisplayText(r.title).c_str(), r.sizeText.c_str(), r.startBank, r.slot);
         }

@@ -14,6 +14,7 @@
 #include "base/text_compare.h"
 #include "base/text_file.h"
 #include "rom/hex.h"
+#include "rom/menu_table.h"
 #include "rom/stripping.h"
 
 namespace veltor::multirom {
@@ -21,6 +22,7 @@ namespace veltor::multirom {
 namespace {
 
 using catalogue::Column;
+namespace mt = rom::menu_table;
 
 using base::FilePtr;
 
@@ -183,11 +185,11 @@ BuildResult BuildInto(const BuildSources& s, OpenSink&& open) {
   std::vector<std::uint8_t> menu;
   ReadGame((s.programDir / kMenuRomFile).string(), kMenuSize, menu);
   menu.resize(kMenuSize);
-  menu[0x20] = s.menu.advancedMenu ? 1 : 0;
-  PutWord(menu, 0x21,
+  menu[mt::kMenuSettings] = s.menu.advancedMenu ? 1 : 0;
+  PutWord(menu, mt::kForeColour,
           ColourTextToGbc(std::string_view(s.menu.foreColor)
                               .substr(std::min<std::size_t>(1, s.menu.foreColor.size()))));
-  PutWord(menu, 0x23,
+  PutWord(menu, mt::kBackColour,
           ColourTextToGbc(std::string_view(s.menu.backColor)
                               .substr(std::min<std::size_t>(1, s.menu.backColor.size()))));
 
@@ -196,35 +198,37 @@ BuildResult BuildInto(const BuildSources& s, OpenSink&& open) {
   for (std::size_t i : included) {
     const MultiRomEntry& e = entries[i];
     const SramAllocation& a = layout.entries[i];
-    if (base::AsciiUpperCopy(e.Cell(Column::kCgb)) == "YES") menu[entry + 18] = 0x80;
+    if (base::AsciiUpperCopy(e.Cell(Column::kCgb)) == "YES") menu[entry + mt::kCgb] = mt::kYes;
     const std::uint64_t size = e.Size();
-    menu[entry + 20] = RomSizeMask(size);
-    menu[entry + 22] = static_cast<std::uint8_t>(unit);
+    menu[entry + mt::kRomSizeMask] = RomSizeMask(size);
+    menu[entry + mt::kStartUnit] = static_cast<std::uint8_t>(unit);
     unit += rom::UnitsOf(size);
     switch (a.type) {
-      case 1:
-      case 2:
-        menu[entry + 19] = 0x80;
-        menu[entry + 21] = static_cast<std::uint8_t>(a.bank);
-        menu[entry + 23] = a.slotCode;
+      case rom::SaveKind::kSlots2Kbit:
+      case rom::SaveKind::kSlots16Kbit:
+        menu[entry + mt::kHasSave] = mt::kYes;
+        menu[entry + mt::kSramBank] = static_cast<std::uint8_t>(a.bank);
+        menu[entry + mt::kSlot] = a.slotCode;
         break;
-      case 3:
-        menu[entry + 19] = 0x80;
-        menu[entry + 21] = static_cast<std::uint8_t>(a.bank);
+      case rom::SaveKind::kBank64Kbit:
+        menu[entry + mt::kHasSave] = mt::kYes;
+        menu[entry + mt::kSramBank] = static_cast<std::uint8_t>(a.bank);
         break;
-      case 4:
-        menu[entry + 19] = 0x80;
-        menu[entry + 21] = static_cast<std::uint8_t>(a.bank + 0x30);
+      case rom::SaveKind::kBanks256Kbit:
+        menu[entry + mt::kHasSave] = mt::kYes;
+        menu[entry + mt::kSramBank] = static_cast<std::uint8_t>(a.bank + mt::kFourBankSave);
         break;
       default:
-        menu[entry + 19] = 0x00;
+        menu[entry + mt::kHasSave] = 0x00;
         break;
     }
     const auto colours = PaletteTextToColours(e.bgPalette, e.objPalette, e.winPalette);
-    for (std::size_t k = 0; k < colours.size(); ++k) PutWord(menu, entry + 24 + 2 * k, colours[k]);
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+      PutWord(menu, entry + mt::kPalettes + 2 * k, colours[k]);
+    }
     entry += kMenuEntrySize;
   }
-  menu[0x4000] = static_cast<std::uint8_t>(included.size());
+  menu[mt::kCount] = static_cast<std::uint8_t>(included.size());
   menu[0x148] = RomSizeCodeForBanks(units * 2);
 
   auto& writer = open();

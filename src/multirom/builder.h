@@ -16,12 +16,13 @@
 #include "multirom/capacity.h"
 #include "multirom/multirom_list.h"
 #include "patches/patch_store.h"
+#include "rom/menu_table.h"
 
 namespace veltor::multirom {
 
 inline constexpr std::size_t kMenuSize = 0x8000;
-inline constexpr std::size_t kMenuEntrySize = 48;
-inline constexpr std::size_t kTableStart = 0x4001;
+inline constexpr std::size_t kMenuEntrySize = rom::menu_table::kEntrySize;
+inline constexpr std::size_t kTableStart = rom::menu_table::kFirstEntry;
 inline constexpr std::string_view kMenuRomFile = "brismenu.gbc";
 inline constexpr std::string_view kFlashTempFile = "veltor.gbc";
 

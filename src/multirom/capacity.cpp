@@ -46,13 +46,15 @@ SramLayout AllocateSram(const std::vector<MultiRomEntry>& entries, int cartSramB
     if (b < small16.size()) {
       slot = 8;
       for (int k = 0; k < 2 && b < small16.size(); ++k, ++b) {
-        layout.entries[small16[b]] = {2, next, static_cast<std::uint8_t>(0x40 + slot)};
+        layout.entries[small16[b]] = {rom::SaveKind::kSlots16Kbit, next,
+                                      static_cast<std::uint8_t>(0x40 + slot)};
         slot += 8;
       }
     }
     if (a < small2.size()) {
       for (; a < small2.size() && slot < 31; ++a) {
-        layout.entries[small2[a]] = {1, next, static_cast<std::uint8_t>(0x20 + slot)};
+        layout.entries[small2[a]] = {rom::SaveKind::kSlots2Kbit, next,
+                                     static_cast<std::uint8_t>(0x20 + slot)};
         ++slot;
       }
     }
@@ -71,13 +73,13 @@ SramLayout AllocateSram(const std::vector<MultiRomEntry>& entries, int cartSramB
     if (shared) {
       s.bank = sharedBank;
       s.slotCode = 0;
-      if (e.sramKbit == "2") s.type = 1;
-      if (e.sramKbit == "16") s.type = 2;
+      if (e.sramKbit == "2") s.type = rom::SaveKind::kSlots2Kbit;
+      if (e.sramKbit == "16") s.type = rom::SaveKind::kSlots16Kbit;
     } else if (e.sramKbit == "64" || e.sramKbit == "256") {
       s.bank = bigNext;
     }
-    if (e.sramKbit == "64") s.type = 3;
-    if (e.sramKbit == "256") s.type = 4;
+    if (e.sramKbit == "64") s.type = rom::SaveKind::kBank64Kbit;
+    if (e.sramKbit == "256") s.type = rom::SaveKind::kBanks256Kbit;
     if (!shared) {
       if (e.sramKbit == "64") {
         bigNext += 1;
@@ -87,7 +89,7 @@ SramLayout AllocateSram(const std::vector<MultiRomEntry>& entries, int cartSramB
         total += 4;
       }
     }
-    if (s.type == 0) s.bank = 0;
+    if (s.type == rom::SaveKind::kNone) s.bank = 0;
   }
   if (anyShared) total += sharedFour ? 4 : 1;
   if (anySmall) total += anyShared ? sharedBank - next : top + 1 - next;

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "multirom/multirom_list.h"
+#include "rom/save_kinds.h"
 
 namespace veltor::multirom {
 
 // One game's place in the cartridge's SRAM.
 struct SramAllocation {
-  std::uint8_t type = 0;  // 0 none, 1 = 2 kbit, 2 = 16 kbit, 3 = 64 kbit, 4 = 256 kbit
+  rom::SaveKind type = rom::SaveKind::kNone;
   int bank = 0;
   std::uint8_t slotCode = 0;  // 0x20 + slot (2 kbit), 0x40 + slot (16 kbit), 0 when shared
 };

@@ -11,8 +11,12 @@
 #include "base/text_compare.h"
 #include "base/text_file.h"
 #include "rom/hex.h"
+#include "rom/menu_table.h"
 
 namespace veltor::sram {
+
+using rom::SaveKind;
+namespace mt = rom::menu_table;
 
 namespace {
 
@@ -28,23 +32,6 @@ std::string TitleOf(const std::uint8_t* bytes, std::size_t n) {
 using base::FilePtr;
 
 }  // namespace
-
-std::uint16_t SramKbitOf(std::uint8_t type) {
-  switch (type) {
-    case 1:
-      return 2;
-    case 2:
-      return 16;
-    case 3:
-      return 64;
-    case 4:
-      return 256;
-    case 5:
-      return 1024;
-    default:
-      return 0;
-  }
-}
 
 std::string RamSizeText(std::uint8_t code) {
   switch (code) {
@@ -100,30 +87,30 @@ void SramManager::AnalyseMultiRom(const rom::RomHeaderSummary& h) {
     SramLog("No ROMs found");
     return;
   }
-  const std::size_t stride = v2 ? 48 : 47;
+  const std::size_t stride = v2 ? mt::kEntrySize : mt::kEntrySizeV1;
   for (int e = 0; e < count; ++e) {
     const std::size_t at = 1 + static_cast<std::size_t>(e) * stride;
     if (at + stride > 16384) break;
     const std::uint8_t* entry = linker_.bankBuffer.data() + at;
-    if (entry[19] != 0x80) continue;
+    if (entry[mt::kHasSave] != mt::kYes) continue;
     linker_.sramAnalysed = true;
     SramRow row;
-    row.title = TitleOf(entry, 18);
-    const std::uint8_t s = entry[21];
-    const std::uint8_t t = v2 ? entry[23] : 0;
-    if ((s & 0xF0) == 0x30) {
-      row.type = 4;
+    row.title = TitleOf(entry + mt::kTitle, mt::kTitleLength);
+    const std::uint8_t s = entry[mt::kSramBank];
+    const std::uint8_t t = v2 ? entry[mt::kSlot] : 0;
+    if ((s & 0xF0) == mt::kFourBankSave) {
+      row.type = SaveKind::kBanks256Kbit;
       row.sizeText = "256 kBit";
-    } else if ((t >> 5) == 1) {
-      row.type = 1;
+    } else if ((t & 0xE0) == mt::kSlot2Kbit) {
+      row.type = SaveKind::kSlots2Kbit;
       row.slot = t & 0x1F;
       row.sizeText = "2 kBit";
-    } else if ((t >> 5) == 2) {
-      row.type = 2;
+    } else if ((t & 0xE0) == mt::kSlot16Kbit) {
+      row.type = SaveKind::kSlots16Kbit;
       row.slot = t & 0x1F;
       row.sizeText = "16 kBit";
     } else {
-      row.type = 3;
+      row.type = SaveKind::kBank64Kbit;
       row.sizeText = "64 kBit";
     }
     row.startBank = s & 0x0F;
@@ -180,7 +167,7 @@ void SramManager::AnalyseMulticart() {
       const int banks = code == 3 ? 4 : 1;
       const bool beyond = code == 3 ? f + 4 > 16 : f >= 16;
       row.title = beyond ? ("! " + h.title).substr(0, 18) : h.title;
-      row.type = code == 3 ? 4 : 3;
+      row.type = code == 3 ? SaveKind::kBanks256Kbit : SaveKind::kBank64Kbit;
       row.startBank = static_cast<std::uint8_t>(f);
       f += banks;
       rows.push_back(std::move(row));
@@ -200,7 +187,7 @@ void SramManager::AnalyseMulticart() {
 void SramManager::AnalyseSingleGame(const rom::RomHeaderSummary& h) {
   if (h.title.substr(0, 13) == "GAMEBOYCAMERA") {
     SramLog("Gameboy Pocket Camera found.");
-    rows.push_back({"Gameboy Camera", "1024 kBit", 5, 0, 0});
+    rows.push_back({"Gameboy Camera", "1024 kBit", SaveKind::kWhole1024Kbit, 0, 0});
     linker_.sramAnalysed = true;
     return;
   }
@@ -219,22 +206,22 @@ void SramManager::AnalyseSingleGame(const rom::RomHeaderSummary& h) {
   switch (h.ramSizeCode) {
     case 1:
     case 2:
-      row.type = 3;
+      row.type = SaveKind::kBank64Kbit;
       break;
     case 3:
-      row.type = 4;
+      row.type = SaveKind::kBanks256Kbit;
       break;
     case 4:
-      row.type = 5;
+      row.type = SaveKind::kWhole1024Kbit;
       break;
     default:
-      row.type = 0;
+      row.type = SaveKind::kNone;
       break;
   }
   if (h.cartType == 0x06) {
     row.title = title;
     row.sizeText = "2 kBit";
-    row.type = 1;
+    row.type = SaveKind::kSlots2Kbit;
   }
   // The grid always has its first row; it stays empty for a game without SRAM.
   rows.push_back(std::move(row));
@@ -250,7 +237,16 @@ bool SramManager::LoadSelectedSram(int row, const std::filesystem::path& file) {
 
 bool SramManager::BankOutOfRange(const SramRow& row) {
   const int b = row.startBank;
-  return ((row.type == 1 || row.type == 2 || row.type == 3) && b > 15) || (row.type == 4 && b > 12);
+  switch (row.type) {
+    case SaveKind::kSlots2Kbit:
+    case SaveKind::kSlots16Kbit:
+    case SaveKind::kBank64Kbit:
+      return b > 15;
+    case SaveKind::kBanks256Kbit:
+      return b > 12;
+    default:
+      return false;
+  }
 }
 
 bool SramManager::CheckTransferRow(int rowNumber) {
@@ -261,7 +257,7 @@ bool SramManager::CheckTransferRow(int rowNumber) {
     SramLog("SRAM read error: Invalid Bank (" + std::to_string(row.startBank) + ").");
     return false;
   }
-  return row.type >= 1 && row.type <= 5;
+  return row.type != SaveKind::kNone;
 }
 
 bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, bool saving) {
@@ -276,7 +272,7 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
     const int s = row.slot;
     if (BankOutOfRange(row)) {
       SramLog("SRAM read error: Invalid Bank (" + std::to_string(b) + ").");
-    } else if (row.type >= 1 && row.type <= 5) {
+    } else if (row.type != SaveKind::kNone) {
       // An ordinary cartridge's banks are reached through its own mapper, known from its header.
       const std::uint8_t mapperBefore = linker_.mapperType;
       if (linker_.cartSizeMbit == 0) linker_.SetMapperType();
@@ -284,7 +280,7 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
       bool error = true;
       const bool mbc2 = linker_.cartSizeMbit == 0 && linker_.mapperType == linker::mapper::kMbc2;
       switch (row.type) {
-        case 1:
+        case SaveKind::kSlots2Kbit:
           if (mbc2) {
             error = saving ? SaveMbc2(file) : LoadMbc2(file);
           } else {
@@ -292,14 +288,14 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
                            : LoadSramSlots(bank, s, s, true, file);
           }
           break;
-        case 2:
+        case SaveKind::kSlots16Kbit:
           error = saving ? SaveSramSlots(bank, s, s + 8, false, file)
                          : LoadSramSlots(bank, s, s + 8, false, file);
           break;
-        case 3:
+        case SaveKind::kBank64Kbit:
           error = saving ? SaveSramBanks(b, b, file) : LoadSramBanks(b, b, file);
           break;
-        case 4:
+        case SaveKind::kBanks256Kbit:
           error = saving ? SaveSramBanks(b, b + 4, file) : LoadSramBanks(b, b + 4, file);
           break;
         default:
@@ -308,7 +304,7 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
       }
       linker_.mapperType = mapperBefore;
       if (!error) {
-        const std::string size = std::to_string(SramKbitOf(row.type)) + " kbit";
+        const std::string size = std::to_string(rom::KbitOf(row.type)) + " kbit";
         const std::string name = file.filename().string();
         SramLog(size + " SRAM transferred from \"" + (saving ? title : name) + "\" to \"" +
                 (saving ? name : title) + "\".");

@@ -12,19 +12,17 @@
 #include "base/activity_log.h"
 #include "catalogue/title_database.h"
 #include "linker/linker.h"
+#include "rom/save_kinds.h"
 
 namespace veltor::sram {
 
-// Save sizes by type: 1 = 2 kbit (MBC2's 512 x 4 bits), 2 = 16 kbit, 3 = 64 kbit (one bank),
-// 4 = 256 kbit (four banks), 5 = 1024 kbit (sixteen banks).
-std::uint16_t SramKbitOf(std::uint8_t type);
 std::string RamSizeText(std::uint8_t ramSizeCode);
 
 // One grid row of the SRAM page: a game on the cartridge with save RAM.
 struct SramRow {
   std::string title;     // column 0
   std::string sizeText;  // column 1
-  std::uint8_t type = 0;
+  rom::SaveKind type = rom::SaveKind::kNone;
   std::uint8_t startBank = 0;
   std::uint8_t slot = 0;
 };

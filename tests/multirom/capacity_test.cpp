@@ -24,7 +24,7 @@ struct Expected {
 void ExpectLayout(const SramLayout& got, const std::vector<Expected>& want, int banks) {
   ASSERT_EQ(got.entries.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(got.entries[i].type, want[i].type) << i;
+    EXPECT_EQ(rom::Number(got.entries[i].type), want[i].type) << i;
     if (want[i].type == 0) continue;
     EXPECT_EQ(got.entries[i].bank, want[i].bank) << i;
     EXPECT_EQ(got.entries[i].slotCode, want[i].slotCode) << i;

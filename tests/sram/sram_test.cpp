@@ -110,7 +110,7 @@ TEST_P(MultiRomSaves, EveryGamesSaveRoundTrips) {
   ASSERT_EQ(f.manager.rows.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(f.manager.rows[i].sizeText, expected[i].first);
-    EXPECT_EQ(f.manager.rows[i].type, expected[i].second);
+    EXPECT_EQ(rom::Number(f.manager.rows[i].type), expected[i].second);
   }
   EXPECT_EQ(f.manager.rows[0].title, "TWO               ");
   for (int r = 1; r <= static_cast<int>(sizes.size()); ++r) {
@@ -165,9 +165,9 @@ TEST(SramAnalysis, FirstMenuVersionAndAGameWithoutSram) {
   f.manager.AnalyseCartSram();
   ASSERT_EQ(f.manager.rows.size(), 2u);
   EXPECT_EQ(f.manager.rows[0].title.substr(0, 5), "FIRST");
-  EXPECT_EQ(f.manager.rows[0].type, 3);  // never 2 or 16 kbit in the first version
+  EXPECT_EQ(rom::Number(f.manager.rows[0].type), 3);  // never 2 or 16 kbit in the first version
   EXPECT_EQ(f.manager.rows[0].startBank, 3);
-  EXPECT_EQ(f.manager.rows[1].type, 4);
+  EXPECT_EQ(rom::Number(f.manager.rows[1].type), 4);
   EXPECT_EQ(f.manager.rows[1].startBank, 4);
 }
 
@@ -226,7 +226,7 @@ TEST(SramAnalysis, MulticartPrefixesSavesBeyondTheSixteenBanks) {
     ASSERT_EQ(f.manager.rows.size(), static_cast<std::size_t>(small + 1));
     const SramRow& large = f.manager.rows.back();
     EXPECT_EQ(large.startBank, small);
-    EXPECT_EQ(large.type, 4);
+    EXPECT_EQ(rom::Number(large.type), 4);
     EXPECT_EQ(large.title.rfind("! ", 0) == 0, prefixed) << large.title;
     EXPECT_EQ(f.manager.memo.front(), "\x95 TUVIMS - cart found.");
   }
@@ -280,7 +280,7 @@ TEST(SramAnalysis, CameraAndMbc2AndRefusals) {
   m.manager.AnalyseCartSram();
   EXPECT_EQ(m.manager.memo,
             (std::vector<std::string>{"\x95 Cart \"NIBBLES\" found.", "\x95 Cart has no SRAM."}));
-  ASSERT_EQ(m.manager.rows[0].type, 1);
+  ASSERT_EQ(rom::Number(m.manager.rows[0].type), 1);
   std::string nibbles = Pattern(512, 9);
   for (auto& c : nibbles) c = static_cast<char>(c & 0x0F);
   base::WriteFileAtomically(m.dir / "n.sav", nibbles + std::string(7680, '\x7F'));
@@ -289,7 +289,7 @@ TEST(SramAnalysis, CameraAndMbc2AndRefusals) {
   EXPECT_EQ(m.Bytes(m.dir / "n2.sav"), nibbles + std::string(7680, '\0'));
 
   // A 256 kbit row at bank 13 is refused; nothing is transferred before an analysis.
-  m.manager.rows[0] = {"BAD", "256 kBit", 4, 13, 0};
+  m.manager.rows[0] = {"BAD", "256 kBit", rom::SaveKind::kBanks256Kbit, 13, 0};
   EXPECT_FALSE(m.manager.SaveSelectedSram(1, m.dir / "bad.sav"));
   EXPECT_EQ(m.lines.texts.back(), "SRAM read error: Invalid Bank (13).");
   EXPECT_FALSE(std::filesystem::exists(m.dir / "bad.sav"));
@@ -301,7 +301,8 @@ TEST(SramTransfers, VerifyFailuresAreReported) {
   SramFixture f;
   virt::FlashCartridge& cart = f.InsertFlash(16, PortMode::kEpp);
   f.linker.sramAnalysed = true;
-  f.manager.rows = {{"WHOLE", "64 kBit", 3, 5, 0}, {"SLOT", "16 kBit", 2, 5, 8}};
+  f.manager.rows = {{"WHOLE", "64 kBit", rom::SaveKind::kBank64Kbit, 5, 0},
+                    {"SLOT", "16 kBit", rom::SaveKind::kSlots16Kbit, 5, 8}};
   cart.sramFaults.unstableBank = 5;
   base::WriteFileAtomically(f.dir / "old.sav", "previous save");
   // Banks: the file is written all the same (salvage), without the success line.
@@ -324,7 +325,8 @@ TEST(SramTransfers, ALinkerThatGoesAwayIsNoTransfer) {
   SramFixture f;
   f.InsertFlash(16, PortMode::kEpp);
   f.linker.sramAnalysed = true;
-  f.manager.rows = {{"WHOLE", "256 kBit", 4, 4, 0}, {"SLOT", "16 kBit", 2, 5, 8}};
+  f.manager.rows = {{"WHOLE", "256 kBit", rom::SaveKind::kBanks256Kbit, 4, 0},
+                    {"SLOT", "16 kBit", rom::SaveKind::kSlots16Kbit, 5, 8}};
   base::WriteFileAtomically(f.dir / "old.sav", "previous save");
   base::WriteFileAtomically(f.dir / "in.sav", Pattern(32768, 2));
   struct Case {
@@ -347,8 +349,9 @@ TEST(SramTransfers, ALinkerThatGoesAwayIsNoTransfer) {
 TEST(SramTransfers, TheRowIsRefusedBeforeAnyFileIsChosen) {
   SramFixture f;
   f.InsertFlash(16, PortMode::kEpp);
-  f.manager.rows = {
-      {"FINE", "64 kBit", 3, 5, 0}, {"TOO FAR", "256 kBit", 4, 13, 0}, {"ODD", "?", 7, 0, 0}};
+  f.manager.rows = {{"FINE", "64 kBit", rom::SaveKind::kBank64Kbit, 5, 0},
+                    {"TOO FAR", "256 kBit", rom::SaveKind::kBanks256Kbit, 13, 0},
+                    {"ODD", "?", static_cast<rom::SaveKind>(7), 0, 0}};
   EXPECT_FALSE(f.manager.CheckTransferRow(1));  // nothing analysed yet: silently
   f.linker.sramAnalysed = true;
   f.lines.texts.clear();

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace veltor::rom {
+
+// The menu ROM's game table as the builder writes it and the SRAM page reads it back from a
+// flashed cartridge: a count byte at 0x4000, then one entry per game. The first menu version
+// ("VELTOR") had 47-byte entries without the slot byte; "VELTOR v2" has 48.
+namespace menu_table {
+inline constexpr std::size_t kMenuSettings = 0x20;  // advanced-menu byte
+inline constexpr std::size_t kForeColour = 0x21;    // two bytes, a Game Boy Color value
+inline constexpr std::size_t kBackColour = 0x23;
+inline constexpr std::size_t kCount = 0x4000;  // number of games
+inline constexpr std::size_t kFirstEntry = 0x4001;
+inline constexpr std::size_t kEntrySize = 48;
+inline constexpr std::size_t kEntrySizeV1 = 47;
+// Offsets inside an entry.
+inline constexpr std::size_t kTitle = 0;  // up to 18 characters, zero-ended when shorter
+inline constexpr std::size_t kTitleLength = 18;
+inline constexpr std::size_t kCgb = 18;          // 0x80 for a Game Boy Color game
+inline constexpr std::size_t kHasSave = 19;      // 0x80 when the game has a save area
+inline constexpr std::size_t kRomSizeMask = 20;  // units of the game's block, minus one
+inline constexpr std::size_t kSramBank = 21;     // bank; 0x30 + bank for a four-bank save
+inline constexpr std::size_t kStartUnit = 22;    // first 32 KiB unit of the game
+inline constexpr std::size_t kSlot = 23;         // 0x20 + slot (2 kbit), 0x40 + slot (16 kbit)
+inline constexpr std::size_t kPalettes = 24;     // twelve 15-bit colours: BG, 0, OBJ, WIN
+inline constexpr std::uint8_t kYes = 0x80;
+inline constexpr std::uint8_t kFourBankSave = 0x30;
+inline constexpr std::uint8_t kSlot2Kbit = 0x20;
+inline constexpr std::uint8_t kSlot16Kbit = 0x40;
+}  // namespace menu_table
+
+}  // namespace veltor::rom

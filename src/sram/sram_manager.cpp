@@ -15,6 +15,7 @@
 
 namespace veltor::sram {
 
+using rom::KbitOf;
 using rom::SaveKind;
 namespace mt = rom::menu_table;
 
@@ -257,7 +258,7 @@ bool SramManager::CheckTransferRow(int rowNumber) {
     SramLog("SRAM read error: Invalid Bank (" + std::to_string(row.startBank) + ").");
     return false;
   }
-  return row.type != SaveKind::kNone;
+  return KbitOf(row.type) != 0;  // a kind of save the page knows
 }
 
 bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, bool saving) {
@@ -272,7 +273,7 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
     const int s = row.slot;
     if (BankOutOfRange(row)) {
       SramLog("SRAM read error: Invalid Bank (" + std::to_string(b) + ").");
-    } else if (row.type != SaveKind::kNone) {
+    } else if (KbitOf(row.type) != 0) {
       // An ordinary cartridge's banks are reached through its own mapper, known from its header.
       const std::uint8_t mapperBefore = linker_.mapperType;
       if (linker_.cartSizeMbit == 0) linker_.SetMapperType();

@@ -63,7 +63,7 @@ void ProgramBank(benchmark::State& state, int sizeMbit, linker::PortMode mode) {
   for (auto _ : state) {
     for (int i = 0; i < 16384; ++i) rig.linker.bankBuffer[i] = static_cast<std::uint8_t>(random());
     const std::uint64_t before = rig.device.counters.Total();
-    if (rig.linker.ProgramBank(bank) != 0) state.SkipWithError("bank failed");
+    if (rig.linker.ProgramBank(bank) != linker::result::kOk) state.SkipWithError("bank failed");
     accesses += rig.device.counters.Total() - before;
     bytes += 16384;
     bank = static_cast<std::uint16_t>((bank + 1) % (sizeMbit * 8));

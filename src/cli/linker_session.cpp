@@ -49,7 +49,7 @@ void CliLinker::Persist() { stack_->Persist(); }
 bool CliLinker::Detect() {
   if (current_ == nullptr) return false;
   current_->Session().pollAllowed = true;
-  const int polls = current_->scanMethod == 1 ? 2 : 1;
+  const int polls = current_->scanMethod == linker::ScanMethod::kAutomatic ? 2 : 1;
   for (int i = 0; i < polls; ++i) current_->PollLinker(false, true, false);
   return current_->flags.linkerUsable;
 }

@@ -12,7 +12,7 @@ namespace veltor::dumper {
 namespace {}  // namespace
 
 void RomDumper::RefreshDumperHeader() {
-  if (linker_.flags.flashInProgress || linker_.scanMethod == 5) return;
+  if (linker_.flags.flashInProgress || linker_.scanMethod == linker::ScanMethod::kNone) return;
   std::fill(linker_.bankBuffer.begin(), linker_.bankBuffer.end(), 0);
   const rom::RomHeaderSummary h = linker_.ReadCartHeader(0);
   if (rom::IsLogoValid(h)) {

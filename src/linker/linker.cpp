@@ -211,7 +211,7 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
   flags.linkerBusy = true;
   if (session_->pollAllowed) {
     switch (scanMethod) {
-      case 1:
+      case ScanMethod::kAutomatic:
         if (flags.portSettled) {
           ReprobeLinker() ? ShowLinkerEnabled() : ShowLinkerDisabled();
         } else if (AutoScanPorts()) {
@@ -224,9 +224,9 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
           ShowLinkerDisabled();
         }
         break;
-      case 2:
-      case 3:
-      case 4:
+      case ScanMethod::kLpt1:
+      case ScanMethod::kLpt2:
+      case ScanMethod::kUserPort:
         if (flags.portSettled) {
           ReprobeLinker() ? ShowLinkerEnabled() : ShowLinkerDisabled();
         } else if (ProbeLinker(basePort, PortMode::kEpp) || ProbeLinker(basePort, PortMode::kSpp)) {
@@ -256,7 +256,8 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
       sizeMessage(std::string(chip->detectedLine).c_str());
       indicators.plainCartShown = false;
     } else {
-      if (scanMethod != 5) indicators.plainCartShown = rom::IsLogoValid(ReadCartHeader(0));
+      if (scanMethod != ScanMethod::kNone)
+        indicators.plainCartShown = rom::IsLogoValid(ReadCartHeader(0));
       sramAnalysed = false;
       if (sramAnalysisStale) sramAnalysisStale();
     }
@@ -268,7 +269,7 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
       }
     }
   }
-  if (scanMethod != 5 && dumperVisible) out.refreshDumper = true;
+  if (scanMethod != ScanMethod::kNone && dumperVisible) out.refreshDumper = true;
   if (loadComplete) out.refreshCapacity = true;
   flags.linkerBusy = false;
   out.panel = Panel();

@@ -18,23 +18,48 @@
 namespace veltor::linker {
 
 // What the linker operations answer.
+enum class LinkerResult : std::uint8_t {
+  kOk = 0,
+  kEraseFailed = 1,
+  kProgramFailed = 2,
+  kHalfPageWrong = 3,
+  kSizeNotSupported = 5,
+  kWriteFailed = 7,
+  kVerifyFailed = 8,
+  kBankBeyondChip = 9,
+  kSramBankTooHigh = 10,
+  kStatusTimeout = 13,
+  kSramUnstable = 14,
+  // The linker stopped answering during the transfer: what was read is all 0xFF, which reads
+  // back the same every time, so only asking the linker itself tells.
+  kLinkerGone = 15,
+};
+// The result codes by their short names, as the protocol code uses them.
 namespace result {
-inline constexpr std::uint8_t kOk = 0;
-inline constexpr std::uint8_t kEraseFailed = 1;
-inline constexpr std::uint8_t kProgramFailed = 2;
-inline constexpr std::uint8_t kHalfPageWrong = 3;
-inline constexpr std::uint8_t kSizeNotSupported = 5;
-inline constexpr std::uint8_t kWriteFailed = 7;
-inline constexpr std::uint8_t kVerifyFailed = 8;
-inline constexpr std::uint8_t kBankBeyondChip = 9;
-inline constexpr std::uint8_t kSramBankTooHigh = 10;
-inline constexpr std::uint8_t kStatusTimeout = 13;
-inline constexpr std::uint8_t kSramUnstable = 14;
-// The linker stopped answering during the transfer: what was read is all 0xFF, which reads back
-// the same every time, so only asking the linker itself tells.
-inline constexpr std::uint8_t kLinkerGone = 15;
+inline constexpr LinkerResult kOk = LinkerResult::kOk;
+inline constexpr LinkerResult kEraseFailed = LinkerResult::kEraseFailed;
+inline constexpr LinkerResult kProgramFailed = LinkerResult::kProgramFailed;
+inline constexpr LinkerResult kHalfPageWrong = LinkerResult::kHalfPageWrong;
+inline constexpr LinkerResult kSizeNotSupported = LinkerResult::kSizeNotSupported;
+inline constexpr LinkerResult kWriteFailed = LinkerResult::kWriteFailed;
+inline constexpr LinkerResult kVerifyFailed = LinkerResult::kVerifyFailed;
+inline constexpr LinkerResult kBankBeyondChip = LinkerResult::kBankBeyondChip;
+inline constexpr LinkerResult kSramBankTooHigh = LinkerResult::kSramBankTooHigh;
+inline constexpr LinkerResult kStatusTimeout = LinkerResult::kStatusTimeout;
+inline constexpr LinkerResult kSramUnstable = LinkerResult::kSramUnstable;
+inline constexpr LinkerResult kLinkerGone = LinkerResult::kLinkerGone;
 }  // namespace result
-using LinkerResult = std::uint8_t;
+// The code as the log and the tests' tables give it.
+constexpr int Code(LinkerResult r) { return static_cast<int>(r); }
+
+// How the linker is looked for (the ScanMethod setting's values).
+enum class ScanMethod : std::uint8_t {
+  kAutomatic = 1,  // LPT1 then LPT2, EPP before SPP
+  kLpt1 = 2,       // 0x378
+  kLpt2 = 3,       // 0x278
+  kUserPort = 4,   // the port the user gave
+  kNone = 5,       // no linker: never looked for
+};
 
 // Which mapper the cartridge has, as the bank selection needs to know.
 // (the values of rom::Mapper, the cartridge-type table's column, as the byte the state keeps)
@@ -156,7 +181,7 @@ class Linker {
   int cartBankCount = 0;
   LinkerFlags flags;
   LinkerIndicators indicators;
-  std::uint8_t scanMethod = 1;  // 1 automatic, 2 0x378, 3 0x278, 4 the user's port, 5 none
+  ScanMethod scanMethod = ScanMethod::kAutomatic;
   std::uint16_t basePort = 0x378;
   std::vector<std::uint16_t> lptPorts = {0x378, 0x278};  // LPT1, LPT2 as the system reports
   std::uint8_t lastCartSizeMbit = 64;                    // LastEEPROM_type

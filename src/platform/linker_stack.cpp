@@ -77,7 +77,7 @@ LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& pro
   linker_ = std::make_unique<linker::Linker>(*io_, Clock(), pump, log);
   linker_->lptPorts = lpt;
   if (o.port) {
-    linker_->scanMethod = 4;
+    linker_->scanMethod = linker::ScanMethod::kUserPort;
     linker_->basePort = *o.port;
   }
   if (virtual_ == nullptr) {

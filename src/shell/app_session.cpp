@@ -39,7 +39,7 @@ bool AppSession::FormCreate(bool anotherInstanceRunning) {
   if (linker_ != nullptr) {
     linker::Linker& l = *linker_;
     l.AttachSession(flags);
-    l.scanMethod = settings.record.scanMethod;
+    l.scanMethod = static_cast<linker::ScanMethod>(settings.record.scanMethod);
     l.lastCartSizeMbit = settings.lastEepromType;
     switch (settings.record.scanMethod) {
       case 1:

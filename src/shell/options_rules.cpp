@@ -39,7 +39,7 @@ std::uint16_t ParsePortText(std::string_view text) {
 }
 
 void ChoosePortMethod(linker::Linker& linker, std::uint8_t method, std::string_view userPort) {
-  linker.scanMethod = method;
+  linker.scanMethod = static_cast<linker::ScanMethod>(method);
   if (method == 2) linker.basePort = 0x378;
   if (method == 3) linker.basePort = 0x278;
   if (method == 4) linker.basePort = ParsePortText(userPort);

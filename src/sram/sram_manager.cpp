@@ -57,7 +57,7 @@ void SramManager::SramLog(std::string_view text) {
 }
 
 void SramManager::AnalyseCartSram() {
-  if (linker_.flags.flashInProgress || linker_.scanMethod == 5) return;
+  if (linker_.flags.flashInProgress || linker_.scanMethod == linker::ScanMethod::kNone) return;
   log_.LogDebug("Analysing SRAM.");
   memo.clear();
   rows.clear();

@@ -71,7 +71,7 @@ TEST(PollLinker, ExactlyOneCartridgePictureWhateverWasReadOrInsertedBefore) {
 TEST(PollLinker, FixedPortAndNoLinker) {
   LinkerFixture f;
   f.linker.Session().pollAllowed = true;
-  f.linker.scanMethod = 2;
+  f.linker.scanMethod = ScanMethod::kLpt1;
   f.linker.basePort = 0x278;  // nothing there
   f.linker.PollLinker(false, true, false);
   EXPECT_TRUE(f.lines.texts.empty());  // neither enabled nor disabled is shown
@@ -79,7 +79,7 @@ TEST(PollLinker, FixedPortAndNoLinker) {
   f.linker.basePort = 0x378;
   f.linker.PollLinker(false, true, false);
   EXPECT_EQ(f.linker.indicators.portText, "$0378/EPP");  // EPP is tried first
-  f.linker.scanMethod = 5;
+  f.linker.scanMethod = ScanMethod::kNone;
   const PollOutcome out = f.linker.PollLinker(false, true, true);
   EXPECT_FALSE(f.linker.flags.portSettled);
   EXPECT_FALSE(f.linker.flags.linkerUsable);

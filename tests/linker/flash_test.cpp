@@ -18,7 +18,8 @@ std::vector<std::uint8_t> RandomImage(std::size_t size, std::uint32_t seed) {
 LinkerResult Flash(Linker& linker, const std::vector<std::uint8_t>& image, int n) {
   for (int bank = 0; bank < n; ++bank) {
     std::copy_n(image.begin() + bank * 16384, 16384, linker.bankBuffer.begin());
-    if (const LinkerResult r = linker.ProgramBank(static_cast<std::uint16_t>(bank)); r != 0) {
+    if (const LinkerResult r = linker.ProgramBank(static_cast<std::uint16_t>(bank));
+        r != result::kOk) {
       return r;
     }
   }

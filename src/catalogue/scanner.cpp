@@ -97,9 +97,9 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
   s.stripper.Reset();
 }
 
-void SpeedButton1Click(CatalogueSession& s, const fs::path& programDir,
-                       const std::vector<std::string>& multiRomFiles, bool autostrip,
-                       const std::function<void(bool enabled)>& setIdleWork) {
+void RescanSearchFolders(CatalogueSession& s, const fs::path& programDir,
+                         const std::vector<std::string>& multiRomFiles, bool autostrip,
+                         const std::function<void(bool enabled)>& setIdleWork) {
   if (s.flags.scanInProgress) return;
   s.log.LogDebug("Rescanning searchdirs");
   s.flags.loadComplete = false;

@@ -63,8 +63,8 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache);
 
 // The rescan button: the database read again, every header read again (the cache is not
 // consulted), Share marks kept by path, listed games marked again.
-void SpeedButton1Click(CatalogueSession& s, const std::filesystem::path& programDir,
-                       const std::vector<std::string>& multiRomFiles, bool autostrip,
-                       const std::function<void(bool enabled)>& setIdleWork);
+void RescanSearchFolders(CatalogueSession& s, const std::filesystem::path& programDir,
+                         const std::vector<std::string>& multiRomFiles, bool autostrip,
+                         const std::function<void(bool enabled)>& setIdleWork);
 
 }  // namespace veltor::catalogue

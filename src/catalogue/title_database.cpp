@@ -161,8 +161,8 @@ void ReloadTitleDatabase(TitleDatabase& db, const std::filesystem::path& program
   db.ReadTitleDatabaseFile(programDir / "USER.INI", true);
 }
 
-void SpeedButton2Click(TitleDatabase& db, const std::filesystem::path& programDir,
-                       RomCatalogue& catalogue, TitleTargetRows* multiRomList) {
+void ReloadTitlesIntoGrids(TitleDatabase& db, const std::filesystem::path& programDir,
+                           RomCatalogue& catalogue, TitleTargetRows* multiRomList) {
   ReloadTitleDatabase(db, programDir);
   ApplyTitleDatabaseToCatalogue(db, catalogue);
   if (multiRomList != nullptr) ApplyTitleDatabaseToMultiRomList(db, *multiRomList);

@@ -76,7 +76,7 @@ void ApplyTitleDatabaseToMultiRomList(const TitleDatabase& db, TitleTargetRows& 
 // With a log, the start-up's debug lines come before each file.
 void ReloadTitleDatabase(TitleDatabase& db, const std::filesystem::path& programDir,
                          base::ActivityLog* log = nullptr);
-void SpeedButton2Click(TitleDatabase& db, const std::filesystem::path& programDir,
-                       RomCatalogue& catalogue, TitleTargetRows* multiRomList);
+void ReloadTitlesIntoGrids(TitleDatabase& db, const std::filesystem::path& programDir,
+                           RomCatalogue& catalogue, TitleTargetRows* multiRomList);
 
 }  // namespace veltor::catalogue

@@ -18,7 +18,7 @@ CliAppState::CliAppState(CliSession& session)
     : session_(session),
       store_(session.ProgramDir() / "settings.ini", session.ForeignSettingsPath()),
       app_(EnvironmentOf(session), store_, session.Log(), session.Files()) {
-  app_.FormCreate(false);
+  app_.StartUp(false);
   // No window here: its layout is not ours to store. Reading stored the defaults of what was
   // missing; the file as it is comes back, so only what the run sets is written over it.
   app_.settings.layoutFromWindow = false;
@@ -27,7 +27,7 @@ CliAppState::CliAppState(CliSession& session)
 }
 
 CliAppState::~CliAppState() {
-  app_.FormClose();
+  app_.SaveSettingsAtClose();
   app_.WriteBackOnHide();
   for (const auto& failure : app_.WriteFailures()) session_.ReportWriteBackFailure(failure);
   // The closing lines wait for the end of the command, when an error that ended it has been

@@ -88,7 +88,7 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
   env.settings = session.Environment();
   env.debugFileReady = true;
   shell::AppSession app(env, store, session.Log(), session.Files());
-  app.FormCreate(false);
+  app.StartUp(false);
   catalogue::CatalogueState& state = app.state;
   state.folders.Clear();
   for (const auto& f : folders) state.folders.Append(f);

@@ -96,7 +96,7 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
   flags.flashInProgress = true;
   flags.linkerBusy = true;
   if (setTimers) setTimers(false);
-  ui.label4Visible = true;
+  ui.statusVisible = true;
   // Ctrl+C reaches this flash, and only while it runs.
   const base::AbortSwitch::Arm armed(linker_.Session().ctrlC, abort_);
   base::ProgressObserver& progress = progress_ != nullptr ? *progress_ : base::NoProgress();
@@ -110,12 +110,12 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
   LinkerResult r = result::kOk;
   int bank = 0;
   for (; bank < n; ++bank) {
-    ui.label4 = "Flashing ...";
+    ui.statusText = "Flashing ...";
     ui.gaugeProgress = bank + 1;
     const std::string percent = std::to_string(bank * 100 / n) + " %";
     ui.gaugeCaption = percent;
     if (setTitle) setTitle("Flashing ... " + percent + " - VELTOR");
-    progress.OnProgress(bank, n, ui.label4);
+    progress.OnProgress(bank, n, ui.statusText);
     linker_.Timing().Pump().ProcessMessages();
     // A file that ends inside its last bank (its stripped size is rounded up to 32 KiB) gives
     // erased bytes for the rest, as an erased chip would hold.
@@ -131,20 +131,20 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
   }
   if (setTimers) setTimers(true);
   if (abort_.Requested()) {
-    ui.label4 = "Abort by user";
+    ui.statusText = "Abort by user";
     log.LogActivity("Flash-process aborted by user.");
   } else if (r != result::kOk) {
-    ui.label4 = "Write Error";
+    ui.statusText = "Write Error";
     last_.failedBank = bank + 1;
     log.LogActivity("EEPROM write Error at bank " + std::to_string(bank + 1));
   } else {
     ui.gaugeCaption = "100 %";
     ui.gaugeProgress = n + 1;
-    ui.label4 = "MultiROM flashed OK";
+    ui.statusText = "MultiROM flashed OK";
     log.LogActivity("MultiROM flashed OK");
     last_.ok = true;
   }
-  progress.OnProgress(last_.ok ? n : bank, n, ui.label4);
+  progress.OnProgress(last_.ok ? n : bank, n, ui.statusText);
   log.LogActivity("");
   if (setTitle) setTitle("VELTOR");
   linker_.sramAnalysed = false;
@@ -152,7 +152,7 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
   flags.linkerBusy = false;
   flags.flashInProgress = false;
   ui.gaugeHint = false;
-  last_.label = ui.label4;
+  last_.label = ui.statusText;
 }
 
 }  // namespace veltor::linker

@@ -181,7 +181,7 @@ void Linker::ShowLinkerDisabled() {
   indicators.cart64Shown = indicators.cart16Shown = indicators.cart4Shown = false;
   indicators.gaugeProgress = 1;
   indicators.gaugeCaption.clear();
-  indicators.label4Visible = false;
+  indicators.statusVisible = false;
   flags.linkerUsable = false;
   flags.cartMessagePending = true;
 }
@@ -195,7 +195,7 @@ CartPanel Linker::Panel() const {
               : indicators.cart64Shown    ? CartPicture::kFlash64
               : indicators.plainCartShown ? CartPicture::kPlain
                                           : CartPicture::kNone;
-  if (indicators.label4Visible) p.statusText = indicators.label4;
+  if (indicators.statusVisible) p.statusText = indicators.statusText;
   return p;
 }
 

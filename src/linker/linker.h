@@ -97,8 +97,8 @@ struct LinkerIndicators {
   int gaugeMax = 100;
   std::string gaugeCaption;
   bool gaugeHint = false;
-  bool label4Visible = false;
-  std::string label4;
+  bool statusVisible = false;
+  std::string statusText;
 };
 
 // Which cartridge picture the panel shows (at most one).

@@ -53,7 +53,7 @@ CatalogueIpsResult ApplyIpsToCatalogueFile(catalogue::RomCatalogue& cat, int row
     entry.SetCell(Column::kCrc, rom::CrcText(h));
     entry.SetCell(Column::kCc, rom::CcText(h));
   });
-  catalogue::SpeedButton2Click(titles, programDir, cat, &list);
+  catalogue::ReloadTitlesIntoGrids(titles, programDir, cat, &list);
 
   const std::uint64_t size =
       std::uint64_t{rom::StrippedUnits(bytes.first(std::min(r.newSize, bytes.size())))} * 0x8000;

@@ -10,7 +10,7 @@
 
 namespace veltor::shell {
 
-bool AppSession::FormCreate(bool anotherInstanceRunning) {
+bool AppSession::StartUp(bool anotherInstanceRunning) {
   if (!env_.debugFileReady) {
     log_.SetDebugLevel(base::DebugLevelFromArguments(env_.arguments));
     log_.SetDebugFile(File("log.txt"));
@@ -72,7 +72,7 @@ bool AppSession::FormCreate(bool anotherInstanceRunning) {
   return true;
 }
 
-void AppSession::FormShow(const std::string& backendLine) {
+void AppSession::BeginPolling(const std::string& backendLine) {
   if (!backendLine.empty()) log_.LogActivity(backendLine);
   state.flags.pollAllowed = true;  // the linker reads this very flag
   if (log_.Debugging() && linker_ != nullptr) {
@@ -80,7 +80,7 @@ void AppSession::FormShow(const std::string& backendLine) {
   }
 }
 
-void AppSession::Timer2Timer() {
+void AppSession::RunDeferredLoad() {
   const bool folders = !state.folders.Empty();
   if (folders && hooks.showProgress) hooks.showProgress();
   const std::string first = env_.arguments.empty() ? std::string() : env_.arguments[0];
@@ -120,7 +120,7 @@ void AppSession::Timer2Timer() {
   state.flags.loadComplete = true;
 }
 
-void AppSession::PageControl1Change(int page) {
+void AppSession::PageChanged(int page) {
   static constexpr const char* kPages[] = {"Tabchange: ROM-selection", "Tabchange: SRAM-Manager",
                                            "Tabchange: Log", "Tabchange: Searchdirs"};
   if (page >= 0 && page < 4) log_.LogDebug(kPages[page]);
@@ -136,7 +136,7 @@ void AppSession::PageControl1Change(int page) {
   if (folders && hooks.hideProgress) hooks.hideProgress();
 }
 
-void AppSession::FormClose() {
+void AppSession::SaveSettingsAtClose() {
   if (!state.flags.saveOnExit || state.flags.registryCleared) return;
   log_.LogDebug("Writing registry.");
   settings.searchDirs = state.folders.Folders();
@@ -154,7 +154,7 @@ void AppSession::FormClose() {
   }
 }
 
-void AppSession::FormHide(int runtimeErrorCount) {
+void AppSession::ShutDown(int runtimeErrorCount) {
   WriteBackOnHide();
   LogClosingLines(runtimeErrorCount);
 }

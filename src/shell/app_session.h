@@ -50,18 +50,18 @@ class AppSession final : public base::RuntimeStatusProvider {
   // FormCreate: the debug file, the second-instance path, the globals, the settings, the title
   // database, the first linker probe by scan method, the backup folder. Answers false for a
   // second instance (nothing further runs, nothing is saved at exit).
-  bool FormCreate(bool anotherInstanceRunning);
+  bool StartUp(bool anotherInstanceRunning);
   // FormShow: the port backend's own line, the poll allowed, the calibration on the debug file.
-  void FormShow(const std::string& backendLine);
+  void BeginPolling(const std::string& backendLine);
   // The deferred load: a ".vxl" list named first on the command line, the cache, the patch
   // store, the scan (with the cache when cache.dat exists), the list's marks and Share cells.
-  void Timer2Timer();
+  void RunDeferredLoad();
   // A page of the upper tab set was chosen (0 ROM, 1 SRAM, 2 Log, 3 Searchdirs).
-  void PageControl1Change(int page);
+  void PageChanged(int page);
   // FormClose and FormHide: the settings (unless cleared), the cache, the patch store, and the
   // two closing debug lines with the number of run-time errors.
-  void FormClose();
-  void FormHide(int runtimeErrorCount);
+  void SaveSettingsAtClose();
+  void ShutDown(int runtimeErrorCount);
   // FormHide's two halves: the cache and the patch store written back, and the closing debug
   // lines. The console writes the lines only once its command's last error was counted.
   void WriteBackOnHide();

@@ -179,7 +179,8 @@ TEST_F(ScanFixture, RescanKeepsShareMarksReloadsTitlesAndBypassesTheCache) {
   base::WriteTextLines(home / "VELTOR.INI", {"Bee Game", "CRC: 0x" + crc + "/0x" + cc, "-"});
   files.opened = 0;
   std::vector<bool> idle;
-  SpeedButton1Click(s, home, {(dir / "B.GB").string()}, true, [&](bool on) { idle.push_back(on); });
+  RescanSearchFolders(s, home, {(dir / "B.GB").string()}, true,
+                      [&](bool on) { idle.push_back(on); });
   EXPECT_EQ(files.opened, 2);  // every header again
   EXPECT_EQ(cat.Entry(0).Cell(Column::kShare), "Yes");
   EXPECT_EQ(cat.Entry(1).Cell(Column::kShare), "No");

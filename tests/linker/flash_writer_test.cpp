@@ -56,7 +56,7 @@ TEST(FlashImageFile, WritesTheStrippedImageWithProgress) {
                           "Flashing ... 50 % - VELTOR", "Flashing ... 75 % - VELTOR", "VELTOR"}));
   EXPECT_EQ(f.linker.indicators.gaugeCaption, "100 %");
   EXPECT_EQ(f.linker.indicators.gaugeProgress, 5);
-  EXPECT_EQ(f.linker.indicators.label4, "MultiROM flashed OK");
+  EXPECT_EQ(f.linker.indicators.statusText, "MultiROM flashed OK");
   EXPECT_FALSE(f.linker.flags.flashInProgress || f.linker.flags.linkerBusy);
   EXPECT_TRUE(f.timersOn);
   const std::string file = base::ReadFileBytes(path, veltor::testing::kReadAll);
@@ -140,13 +140,13 @@ TEST(FlashImageFile, OneAbortAndOneProgressConventionAndNoPollInBetween) {
   // A poll while the banks are written returns at once, touching no port.
   std::uint64_t accessesInPoll = 1;
   f.onPump = [&] {
-    if (!f.linker.flags.flashInProgress || f.linker.indicators.label4.empty()) return;
+    if (!f.linker.flags.flashInProgress || f.linker.indicators.statusText.empty()) return;
     const auto before = f.device.counters.Total();
     f.linker.Session().pollAllowed = true;
     const PollOutcome out = f.linker.PollLinker(false, true, false);
     accessesInPoll = f.device.counters.Total() - before;
     EXPECT_EQ(out.panel.picture, CartPicture::kFlash16);
-    EXPECT_EQ(out.panel.statusText, f.linker.indicators.label4);  // as it stands
+    EXPECT_EQ(out.panel.statusText, f.linker.indicators.statusText);  // as it stands
   };
   f.flasher.FlashImageFile(path);
   EXPECT_TRUE(f.flasher.Last().ok);
@@ -180,7 +180,7 @@ TEST(FlashImageFile, AFileCutShortWhileFlashingIsAWriteError) {
   EXPECT_FALSE(f.flasher.Last().ok);
   EXPECT_EQ(f.flasher.Last().failedBank, 3);
   EXPECT_EQ(f.lines.texts[2], "EEPROM write Error at bank 3");
-  EXPECT_EQ(f.linker.indicators.label4, "Write Error");
+  EXPECT_EQ(f.linker.indicators.statusText, "Write Error");
 }
 
 }  // namespace

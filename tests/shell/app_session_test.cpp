@@ -43,11 +43,11 @@ TEST(AppSession, StartToExit) {
   AppSession session(env, store, log, files, &link.linker);
   int progressShown = 0;
   session.hooks.showProgress = [&] { ++progressShown; };
-  ASSERT_TRUE(session.FormCreate(false));
+  ASSERT_TRUE(session.StartUp(false));
   EXPECT_TRUE(std::filesystem::is_directory(home / "backup"));
-  session.FormShow("Virtual Paravox at $0378.");
+  session.BeginPolling("Virtual Paravox at $0378.");
   EXPECT_TRUE(session.state.flags.pollAllowed);
-  session.Timer2Timer();
+  session.RunDeferredLoad();
   EXPECT_TRUE(session.state.flags.loadComplete);
   EXPECT_EQ(progressShown, 1);
   EXPECT_EQ(session.state.catalogue.Count(), 12);  // the demo set less its broken image
@@ -60,8 +60,8 @@ TEST(AppSession, StartToExit) {
   // A patch made during the run, then exit.
   session.patches.NewPatch(session.list.Entry(0).RomKey(), patches::kKindGameGenie);
   clock.AdvanceMillis(5);
-  session.FormClose();
-  session.FormHide(0);
+  session.SaveSettingsAtClose();
+  session.ShutDown(0);
   EXPECT_TRUE(std::filesystem::exists(home / "settings.ini"));
   EXPECT_NE(base::ReadFileBytes(home / "settings.ini", veltor::testing::kReadAll)
                 .find((home / "roms").string()),
@@ -74,8 +74,8 @@ TEST(AppSession, StartToExit) {
   // The next start reads the stored settings and the cache; the patch counter moves on.
   base::IniSettingsStore reread(home / "settings.ini", home / "none.conf");
   AppSession next(env, reread, log, files, &link.linker);
-  ASSERT_TRUE(next.FormCreate(false));
-  next.Timer2Timer();
+  ASSERT_TRUE(next.StartUp(false));
+  next.RunDeferredLoad();
   EXPECT_EQ(next.patches.patchIdCounter, -2147483646);
   EXPECT_EQ(next.state.catalogue.Count(), 12);
 }
@@ -91,9 +91,9 @@ TEST(AppSession, DebugFileSecondInstanceAndClearedRegistry) {
   {
     base::MemorySettingsStore store;
     AppSession second(env, store, link.log, files, &link.linker);
-    EXPECT_FALSE(second.FormCreate(true));
-    second.FormClose();
-    second.FormHide(0);
+    EXPECT_FALSE(second.StartUp(true));
+    second.SaveSettingsAtClose();
+    second.ShutDown(0);
     const auto lines = base::ReadTextLines(home / "log.txt", veltor::testing::kReadAll);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "VELTOR v1.4 Debugfile");
@@ -106,13 +106,13 @@ TEST(AppSession, DebugFileSecondInstanceAndClearedRegistry) {
   {
     base::IniSettingsStore store(home / "settings.ini", home / "none.conf");
     AppSession first(env, store, link.log, files, &link.linker);
-    ASSERT_TRUE(first.FormCreate(false));
-    first.FormShow("");
-    first.Timer2Timer();  // "/debuglevel" is no list file: nothing is loaded
+    ASSERT_TRUE(first.StartUp(false));
+    first.BeginPolling("");
+    first.RunDeferredLoad();  // "/debuglevel" is no list file: nothing is loaded
     EXPECT_TRUE(first.list.Empty());
     first.state.flags.registryCleared = true;
-    first.FormClose();
-    first.FormHide(2);
+    first.SaveSettingsAtClose();
+    first.ShutDown(2);
     EXPECT_FALSE(std::filesystem::exists(home / "settings.ini"));
     const std::string log = base::ReadFileBytes(home / "log.txt", veltor::testing::kReadAll);
     for (const char* line :

@@ -1,5 +1,7 @@
 #include "base/settings.h"
 
+#include "base/permutation.h"
+
 namespace veltor::base {
 
 namespace {
@@ -140,15 +142,9 @@ SettingsState ReadAllSettings(SettingsStore& store, const SettingsEnvironment& e
     if (complete) positions[k] = *n;
   }
   if (complete) {
-    std::array<bool, 9> seen{};
-    bool permutation = true;
-    for (int p : positions) {
-      permutation = permutation && p >= 0 && p < 9 && !seen[static_cast<std::size_t>(p)];
-      if (permutation) seen[static_cast<std::size_t>(p)] = true;
-    }
     // A stored order that is not a permutation would lose columns; it is ignored like an
     // incomplete one.
-    if (permutation) {
+    if (IsPermutation(positions)) {
       for (std::size_t k = 0; k < 9; ++k)
         s.columnOrder[k] = static_cast<std::uint8_t>(positions[k]);
     }

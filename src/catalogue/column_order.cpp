@@ -3,21 +3,17 @@
 #include <cmath>
 #include <vector>
 
+#include "base/permutation.h"
 #include "base/text_compare.h"
 
 namespace veltor::catalogue {
 
 std::optional<ColumnOrder> ColumnOrder::FromPositions(
     const std::array<int, kColumnCount>& positions) {
-  std::array<bool, kColumnCount> seen{};
+  if (!base::IsPermutation(positions)) return std::nullopt;
   ColumnOrder order;
   for (std::size_t k = 0; k < kColumnCount; ++k) {
-    const int p = positions[k];
-    if (p < 0 || p >= static_cast<int>(kColumnCount) || seen[static_cast<std::size_t>(p)]) {
-      return std::nullopt;
-    }
-    seen[static_cast<std::size_t>(p)] = true;
-    order.positions_[k] = static_cast<std::uint8_t>(p);
+    order.positions_[k] = static_cast<std::uint8_t>(positions[k]);
   }
   return order;
 }

@@ -136,7 +136,9 @@ TEST_P(OddFolderScan, ReadsEveryRegularFileAndSkipsTheRest) {
                              "Scanning complete ... 3 ROMs found.", ""}));
   EXPECT_FALSE(flags.scanInProgress);
 }
-INSTANTIATE_TEST_SUITE_P(BothListings, OddFolderScan, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(BothListings, OddFolderScan, ::testing::Bool(), [](const auto& param) {
+  return param.param ? "PosixListing" : "StandardListing";
+});
 
 TEST_F(ScanFixture, NoFoldersLogsNothing) {
   auto s = Session();

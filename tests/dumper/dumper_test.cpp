@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../linker/linker_fixture.h"
 #include "base/atomic_file.h"
 #include "base/text_file.h"
 #include "rom/hex.h"
+#include "support/linker_fixture.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/text_file.h"
-#include "linker_fixture.h"
+#include "support/linker_fixture.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
 

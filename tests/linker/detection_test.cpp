@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "linker_fixture.h"
+#include "support/linker_fixture.h"
 #include "support/rom_builder.h"
 
 namespace veltor::linker {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
-#include "linker_fixture.h"
+#include "support/linker_fixture.h"
 
 namespace veltor::linker {
 namespace {
@@ -30,6 +31,9 @@ struct FlashCase {
   int size;
   PortMode mode;
 };
+void PrintTo(const FlashCase& c, std::ostream* os) {
+  *os << c.size << " Mbit, " << (c.mode == PortMode::kSpp ? "SPP" : "EPP");
+}
 
 class WholeChip : public ::testing::TestWithParam<FlashCase> {};
 
@@ -56,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
     AllSizesBothModes, WholeChip,
     ::testing::Values(FlashCase{4, PortMode::kSpp}, FlashCase{4, PortMode::kEpp},
                       FlashCase{16, PortMode::kSpp}, FlashCase{16, PortMode::kEpp},
-                      FlashCase{64, PortMode::kSpp}, FlashCase{64, PortMode::kEpp}));
+                      FlashCase{64, PortMode::kSpp}, FlashCase{64, PortMode::kEpp}),
+    [](const ::testing::TestParamInfo<FlashCase>& param) {
+      return "Flash" + std::to_string(param.param.size) +
+             (param.param.mode == PortMode::kSpp ? "Spp" : "Epp");
+    });
 
 TEST(ProgramBank, ASlowEventLoopNeverBreaksAChipsTimedLoad) {
   // Every pump costs 200 microseconds, as a desktop event loop can: pumping inside a page or

@@ -4,8 +4,8 @@
 
 #include "base/atomic_file.h"
 #include "base/text_file.h"
-#include "linker_fixture.h"
 #include "platform/posix_file_access.h"
+#include "support/linker_fixture.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "linker_fixture.h"
+#include "support/linker_fixture.h"
 
 namespace veltor::linker {
 namespace {

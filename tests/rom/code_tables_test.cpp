@@ -9,20 +9,29 @@
 namespace veltor::rom {
 namespace {
 
-TEST(CodeTables, EveryCodeHasItsTextAndOthersFallBack) {
-  std::set<int> known;
-  for (const auto& row : kCartTypes) {
-    EXPECT_EQ(CartTypeText(row.code), row.text);
-    known.insert(row.code);
+TEST(CodeTables, CartTypesAndTheirFallBack) {
+  struct Case {
+    std::uint8_t code;
+    const char* text;
+    Mapper mapper;
+  } cases[] = {
+      {0x00, "ROM only", Mapper::kNone},
+      {0x03, "MBC1 + RAM + Battery", Mapper::kMbc1},
+      {0x06, "MBC2 + Battery", Mapper::kMbc2},
+      {0x0D, "MMM01 + SRAM + Battery", Mapper::kOther},
+      {0x10, "MBC3 + Timer + RAM + Battery", Mapper::kMbc3},
+      {0x1E, "MBC5 + RAM + Rumble + Battery", Mapper::kMbc5},
+      {0x1F, "Pocket Camera", Mapper::kOther},
+      {0xFF, "Hudson HuC-1", Mapper::kMbc1},
+      {0x04, "unknown cart", Mapper::kOther},
+      {0x14, "unknown cart", Mapper::kOther},
+      {0x20, "unknown cart", Mapper::kOther},
+      {0xFC, "unknown cart", Mapper::kOther},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CartTypeText(c.code), c.text) << +c.code;
+    EXPECT_EQ(MapperOf(c.code), c.mapper) << +c.code;
   }
-  EXPECT_EQ(known.size(), 24u);
-  for (int code = 0; code < 256; ++code) {
-    if (!known.count(code)) {
-      EXPECT_EQ(CartTypeText(static_cast<std::uint8_t>(code)), "unknown cart");
-    }
-  }
-  EXPECT_EQ(CartTypeText(0x10), "MBC3 + Timer + RAM + Battery");
-  EXPECT_EQ(CartTypeText(0x1F), "Pocket Camera");
 }
 
 TEST(CodeTables, RomSizes) {

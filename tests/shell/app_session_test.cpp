@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../linker/linker_fixture.h"
 #include "base/atomic_file.h"
 #include "base/text_file.h"
 #include "multirom/list_files.h"
 #include "platform/posix_file_access.h"
+#include "support/linker_fixture.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "../linker/linker_fixture.h"
 #include "base/settings.h"
 #include "base/settings_store.h"
 #include "shell/options_rules.h"
 #include "shell/window_rules.h"
+#include "support/linker_fixture.h"
 #include "support/temp_dir.h"
 
 namespace veltor::shell {

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "../linker/linker_fixture.h"
 #include "base/atomic_file.h"
 #include "base/text_file.h"
 #include "linker/flash_writer.h"
 #include "multirom/builder.h"
 #include "platform/posix_file_access.h"
+#include "support/linker_fixture.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
 
@@ -138,7 +138,8 @@ TEST_P(MultiRomSaves, EveryGamesSaveRoundTrips) {
   EXPECT_EQ(f.lines.texts.back(), "2 kbit SRAM transferred from \"TWO\" to \"again.sav\".");
 }
 
-INSTANTIATE_TEST_SUITE_P(FourAndSixteenMbit, MultiRomSaves, ::testing::Values(16, 4));
+INSTANTIATE_TEST_SUITE_P(FourAndSixteenMbit, MultiRomSaves, ::testing::Values(16, 4),
+                         [](const auto& param) { return "Flash" + std::to_string(param.param); });
 
 // A menu of the first version: "VELTOR" alone, 47-byte entries, no slot byte.
 TEST(SramAnalysis, FirstMenuVersionAndAGameWithoutSram) {

@@ -5,17 +5,29 @@
 //   CachedScan           ScanSearchFolders with every file in the cache (no ROM file opened)
 //   Sort/Title, Sort/MBit
 //   MergeAndWriteCache, ReadCache
+//   MinimalFstatReader8k  open, fstat, read 336 bytes, close each of 8,192 images in 8 folders
+//   WarmScan8k            ScanSearchFolders over them (page cache warm, no cache.dat)
+//   GrepCountCrc50k       what `grep -c CRC:` does to a 50,000-entry VELTOR.INI (8.5 MB): read
+//                         it and count the lines that hold "CRC:"
+//   TitleDatabase50k      the program's read of that file into the title database
 //
 // The images are made once in $TMPDIR/veltor-bench-catalogue (sparse files: only the header is
 // written) and kept for later runs.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "base/atomic_file.h"
 #include "catalogue/scanner.h"
+#include "catalogue/title_database.h"
 #include "platform/posix_file_access.h"
 #include "support/rom_builder.h"
 
@@ -165,6 +177,135 @@ void ReadCache(benchmark::State& state) {
   }
 }
 BENCHMARK(ReadCache)->Unit(benchmark::kMillisecond);
+
+// 8,192 images of 32 KiB in 8 folders, made once.
+constexpr int kFolders8k = 8;
+constexpr int kFiles8k = 8192;
+const fs::path& Root8k() {
+  static const fs::path root = [] {
+    const fs::path r = fs::temp_directory_path() / "veltor-bench-catalogue-8k";
+    if (fs::exists(r / "complete")) return r;
+    fs::remove_all(r);
+    for (int i = 0; i < kFiles8k; ++i) {
+      const fs::path folder = r / ("folder" + std::to_string(i % kFolders8k));
+      if (i < kFolders8k) fs::create_directories(folder);
+      testing::RomSpec spec;
+      spec.title = "GAME " + std::to_string(i);
+      spec.seed = static_cast<std::uint32_t>(i + 7);
+      spec.size = 0x150;
+      const auto header = testing::BuildRom(spec);
+      const std::string path = (folder / ("rom" + std::to_string(i) + ".gb")).string();
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (write(fd, header.data(), header.size()) < 0 || ftruncate(fd, 32768) != 0) std::abort();
+      close(fd);
+    }
+    std::fclose(std::fopen((r / "complete").c_str(), "w"));
+    return r;
+  }();
+  return root;
+}
+
+void MinimalFstatReader8k(benchmark::State& state) {
+  std::uint8_t buffer[336];
+  for (auto _ : state) {
+    long n = 0;
+    for (int f = 0; f < kFolders8k; ++f) {
+      const std::string folder = (Root8k() / ("folder" + std::to_string(f))).string();
+      DIR* dir = opendir(folder.c_str());
+      while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const int fd = openat(dirfd(dir), e->d_name, O_RDONLY);
+        struct stat st;
+        benchmark::DoNotOptimize(fstat(fd, &st));
+        benchmark::DoNotOptimize(read(fd, buffer, sizeof buffer));
+        close(fd);
+        ++n;
+      }
+      closedir(dir);
+    }
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(MinimalFstatReader8k)->Unit(benchmark::kMillisecond);
+
+void WarmScan8k(benchmark::State& state) {
+  catalogue::CatalogueState s;
+  for (int f = 0; f < kFolders8k; ++f) {
+    s.folders.Append((Root8k() / ("folder" + std::to_string(f))).string());
+  }
+  base::SystemClock clock;
+  base::EventPump pump;
+  base::ActivityLog log(clock, pump);
+  platform::PosixFileAccess files;
+  auto session = s.Session(log, files);
+  catalogue::ScanSearchFolders(session, false);  // the page cache warm
+  for (auto _ : state) catalogue::ScanSearchFolders(session, false);
+  state.counters["rows"] = s.catalogue.Count();
+}
+BENCHMARK(WarmScan8k)->Unit(benchmark::kMillisecond);
+
+// A VELTOR.INI of 50,000 entries, each with its three palettes (about 8 MiB).
+const fs::path& BigDatabase() {
+  static const fs::path file = [] {
+    const fs::path dir = fs::temp_directory_path() / "veltor-bench-titledb";
+    fs::create_directories(dir);
+    if (fs::exists(dir / "VELTOR.INI") && fs::file_size(dir / "VELTOR.INI") < 9000000) {
+      return dir / "VELTOR.INI";
+    }
+    std::string text;
+    const std::string sep(8, '-');
+    for (int i = 0; i < 50000; ++i) {
+      char crc[8];
+      std::snprintf(crc, sizeof crc, "%04X", (i * 7919) & 0xFFFF);
+      text += sep + "\r\n";
+      text += "Game Title " + std::to_string(i) + "\r\n";
+      text += std::string("CRC: 0x") + crc + "/0x" + std::to_string(10 + i % 90) + "\r\n";
+      text += "BGPalette: #031031 #021021 #010010 #000000\r\n";
+      text += "OBJPalette: #031000 #021000 #000000\r\n";
+      text += "WINPalette: #031031 #021021 #010010 #000000\r\n";
+    }
+    base::WriteFileAtomically(dir / "VELTOR.INI", text);
+    return dir / "VELTOR.INI";
+  }();
+  return file;
+}
+
+void GrepCountCrc50k(benchmark::State& state) {
+  const std::size_t size = fs::file_size(BigDatabase());
+  for (auto _ : state) {
+    const int fd = open(BigDatabase().c_str(), O_RDONLY);
+    std::unique_ptr<char[]> buffer(new char[size]);
+    std::size_t have = 0;
+    for (ssize_t got; have < size && (got = read(fd, buffer.get() + have, size - have)) > 0;) {
+      have += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    long count = 0;
+    const char* p = buffer.get();
+    const char* end = p + have;
+    while (p < end) {
+      const char* nl =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const char* lineEnd = nl != nullptr ? nl : end;
+      if (memmem(p, static_cast<std::size_t>(lineEnd - p), "CRC:", 4) != nullptr) ++count;
+      p = lineEnd + 1;
+    }
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(GrepCountCrc50k)->Unit(benchmark::kMillisecond);
+
+void TitleDatabase50k(benchmark::State& state) {
+  const std::size_t size = fs::file_size(BigDatabase());
+  for (auto _ : state) {
+    catalogue::TitleDatabase db;
+    db.ReadTitleDatabaseFile(BigDatabase(), false);
+    benchmark::DoNotOptimize(db.Count());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(TitleDatabase50k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

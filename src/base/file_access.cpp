@@ -92,6 +92,30 @@ FilePtr FileAccess::CreateScratchFile(const std::filesystem::path& folder, std::
   ThrowFileError(err, true, "Cannot create a file in", folder.string());
 }
 
+namespace {
+
+class JoiningFolderReader final : public FolderReader {
+ public:
+  JoiningFolderReader(const FileAccess& files, std::string folder)
+      : files_(files), folder_(std::move(folder)) {
+    if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+  }
+  FileHead ReadHead(const std::string& name, std::span<std::uint8_t> into,
+                    std::uint64_t readFromSize) override {
+    return files_.ReadHead(folder_ + name, into, readFromSize);
+  }
+
+ private:
+  const FileAccess& files_;
+  std::string folder_;
+};
+
+}  // namespace
+
+std::unique_ptr<FolderReader> FileAccess::OpenFolder(const std::string& folder) const {
+  return std::make_unique<JoiningFolderReader>(*this, folder);
+}
+
 const FileAccess& DefaultFileAccess() {
   static const StdFileAccess access;
   return access;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 
 #include <string>
@@ -25,6 +26,14 @@ struct FileHead {
 //
 // The core's own implementation uses only the standard library; a front end hands in the
 // platform's (one system call each for open, size, read and close) where scans must be fast.
+// The files of one folder, read one after another by name (a scan's inner loop).
+class FolderReader {
+ public:
+  virtual ~FolderReader() = default;
+  virtual FileHead ReadHead(const std::string& name, std::span<std::uint8_t> into,
+                            std::uint64_t readFromSize) = 0;
+};
+
 class FileAccess {
  public:
   virtual ~FileAccess() = default;
@@ -35,6 +44,11 @@ class FileAccess {
   // byte-wise order; none when the folder cannot be listed. Broken links, FIFOs and sockets are
   // left out without being opened. This version uses the standard library.
   virtual std::vector<std::string> RegularFileNames(const std::string& folder) const;
+
+  // A reader for the files directly in `folder`, for as long as the caller keeps it. This version
+  // joins folder and name and calls ReadHead; the platform's opens each file relative to the
+  // folder, so the folder's path is not looked up again for every file.
+  virtual std::unique_ptr<FolderReader> OpenFolder(const std::string& folder) const;
 
   // A new file in `folder` for this process alone, open for reading and writing: created
   // exclusively under a unique name (stem-<random>extension) with mode 0600, and its name removed

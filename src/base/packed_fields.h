@@ -44,14 +44,17 @@ class PackedFields {
   // Builds all fields at once (cheaper than N calls to Set).
   template <typename Range>
   void Assign(const Range& values) {
-    text_.clear();
+    std::size_t total = 0;
+    for (const auto& v : values) total += std::string_view(v).size();
+    std::string text;
+    text.reserve(total);  // one allocation of the exact size
     std::size_t k = 0;
     for (const auto& v : values) {
-      text_.append(v);
-      ends_[k++] = static_cast<std::uint32_t>(text_.size());
+      text.append(v);
+      ends_[k++] = static_cast<std::uint32_t>(text.size());
     }
-    for (; k < N; ++k) ends_[k] = static_cast<std::uint32_t>(text_.size());
-    text_.shrink_to_fit();
+    for (; k < N; ++k) ends_[k] = static_cast<std::uint32_t>(text.size());
+    text_ = std::move(text);
   }
 
   static constexpr std::size_t kSize = N;

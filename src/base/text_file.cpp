@@ -102,6 +102,43 @@ std::string ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBy
   return bytes;
 }
 
+FileBuffer ReadFileBuffer(const std::filesystem::path& path, std::uint64_t maxBytes) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw FileError(io_error::kDiskReadError,
+                    "Cannot read " + path.string() + ": not a regular file");
+  }
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) ThrowFileError(errno, false, "Cannot open", path.string());
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);  // straight into the buffer
+  long end = -1;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) end = std::ftell(file.get());
+  if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    ThrowFileError(errno, false, "Cannot read", path.string());
+  }
+  const auto expected = static_cast<std::uint64_t>(end);
+  if (expected > maxBytes) TooLarge(path, maxBytes);
+  FileBuffer b;
+  // One byte more than the file holds, so a file that grew since is noticed.
+  const std::size_t capacity = static_cast<std::size_t>(expected) + 1;
+  b.data.reset(new char[capacity]);
+  while (b.size < capacity) {
+    const std::size_t got = std::fread(b.data.get() + b.size, 1, capacity - b.size, file.get());
+    if (got == 0) break;
+    b.size += got;
+  }
+  if (std::ferror(file.get())) ThrowFileError(errno, false, "Cannot read", path.string());
+  if (b.size > expected) {
+    // It grew: read the rest the ordinary way, within the limit.
+    std::string all = ReadFileBytes(path, maxBytes);
+    b.data.reset(new char[all.size()]);
+    std::copy(all.begin(), all.end(), b.data.get());
+    b.size = all.size();
+  }
+  return b;
+}
+
 std::vector<std::string> ReadTextLines(const std::filesystem::path& path, std::uint64_t maxBytes) {
   return SplitTextLines(ReadFileBytes(path, maxBytes));
 }

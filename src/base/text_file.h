@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,15 @@ inline constexpr std::uint64_t kSettings = 4u << 20;
 // than `maxBytes`; the message names the file and the reason.
 std::string ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes);
 std::vector<std::string> ReadTextLines(const std::filesystem::path& path, std::uint64_t maxBytes);
+
+// The same rules, into a buffer that is not cleared first (large files: the image, the title
+// database): one allocation of the file's size and one read into it.
+struct FileBuffer {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view View() const { return {data.get(), size}; }
+};
+FileBuffer ReadFileBuffer(const std::filesystem::path& path, std::uint64_t maxBytes);
 
 // Replaces the file atomically (see AtomicFileWriter). Throws FileError.
 void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines);

@@ -22,8 +22,11 @@ void JoinPath(const std::string& folder, const std::string& name, std::string& p
 }  // namespace
 
 bool MatchesRomPattern(std::string_view name) {
-  const std::string lower = base::AsciiLowerCopy(name);
-  return lower.find(".gb") != std::string::npos;
+  // ".gb" anywhere, letters in either case; no copy, as it runs for every listed file.
+  for (std::size_t i = 0; i + 3 <= name.size(); ++i) {
+    if (name[i] == '.' && (name[i + 1] | 0x20) == 'g' && (name[i + 2] | 0x20) == 'b') return true;
+  }
+  return false;
 }
 
 void ScanSearchFolders(CatalogueSession& s, bool useCache) {
@@ -50,6 +53,7 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
     int added = 0;  // A: entries of the folders before this one
     for (std::size_t f = 0; f < folders.size(); ++f) {
       int n = 0;
+      const std::unique_ptr<base::FolderReader> reader = s.files.OpenFolder(folders[f]);
       for (const auto& name : listings[f]) {
         JoinPath(folders[f], name, path);
         const int hit = useCache ? s.cache.LookUpCache(path) : -1;
@@ -57,7 +61,7 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
           s.catalogue.AddRow(RomCache::RowFrom(s.cache.Entry(hit)));
           ++n;
         } else {
-          const rom::RomHeaderRead r = rom::ReadRomHeader(path, s.files);
+          const rom::RomHeaderRead r = rom::ReadRomHeaderIn(*reader, name);
           if (r.valid) {
             const rom::RomHeaderSummary& h = r.summary;
             TRowInfo info;

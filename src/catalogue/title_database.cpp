@@ -1,6 +1,8 @@
 #include "catalogue/title_database.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <system_error>
 
 #include "base/activity_log.h"
@@ -15,11 +17,11 @@ namespace {
 
 // Copy(s, index, count) of the classic string functions: 1-based, an index below 1 counts as
 // 1, and whatever lies past the end is simply not there.
-std::string Copy(std::string_view s, std::ptrdiff_t index, std::size_t count) {
+std::string_view Copy(std::string_view s, std::ptrdiff_t index, std::size_t count) {
   if (index < 1) index = 1;
   const auto start = static_cast<std::size_t>(index - 1);
   if (start >= s.size()) return {};
-  return std::string(s.substr(start, count));
+  return s.substr(start, count);
 }
 
 // 1-based position of the first occurrence, 0 when there is none.
@@ -29,41 +31,70 @@ std::ptrdiff_t Pos(std::string_view needle, std::string_view s) {
 }
 
 bool StartsWithUpper(std::string_view line, std::string_view prefix) {
-  return line.size() >= prefix.size() &&
-         base::AsciiUpperCopy(line.substr(0, prefix.size())) == prefix;
+  if (line.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != prefix[i]) return false;
+  }
+  return true;
 }
 
-std::string PaletteFrom(std::string_view line, std::size_t length) {
+std::string_view PaletteFrom(std::string_view line, std::size_t length) {
   return Copy(line, Pos("#", line), length);
 }
+
+// The lines of a text one after another, as views: CR LF or LF ends a line, a last line without
+// one still counts; comment lines (":" or ";" first) read as empty.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+  bool Next(std::string_view& line) {
+    if (at_ >= text_.size()) return false;
+    const std::size_t lf = text_.find('\n', at_);
+    std::size_t end = lf == std::string_view::npos ? text_.size() : lf;
+    const std::size_t next = lf == std::string_view::npos ? text_.size() : lf + 1;
+    if (end > at_ && lf != std::string_view::npos && text_[end - 1] == '\r') --end;
+    line = text_.substr(at_, end - at_);
+    at_ = next;
+    if (!line.empty() && (line[0] == ':' || line[0] == ';')) line = {};
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
 
 }  // namespace
 
 std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
-  std::vector<std::string> lines = base::SplitTextLines(text);
-  for (auto& line : lines) {
-    if (!line.empty() && (line[0] == ':' || line[0] == ';')) line.clear();  // comment
-  }
   std::vector<TitleEntry> entries;
-  std::string previous;
-  std::size_t i = 0;
-  while (i < lines.size()) {
-    const std::string& line = lines[i++];
+  // An entry takes a separator, a title, a CRC line and usually three palettes: at least about
+  // 100 bytes. Reserving by that makes the array once for any real file.
+  entries.reserve(text.size() / 96 + 16);
+  LineReader lines(text);
+  std::string_view previous;
+  std::string_view line;
+  bool pending = lines.Next(line);
+  while (pending) {
     if (!StartsWithUpper(line, "CRC:")) {
       previous = line;
+      pending = lines.Next(line);
       continue;
     }
     TitleEntry e;
     e.title = previous;
     const std::ptrdiff_t p = Pos("0x", line);
     e.crc = base::AsciiUpperCopy(Copy(line, p + 2, 4));
-    if (line.find('/') != std::string::npos) e.cc = Copy(line, p + 9, 2);
+    if (line.find('/') != std::string_view::npos) e.cc = std::string(Copy(line, p + 9, 2));
     // Palette lines up to the next "-" line; anything else, a CRC line included, is passed over.
-    previous.clear();
-    while (i < lines.size()) {
-      const std::string& l = lines[i++];
+    previous = {};
+    std::string_view l;
+    while ((pending = lines.Next(l))) {
       if (!l.empty() && l[0] == '-') {
         previous = l;
+        pending = lines.Next(line);
         break;
       }
       if (StartsWithUpper(l, "BGPALETTE:")) {
@@ -82,26 +113,49 @@ std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
 
 void TitleDatabase::ClearTitleDatabase() {
   entries_.clear();
+  files_.clear();
+  copies_.clear();
   indexValid_ = false;
 }
 
 void TitleDatabase::ReadTitleDatabaseFile(const std::filesystem::path& path, bool atFront) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
-  std::string text;
+  base::FileBuffer text;
   try {
-    text = base::ReadFileBytes(path, base::file_limit::kDatabase);
+    text = base::ReadFileBuffer(path, base::file_limit::kDatabase);
   } catch (const base::FileError&) {
     return;  // unreadable: nothing added, nothing reported
   }
-  Add(ParseTitleDatabase(text), atFront);
+  std::vector<TitleEntry> entries = ParseTitleDatabase(text.View());
+  files_.push_back(std::move(text.data));  // the views point into it: it stays
+  Insert(std::move(entries), atFront);
+}
+
+std::string_view TitleDatabase::Keep(std::string_view text) {
+  for (std::string_view d : {kDbDefaultBgPalette, kDbDefaultObjPalette, kDbDefaultWinPalette}) {
+    if (text.data() == d.data()) return text;  // the constants live for ever
+  }
+  return copies_.emplace_back(text);
 }
 
 void TitleDatabase::Add(std::vector<TitleEntry> entries, bool atFront) {
+  for (TitleEntry& e : entries) {
+    e.title = Keep(e.title);
+    e.bg = Keep(e.bg);
+    e.obj = Keep(e.obj);
+    e.win = Keep(e.win);
+  }
+  Insert(std::move(entries), atFront);
+}
+
+void TitleDatabase::Insert(std::vector<TitleEntry> entries, bool atFront) {
   if (atFront) {
     std::reverse(entries.begin(), entries.end());
     entries_.insert(entries_.begin(), std::make_move_iterator(entries.begin()),
                     std::make_move_iterator(entries.end()));
+  } else if (entries_.empty()) {
+    entries_ = std::move(entries);
   } else {
     entries_.insert(entries_.end(), std::make_move_iterator(entries.begin()),
                     std::make_move_iterator(entries.end()));
@@ -109,26 +163,73 @@ void TitleDatabase::Add(std::vector<TitleEntry> entries, bool atFront) {
   indexValid_ = false;
 }
 
+std::optional<TitleDatabase::Key> TitleDatabase::MakeKey(std::string_view a, std::string_view b) {
+  // The texts joined and upper-cased, as the look-up compares them, packed with their length.
+  if (a.size() + b.size() > 15) return std::nullopt;
+  std::array<char, 16> bytes{};
+  std::size_t n = 0;
+  for (std::string_view part : {a, b}) {
+    for (char c : part) bytes[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  bytes[15] = static_cast<char>(n);
+  Key k;
+  std::memcpy(&k.high, bytes.data(), 8);
+  std::memcpy(&k.low, bytes.data() + 8, 8);
+  return k;
+}
+
 void TitleDatabase::BuildIndex() const {
+  // Sorted arrays of (key, first entry): 50,000 entries cost two allocations, and a look-up a
+  // binary search through memory that is read in order.
   byCrc_.clear();
   byKey_.clear();
+  longKeys_.clear();
+  byCrc_.reserve(entries_.size());
+  byKey_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const std::string crc = base::AsciiUpperCopy(entries_[i].crc);
-    byCrc_.emplace(crc, static_cast<int>(i));
-    byKey_.emplace(crc + base::AsciiUpperCopy(entries_[i].cc), static_cast<int>(i));
+    const TitleEntry& e = entries_[i];
+    const int at = static_cast<int>(i);
+    if (auto k = MakeKey(e.crc, {})) {
+      byCrc_.push_back({*k, at});
+    } else {
+      longKeys_.emplace(base::AsciiUpperCopy(e.crc) + '\n', at);
+    }
+    if (auto k = MakeKey(e.crc, e.cc)) {
+      byKey_.push_back({*k, at});
+    } else {
+      longKeys_.emplace(base::AsciiUpperCopy(e.crc) + base::AsciiUpperCopy(e.cc), at);
+    }
+  }
+  for (auto* index : {&byCrc_, &byKey_}) {
+    std::sort(index->begin(), index->end());
+    // The first entry of each key wins: sorted by (key, entry), keep the first of a run.
+    index->erase(std::unique(index->begin(), index->end(),
+                             [](const Indexed& x, const Indexed& y) { return x.key == y.key; }),
+                 index->end());
   }
   indexValid_ = true;
 }
 
+int TitleDatabase::Find(const std::vector<Indexed>& index, std::string_view a, std::string_view b,
+                        bool crcOnly) const {
+  if (auto k = MakeKey(a, b)) {
+    const auto it = std::lower_bound(index.begin(), index.end(), Indexed{*k, -1});
+    return it != index.end() && it->key == *k ? it->entry : -1;
+  }
+  if (longKeys_.empty()) return -1;
+  std::string text = base::AsciiUpperCopy(a);
+  text += crcOnly ? std::string(1, '\n') : base::AsciiUpperCopy(b);
+  const auto it = longKeys_.find(text);
+  return it == longKeys_.end() ? -1 : it->second;
+}
+
 int TitleDatabase::FindTitleEntry(std::string_view crc, std::string_view cc) const {
   if (!indexValid_) BuildIndex();
-  const std::string upperCrc = base::AsciiUpperCopy(crc);
-  const auto first = byCrc_.find(upperCrc);
-  if (first == byCrc_.end()) return -1;
-  const TitleEntry& e = entries_[static_cast<std::size_t>(first->second)];
-  if (e.cc.empty() || e.cc == cc) return first->second;
-  const auto keyed = byKey_.find(upperCrc + base::AsciiUpperCopy(cc));
-  return keyed == byKey_.end() ? -1 : keyed->second;
+  const int first = Find(byCrc_, crc, {}, true);
+  if (first < 0) return -1;
+  const TitleEntry& e = entries_[static_cast<std::size_t>(first)];
+  if (e.cc.empty() || e.cc == cc) return first;
+  return Find(byKey_, crc, cc, false);
 }
 
 void ApplyTitleDatabaseToCatalogue(const TitleDatabase& db, RomCatalogue& catalogue) {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <compare>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,16 +24,19 @@ inline constexpr std::string_view kDbDefaultBgPalette = "#313131 #003100 #000031
 inline constexpr std::string_view kDbDefaultObjPalette = "#311515 #310000 #000000";
 inline constexpr std::string_view kDbDefaultWinPalette = "#313131 #310000 #160000 #000000";
 
+// One entry. The texts are views: into the file the database read (it keeps the file), into
+// its own copies of what Add was given, or of the default palettes. A database of 50,000
+// entries thus holds its file once and no string per line or per default palette.
 struct TitleEntry {
-  std::string title;  // verbatim
-  std::string crc;    // four characters, upper-cased
-  std::string cc;     // two characters as written, or empty
-  std::string bg = std::string(kDbDefaultBgPalette);
-  std::string obj = std::string(kDbDefaultObjPalette);
-  std::string win = std::string(kDbDefaultWinPalette);
+  std::string_view title;  // verbatim
+  std::string crc;         // four characters, upper-cased
+  std::string cc;          // two characters as written, or empty
+  std::string_view bg = kDbDefaultBgPalette;
+  std::string_view obj = kDbDefaultObjPalette;
+  std::string_view win = kDbDefaultWinPalette;
 };
 
-// The entries one file holds, in file order.
+// The entries one file holds, in file order; their views point into `text`.
 std::vector<TitleEntry> ParseTitleDatabase(std::string_view text);
 
 // Alias titles and menu palettes by CRC and CC. Entry order is look-up priority.
@@ -38,6 +46,7 @@ class TitleDatabase {
   // Appends the file's entries, or with `atFront` inserts each at the front in turn (so they end
   // up ahead of everything, in reverse file order). A missing or unreadable file adds nothing.
   void ReadTitleDatabaseFile(const std::filesystem::path& path, bool atFront);
+  // Entries from elsewhere: their texts are copied, so the caller's may go away.
   void Add(std::vector<TitleEntry> entries, bool atFront);
 
   // The first entry with this CRC (ignoring case) when it has no CC or exactly this CC; else the
@@ -48,12 +57,31 @@ class TitleDatabase {
   const TitleEntry& Entry(int i) const { return entries_[static_cast<std::size_t>(i)]; }
 
  private:
+  // A CRC, or a CRC and CC joined, upper-cased and packed (up to 15 characters).
+  struct Key {
+    std::uint64_t high = 0, low = 0;
+    auto operator<=>(const Key&) const = default;
+  };
+  struct Indexed {
+    Key key;
+    int entry;
+    auto operator<=>(const Indexed&) const = default;
+  };
+  static std::optional<Key> MakeKey(std::string_view a, std::string_view b);
+  int Find(const std::vector<Indexed>& index, std::string_view a, std::string_view b,
+           bool crcOnly) const;
   void BuildIndex() const;
+  void Insert(std::vector<TitleEntry> entries, bool atFront);
+  std::string_view Keep(std::string_view text);
 
   std::vector<TitleEntry> entries_;
-  // Upper-cased CRC -> first entry, upper-cased CRC+CC -> first entry.
-  mutable std::unordered_map<std::string, int> byCrc_;
-  mutable std::unordered_map<std::string, int> byKey_;
+  std::vector<std::unique_ptr<char[]>> files_;  // the texts the entries' views point into
+  std::deque<std::string> copies_;
+  // Upper-cased CRC -> first entry, upper-cased CRC+CC -> first entry; texts too long to pack
+  // (only entries made by hand) in a map of their own ("\n" marks a CRC alone).
+  mutable std::vector<Indexed> byCrc_;
+  mutable std::vector<Indexed> byKey_;
+  mutable std::unordered_map<std::string, int> longKeys_;
   mutable bool indexValid_ = false;
 };
 

@@ -82,8 +82,9 @@ int RunColedCommand(CliSession& session, const Arguments& args) {
     catalogue::TitleDatabase titles;
     catalogue::ReloadTitleDatabase(titles, session.ProgramDir());
     const int hit = titles.FindTitleEntry(e.crc, e.cc);
-    std::printf("USER.INI: \"%s\" for %s/%s%s\n", hit >= 0 ? titles.Entry(hit).title.c_str() : "",
-                e.crc.c_str(), e.cc.c_str(), e.cgb ? " (Color game: no palettes)" : "");
+    const std::string alias = hit >= 0 ? std::string(titles.Entry(hit).title) : std::string();
+    std::printf("USER.INI: \"%s\" for %s/%s%s\n", alias.c_str(), e.crc.c_str(), e.cc.c_str(),
+                e.cgb ? " (Color game: no palettes)" : "");
     return kExitOk;
   });
 }

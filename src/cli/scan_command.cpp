@@ -143,8 +143,10 @@ int RunTitleDbCommand(CliSession& session, const Arguments& args) {
     std::printf("no entry for %s/%s\n", args[1].c_str(), args[2].c_str());
   } else {
     const auto& e = titles.Entry(i);
-    std::printf("%s\nBGPalette: %s\nOBJPalette: %s\nWINPalette: %s\n",
-                base::DisplayText(e.title).c_str(), e.bg.c_str(), e.obj.c_str(), e.win.c_str());
+    std::printf("%s\nBGPalette: %.*s\nOBJPalette: %.*s\nWINPalette: %.*s\n",
+                base::DisplayText(e.title).c_str(), static_cast<int>(e.bg.size()), e.bg.data(),
+                static_cast<int>(e.obj.size()), e.obj.data(), static_cast<int>(e.win.size()),
+                e.win.data());
   }
   return i < 0 ? kExitFailed : kExitOk;
 }

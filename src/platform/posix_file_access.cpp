@@ -12,12 +12,13 @@
 
 namespace veltor::platform {
 
-base::FileHead PosixFileAccess::ReadHead(const std::filesystem::path& path,
-                                         std::span<std::uint8_t> into,
-                                         std::uint64_t readFromSize) const {
+namespace {
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// fstat, pread, close of a file just opened: what every header read does after its open.
+base::FileHead HeadOfOpenFile(int fd, std::span<std::uint8_t> into, std::uint64_t readFromSize) {
   base::FileHead head;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return head;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     head.opened = true;
@@ -33,6 +34,42 @@ base::FileHead PosixFileAccess::ReadHead(const std::filesystem::path& path,
   }
   ::close(fd);
   return head;
+}
+
+class PosixFolderReader final : public base::FolderReader {
+ public:
+  explicit PosixFolderReader(const std::string& folder)
+      : dirFd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~PosixFolderReader() override {
+    if (dirFd_ >= 0) ::close(dirFd_);
+  }
+  PosixFolderReader(const PosixFolderReader&) = delete;
+  PosixFolderReader& operator=(const PosixFolderReader&) = delete;
+
+  base::FileHead ReadHead(const std::string& name, std::span<std::uint8_t> into,
+                          std::uint64_t readFromSize) override {
+    if (dirFd_ < 0 || name.find('/') != std::string::npos) return {};
+    const int fd = ::openat(dirFd_, name.c_str(), kReadFlags);
+    if (fd < 0) return {};
+    return HeadOfOpenFile(fd, into, readFromSize);
+  }
+
+ private:
+  int dirFd_;
+};
+
+}  // namespace
+
+base::FileHead PosixFileAccess::ReadHead(const std::filesystem::path& path,
+                                         std::span<std::uint8_t> into,
+                                         std::uint64_t readFromSize) const {
+  const int fd = ::open(path.c_str(), kReadFlags);
+  if (fd < 0) return {};
+  return HeadOfOpenFile(fd, into, readFromSize);
+}
+
+std::unique_ptr<base::FolderReader> PosixFileAccess::OpenFolder(const std::string& folder) const {
+  return std::make_unique<PosixFolderReader>(folder);
 }
 
 std::vector<std::string> PosixFileAccess::RegularFileNames(const std::string& folder) const {

@@ -12,6 +12,8 @@ class PosixFileAccess final : public base::FileAccess {
                           std::uint64_t readFromSize) const override;
   // readdir with the entry types it reports; only links and unknown types cost an fstatat.
   std::vector<std::string> RegularFileNames(const std::string& folder) const override;
+  // The folder opened once (O_PATH); each file opened relative to it with openat.
+  std::unique_ptr<base::FolderReader> OpenFolder(const std::string& folder) const override;
   // open(O_CREAT | O_EXCL, 0600), then unlink: the file is private from its first moment.
   base::FilePtr CreateScratchFile(const std::filesystem::path& folder, std::string_view stem,
                                   std::string_view extension) const override;

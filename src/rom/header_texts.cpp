@@ -26,7 +26,16 @@ std::string FormatFloat(double value) {
   return std::string(buffer, result.ptr);
 }
 
-std::string MBitText(std::uint64_t bytes) { return FormatFloat(BytesToMBit(bytes)); }
+std::string MBitText(std::uint64_t bytes) {
+  // Scans meet the same few sizes again and again; the last one is kept (per thread).
+  thread_local std::uint64_t lastBytes = ~std::uint64_t{0};
+  thread_local std::string lastText;
+  if (bytes != lastBytes) {
+    lastText = FormatFloat(BytesToMBit(bytes));
+    lastBytes = bytes;
+  }
+  return lastText;
+}
 
 std::string CompatibilityText(const RomHeaderSummary& s) {
   if (s.cgbFlag == 0xC0) return "Compatible with: CGB only";

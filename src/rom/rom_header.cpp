@@ -1,11 +1,20 @@
 #include "rom/rom_header.h"
 
+#include <algorithm>
+#include <array>
+
 namespace veltor::rom {
 
-RomHeaderSummary ParseRomHeader(std::span<const std::uint8_t> bytes) {
-  auto at = [&](std::size_t offset) -> std::uint8_t {
-    return offset < bytes.size() ? bytes[offset] : 0;
-  };
+RomHeaderSummary ParseRomHeader(std::span<const std::uint8_t> input) {
+  // A shorter buffer is copied into a whole header first, so every byte below is read plainly
+  // (this runs for every file of every scan).
+  std::array<std::uint8_t, kHeaderBytes> padded{};
+  std::span<const std::uint8_t> bytes = input;
+  if (bytes.size() < kHeaderBytes) {
+    std::copy(input.begin(), input.end(), padded.begin());
+    bytes = padded;
+  }
+  auto at = [&](std::size_t offset) -> std::uint8_t { return bytes[offset]; };
   RomHeaderSummary s;
   for (std::size_t i = 0; i < kTitleLength; ++i) {
     const std::uint8_t b = at(kTitleOffset + i);
@@ -15,7 +24,7 @@ RomHeaderSummary ParseRomHeader(std::span<const std::uint8_t> bytes) {
   s.licenseeCode[0] = static_cast<char>(at(0x144));
   s.licenseeCode[1] = static_cast<char>(at(0x145));
   s.sgbFlag = at(0x146);
-  for (std::size_t i = 0; i < kLogoSize; ++i) s.logo[i] = at(kLogoOffset + i);
+  std::copy_n(bytes.begin() + kLogoOffset, kLogoSize, s.logo.begin());
   s.cartType = at(0x147);
   s.romSizeCode = at(0x148);
   s.ramSizeCode = at(0x149);
@@ -31,20 +40,39 @@ RomHeaderSummary ParseRomHeader(std::span<const std::uint8_t> bytes) {
 
 bool IsLogoValid(const RomHeaderSummary& summary) { return summary.logo == kReferenceLogo; }
 
-RomHeaderRead ReadRomHeader(const std::filesystem::path& path, const base::FileAccess& files) {
+namespace {
+
+// The rules around the read: a name that is empty or starts with "." is not opened, a file under
+// 32 KiB is not read, a short or failed read counts as an all-zero header.
+template <typename Read>
+RomHeaderRead JudgeHeader(bool nameAllowed, Read&& read) {
   RomHeaderRead result;
-  const std::string& native = path.native();
-  const std::size_t slash = native.find_last_of('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::array<std::uint8_t, kHeaderBytes> buffer{};
-  if (nameStart < native.size() && native[nameStart] != '.') {
-    const base::FileHead head = files.ReadHead(path, buffer, kMinValidFileSize);
+  if (nameAllowed) {
+    const base::FileHead head = read(std::span<std::uint8_t>(buffer));
     if (head.opened && !head.readError) result.fileSize = head.size;
     if (head.readError || head.bytesRead < buffer.size()) buffer.fill(0);
   }
   result.summary = ParseRomHeader(buffer);
   result.valid = IsLogoValid(result.summary);
   return result;
+}
+
+}  // namespace
+
+RomHeaderRead ReadRomHeader(const std::filesystem::path& path, const base::FileAccess& files) {
+  const std::string& native = path.native();
+  const std::size_t slash = native.find_last_of('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  return JudgeHeader(
+      nameStart < native.size() && native[nameStart] != '.',
+      [&](std::span<std::uint8_t> into) { return files.ReadHead(path, into, kMinValidFileSize); });
+}
+
+RomHeaderRead ReadRomHeaderIn(base::FolderReader& folder, const std::string& name) {
+  return JudgeHeader(!name.empty() && name[0] != '.', [&](std::span<std::uint8_t> into) {
+    return folder.ReadHead(name, into, kMinValidFileSize);
+  });
 }
 
 }  // namespace veltor::rom

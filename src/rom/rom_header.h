@@ -66,5 +66,7 @@ struct RomHeaderRead {
 // folders) are not read, so a stray pipe can never stall a scan.
 RomHeaderRead ReadRomHeader(const std::filesystem::path& path,
                             const base::FileAccess& files = base::DefaultFileAccess());
+// The same for the file `name` of a folder being read (a scan).
+RomHeaderRead ReadRomHeaderIn(base::FolderReader& folder, const std::string& name);
 
 }  // namespace veltor::rom

@@ -194,7 +194,8 @@ void SramManager::AnalyseSingleGame(const rom::RomHeaderSummary& h) {
   }
   const int hit =
       titles_.FindTitleEntry(rom::WordToHex(h.globalChecksum), rom::ByteToHex(h.headerChecksum));
-  const std::string title = hit >= 0 ? titles_.Entry(hit).title : base::TrimBlanks(h.title);
+  const std::string title =
+      hit >= 0 ? std::string(titles_.Entry(hit).title) : base::TrimBlanks(h.title);
   SramLog("Cart \"" + title + "\" found.");
   SramRow row;
   if (h.ramSizeCode != 0) {

@@ -149,6 +149,14 @@ void TitleDatabase::Add(std::vector<TitleEntry> entries, bool atFront) {
   Insert(std::move(entries), atFront);
 }
 
+void TitleDatabase::Add(const std::vector<TitleRecord>& records, bool atFront) {
+  std::vector<TitleEntry> entries;
+  entries.reserve(records.size());
+  for (const TitleRecord& r : records)
+    entries.push_back({r.title, r.crc, r.cc, r.bg, r.obj, r.win});
+  Add(std::move(entries), atFront);
+}
+
 void TitleDatabase::Insert(std::vector<TitleEntry> entries, bool atFront) {
   if (atFront) {
     std::reverse(entries.begin(), entries.end());

@@ -36,6 +36,16 @@ struct TitleEntry {
   std::string_view win = kDbDefaultWinPalette;
 };
 
+// An entry made by hand (tests, tools) with texts of its own, for TitleDatabase::Add.
+struct TitleRecord {
+  std::string title;
+  std::string crc;
+  std::string cc;
+  std::string bg = std::string(kDbDefaultBgPalette);
+  std::string obj = std::string(kDbDefaultObjPalette);
+  std::string win = std::string(kDbDefaultWinPalette);
+};
+
 // The entries one file holds, in file order; their views point into `text`.
 std::vector<TitleEntry> ParseTitleDatabase(std::string_view text);
 
@@ -46,8 +56,10 @@ class TitleDatabase {
   // Appends the file's entries, or with `atFront` inserts each at the front in turn (so they end
   // up ahead of everything, in reverse file order). A missing or unreadable file adds nothing.
   void ReadTitleDatabaseFile(const std::filesystem::path& path, bool atFront);
-  // Entries from elsewhere: their texts are copied, so the caller's may go away.
+  // Entries from elsewhere: their texts are copied, so what the views point to may go away
+  // after the call.
   void Add(std::vector<TitleEntry> entries, bool atFront);
+  void Add(const std::vector<TitleRecord>& records, bool atFront);
 
   // The first entry with this CRC (ignoring case) when it has no CC or exactly this CC; else the
   // first entry whose CRC+CC equals crc+cc ignoring case; else -1.

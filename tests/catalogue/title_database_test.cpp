@@ -52,9 +52,9 @@ TEST(ParseTitleDatabase, OddInputNeverFails) {
 
 struct LookupFixture : ::testing::Test {
   TitleDatabase db;
-  void Add(std::vector<TitleEntry> entries) { db.Add(std::move(entries), false); }
-  static TitleEntry E(std::string title, std::string crc, std::string cc) {
-    TitleEntry e;
+  void Add(const std::vector<TitleRecord>& entries) { db.Add(entries, false); }
+  static TitleRecord E(std::string title, std::string crc, std::string cc) {
+    TitleRecord e;
     e.title = std::move(title);
     e.crc = std::move(crc);
     e.cc = std::move(cc);
@@ -105,9 +105,9 @@ TEST(TitleDatabase, IndexedLookupEqualsTheLinearDefinition) {
   const char* crcs[] = {"4B1F", "4b1f", "AAAA", "aaaa", "0000"};
   const char* ccs[] = {"", "11", "9E", "9e", "11"};
   TitleDatabase db;
-  std::vector<TitleEntry> entries;
+  std::vector<TitleRecord> entries;
   for (int i = 0; i < 60; ++i) {
-    TitleEntry e;
+    TitleRecord e;
     e.crc = crcs[(i * 7) % 5];
     e.cc = ccs[(i * 3) % 5];
     e.title = std::to_string(i);

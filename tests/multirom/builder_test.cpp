@@ -154,8 +154,8 @@ TEST_F(BuildFixture, MissingFilesAreLeftOutAndTitlesComeFromTheDatabase) {
   MultiRomEntry third = Game("THIRD", 32768);
   list.Assign({Game("FIRST", 32768), Game("SECOND", 32768), third});
   std::filesystem::remove(list.Entry(1).Cell(Column::kFile));
-  titles.Add({catalogue::TitleEntry{"Third From Database", third.Cell(Column::kCrc),
-                                    third.Cell(Column::kCc)}},
+  titles.Add({catalogue::TitleRecord{"Third From Database", third.Cell(Column::kCrc),
+                                     third.Cell(Column::kCc)}},
              false);
   const BuildResult r = BuildMultiRom(Sources(), dir / "out.gbc");
   EXPECT_EQ(r.games, 2);

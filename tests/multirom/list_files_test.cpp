@@ -147,7 +147,7 @@ TEST_F(ListFileFixture, QnfImport) {
                        {"3", "x", "x", "x", "x", a.Cell(Column::kFile), "x", "x", "x", "x",
                         (dir / "missing.gb").string(), "x", "x", "x", "x", b.Cell(Column::kFile)});
   catalogue::TitleDatabase titles;
-  titles.Add({catalogue::TitleEntry{"Beta Alias", b.Cell(Column::kCrc), b.Cell(Column::kCc)}},
+  titles.Add({catalogue::TitleRecord{"Beta Alias", b.Cell(Column::kCrc), b.Cell(Column::kCc)}},
              false);
   ASSERT_TRUE(ImportQnfFile(qnf, list, cat, titles, store, files, log, pump));
   ASSERT_EQ(list.Count(), 2);

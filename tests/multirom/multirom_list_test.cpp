@@ -192,9 +192,9 @@ TEST_F(ListFixture, DroppedFolderTakesItsFilesThenTheDatabase) {
   testing::WriteBytes(folder / "notes.txt", {1, 2, 3});
   const auto h = rom::ParseRomHeader(testing::BuildRom(s));
   catalogue::TitleDatabase titles;
-  titles.Add({catalogue::TitleEntry{"Dropped Game", rom::CrcText(h), rom::CcText(h),
-                                    "#010203 #000000 #000000 #000000", "#000000 #000000 #000000",
-                                    "#313131 #003100 #000031 #000000"}},
+  titles.Add({catalogue::TitleRecord{"Dropped Game", rom::CrcText(h), rom::CcText(h),
+                                     "#010203 #000000 #000000 #000000", "#000000 #000000 #000000",
+                                     "#313131 #003100 #000031 #000000"}},
              false);
   base::EventPump pump;
   list.AddDropped({folder}, &cat, titles, files, pump);

@@ -4,6 +4,10 @@
 //   BuildMultiRom        an 8 MiB image of the menu and 63 games of 128 KiB
 //   AllocateSram4096, RefreshCapacity4096
 //                        the list at its longest, with every kind of save
+//   AddFiles/1024, AddFiles/4096
+//                        ROM files added to an empty list as `list make` and drops add them
+//                        (each header read, the duplicate check); 4,096 should cost at most
+//                        4.5 times 1,024
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include "base/clock.h"
 #include "base/event_pump.h"
 #include "multirom/builder.h"
+#include "platform/posix_file_access.h"
 #include "support/rom_builder.h"
 
 namespace {
@@ -116,6 +121,41 @@ void RefreshCapacity4096(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(multirom::RefreshCapacity(entries, 64, 64));
 }
 BENCHMARK(RefreshCapacity4096)->Unit(benchmark::kMicrosecond);
+
+// 4,096 small images, each of its own game (its own key), made once.
+const std::vector<fs::path>& ManyFiles() {
+  static const std::vector<fs::path> files = [] {
+    const fs::path r = fs::temp_directory_path() / "veltor-bench-multirom-many";
+    fs::create_directories(r);
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 4096; ++i) {
+      const fs::path p = r / ("g" + std::to_string(i) + ".gb");
+      if (!fs::exists(p)) {
+        testing::RomSpec s;
+        s.title = "G" + std::to_string(i);
+        s.globalChecksum = static_cast<std::uint16_t>(i);
+        s.headerChecksum = static_cast<std::uint8_t>(i >> 8);
+        s.size = 32768;
+        s.contentEnd = 0x200;
+        testing::WriteRom(p, s);
+      }
+      paths.push_back(p);
+    }
+    return paths;
+  }();
+  return files;
+}
+
+void AddFiles(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  platform::PosixFileAccess files;
+  for (auto _ : state) {
+    multirom::MultiRomList list;
+    for (std::size_t i = 0; i < n; ++i) list.AddFile(ManyFiles()[i], false, nullptr, files);
+    if (list.Count() != static_cast<int>(n)) state.SkipWithError("a file was left out");
+  }
+}
+BENCHMARK(AddFiles)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 //   ScatteredWritesOnly  100,000 stores at random places of the image, nothing else
 //   ReadFileBytes        the core's whole-file read
 //   ApplyGameGenie64     64 codes onto an 8 MiB image
+//   CatImageToOut        `cat IMAGE > OUT` for an 8 MiB image: a plain read and write
+//   IpsApplyCommand      `ips apply IMAGE PATCH OUT` with that patch: at most 2 times the cat
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -123,6 +125,44 @@ void ApplyGameGenie64(benchmark::State& state) {
   }
 }
 BENCHMARK(ApplyGameGenie64)->Unit(benchmark::kMicrosecond);
+
+const fs::path& ImageFile() {
+  static const fs::path file = [] {
+    const fs::path f = fs::temp_directory_path() / "veltor-bench-8m.gb";
+    std::string image(kImageSize, '\0');
+    std::mt19937 random(2);
+    for (auto& c : image) c = static_cast<char>(random());
+    base::WriteFileAtomically(f, image);
+    return f;
+  }();
+  return file;
+}
+
+void CatImageToOut(benchmark::State& state) {
+  const fs::path out = fs::temp_directory_path() / "veltor-bench-cat.gb";
+  std::unique_ptr<char[]> buffer(new char[1 << 20]);
+  for (auto _ : state) {
+    const int in = open(ImageFile().c_str(), O_RDONLY);
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (ssize_t got; (got = read(in, buffer.get(), 1 << 20)) > 0;) {
+      if (write(fd, buffer.get(), static_cast<std::size_t>(got)) != got)
+        state.SkipWithError("write");
+    }
+    close(fd);
+    close(in);
+  }
+  fs::remove(out);
+}
+BENCHMARK(CatImageToOut)->Unit(benchmark::kMillisecond);
+
+void IpsApplyCommand(benchmark::State& state) {
+  const fs::path out = fs::temp_directory_path() / "veltor-bench-ips-out.gb";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(patches::ApplyIpsToCopy(ImageFile(), PatchFile(), out, nullptr));
+  }
+  fs::remove(out);
+}
+BENCHMARK(IpsApplyCommand)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -72,9 +72,7 @@ int ApplyCodes(CliSession& session, const Arguments& args) {
 int ApplyIps(CliSession& session, const Arguments& args) {
   if (args.size() != 3) return UsageError("usage: ips apply ROM PATCH OUT");
   return session.Guarded([&] {
-    std::string image = base::ReadFileBytes(args[0], base::file_limit::kRomImage);
-    const patches::IpsResult r =
-        patches::ApplyIpsFile(Bytes(image), args[1], image.size(), false, &session.Log());
+    const patches::IpsResult r = patches::ApplyIpsToCopy(args[0], args[1], args[2], &session.Log());
     // An unpatched copy is not what was asked for: no OUT, and the command fails.
     if (r.patch != patches::IpsResult::Patch::kRead) {
       std::fprintf(stderr, "ERROR: %s: %s; %s was not written.\n", args[1].c_str(),
@@ -84,7 +82,6 @@ int ApplyIps(CliSession& session, const Arguments& args) {
                    args[2].c_str());
       return kExitFailed;
     }
-    base::WriteFileAtomically(args[2], image);
     if (session.Json()) {
       JsonWriter j;
       j.BeginObject()

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/errors.h"
 #include "base/text_file.h"
 
@@ -163,6 +164,20 @@ IpsResult ApplyIpsBytes(std::span<std::uint8_t> image, std::string_view patch,
   return result;
 }
 
+IpsResult ApplyIpsToCopy(const std::filesystem::path& rom, const std::filesystem::path& patch,
+                         const std::filesystem::path& out, base::ActivityLog* log) {
+  // Read once into memory that is not cleared first, patched there, written once.
+  base::FileBuffer image = base::ReadFileBuffer(rom, base::file_limit::kRomImage);
+  const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(image.data.get()),
+                                      image.size);
+  const IpsResult r = ApplyIpsFile(bytes, patch, image.size, false, log);
+  if (r.patch != IpsResult::Patch::kRead) return r;
+  base::AtomicFileWriter writer(out);
+  writer.Write(image.data.get(), image.size);
+  writer.Commit();
+  return r;
+}
+
 IpsResult ApplyIpsFile(std::span<std::uint8_t> image, const std::filesystem::path& path,
                        std::size_t size, bool scanOnly, base::ActivityLog* log) {
   // Only a regular file counts as there: a FIFO or a device is never opened.
@@ -177,8 +192,8 @@ IpsResult ApplyIpsFile(std::span<std::uint8_t> image, const std::filesystem::pat
     return result;
   }
   // Read in one go (large blocks), then walked in memory.
-  const std::string bytes = base::ReadFileBytes(path, base::file_limit::kIpsPatch);
-  return ApplyIpsBytes(image, bytes, path.filename().string(), size, scanOnly, log);
+  const base::FileBuffer bytes = base::ReadFileBuffer(path, base::file_limit::kIpsPatch);
+  return ApplyIpsBytes(image, bytes.View(), path.filename().string(), size, scanOnly, log);
 }
 
 }  // namespace veltor::patches

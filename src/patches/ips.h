@@ -34,6 +34,12 @@ inline constexpr std::size_t kIpsScanSize = 0xFFFFFF;
 IpsResult ApplyIpsFile(std::span<std::uint8_t> image, const std::filesystem::path& path,
                        std::size_t size, bool scanOnly, base::ActivityLog* log);
 
+// `ips apply`: a copy of the ROM file with the patch applied, written to `out` as a whole (the
+// copy keeps the ROM's size). Nothing is written when the patch is missing or not an IPS file
+// (the result says which). Throws base::FileError for files that cannot be read or written.
+IpsResult ApplyIpsToCopy(const std::filesystem::path& rom, const std::filesystem::path& patch,
+                         const std::filesystem::path& out, base::ActivityLog* log);
+
 // The same over a patch already in memory; `fileName` is what the warnings call it.
 IpsResult ApplyIpsBytes(std::span<std::uint8_t> image, std::string_view patch,
                         std::string_view fileName, std::size_t size, bool scanOnly,

@@ -66,9 +66,14 @@ namespace {
                                                 " bytes, too large for this kind of file");
 }
 
-}  // namespace
-
-std::string ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes) {
+// The checks every whole-file read makes before it reads: a regular file (looked at before it
+// is opened, so a FIFO never blocks), opened, and no larger than its kind allows. Answers the
+// open file at its start and the size it has now.
+struct OpenedWhole {
+  FilePtr file;
+  std::uint64_t size;
+};
+OpenedWhole OpenWhole(const std::filesystem::path& path, std::uint64_t maxBytes) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
@@ -77,60 +82,56 @@ std::string ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBy
   }
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) ThrowFileError(errno, false, "Cannot open", path.string());
-  // The size from the open file itself; a file that grows meanwhile is read up to the limit
-  // and one byte more, so growing past it is noticed too.
   long end = -1;
   if (std::fseek(file.get(), 0, SEEK_END) == 0) end = std::ftell(file.get());
   if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
     ThrowFileError(errno, false, "Cannot read", path.string());
   }
-  const auto expected = static_cast<std::uint64_t>(end);
-  if (expected > maxBytes) TooLarge(path, maxBytes);
+  const auto size = static_cast<std::uint64_t>(end);
+  if (size > maxBytes) TooLarge(path, maxBytes);
+  return {std::move(file), size};
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes) {
+  OpenedWhole opened = OpenWhole(path, maxBytes);
+  std::FILE* file = opened.file.get();
+  // The size from the open file itself; a file that grows meanwhile is read up to the limit
+  // and one byte more, so growing past it is noticed too.
   std::string bytes;
   std::size_t have = 0;
-  std::size_t want = static_cast<std::size_t>(expected) + 1;
+  std::size_t want = static_cast<std::size_t>(opened.size) + 1;
   for (;;) {
     bytes.resize(have + want);
-    const std::size_t got = std::fread(bytes.data() + have, 1, want, file.get());
+    const std::size_t got = std::fread(bytes.data() + have, 1, want, file);
     have += got;
     if (have > maxBytes) TooLarge(path, maxBytes);
     if (got < want) break;
     want = static_cast<std::size_t>(std::min<std::uint64_t>(65536, maxBytes + 1 - have));
   }
   bytes.resize(have);
-  if (std::ferror(file.get())) ThrowFileError(errno, false, "Cannot read", path.string());
+  if (std::ferror(file)) ThrowFileError(errno, false, "Cannot read", path.string());
   return bytes;
 }
 
 FileBuffer ReadFileBuffer(const std::filesystem::path& path, std::uint64_t maxBytes) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    throw FileError(io_error::kDiskReadError,
-                    "Cannot read " + path.string() + ": not a regular file");
-  }
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) ThrowFileError(errno, false, "Cannot open", path.string());
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);  // straight into the buffer
-  long end = -1;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) end = std::ftell(file.get());
-  if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-    ThrowFileError(errno, false, "Cannot read", path.string());
-  }
-  const auto expected = static_cast<std::uint64_t>(end);
-  if (expected > maxBytes) TooLarge(path, maxBytes);
+  OpenedWhole opened = OpenWhole(path, maxBytes);
+  std::FILE* file = opened.file.get();
+  std::setvbuf(file, nullptr, _IONBF, 0);  // straight into the buffer
   FileBuffer b;
   // One byte more than the file holds, so a file that grew since is noticed.
-  const std::size_t capacity = static_cast<std::size_t>(expected) + 1;
+  const std::size_t capacity = static_cast<std::size_t>(opened.size) + 1;
   b.data.reset(new char[capacity]);
   while (b.size < capacity) {
-    const std::size_t got = std::fread(b.data.get() + b.size, 1, capacity - b.size, file.get());
+    const std::size_t got = std::fread(b.data.get() + b.size, 1, capacity - b.size, file);
     if (got == 0) break;
     b.size += got;
   }
-  if (std::ferror(file.get())) ThrowFileError(errno, false, "Cannot read", path.string());
-  if (b.size > expected) {
-    // It grew: read the rest the ordinary way, within the limit.
+  if (std::ferror(file)) ThrowFileError(errno, false, "Cannot read", path.string());
+  if (b.size > opened.size) {
+    // It grew: read it again the ordinary way, within the limit.
+    opened.file.reset();
     std::string all = ReadFileBytes(path, maxBytes);
     b.data.reset(new char[all.size()]);
     std::copy(all.begin(), all.end(), b.data.get());

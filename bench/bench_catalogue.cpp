@@ -52,29 +52,33 @@ class CountingFiles : public base::FileAccess {
   mutable long opened = 0;
 };
 
+// `files` sparse images of 32 KiB (only the header written) spread over `folders` folders of
+// $TMPDIR/`name`, made once and kept for later runs.
+fs::path MakeImages(const std::string& name, int folders, int files) {
+  const fs::path r = fs::temp_directory_path() / name;
+  if (fs::exists(r / "complete")) return r;
+  fs::remove_all(r);
+  for (int i = 0; i < files; ++i) {
+    const fs::path folder = r / ("folder" + std::to_string(i % folders));
+    if (i < folders) fs::create_directories(folder);
+    testing::RomSpec spec;
+    spec.title = "GAME " + std::to_string(files - i);
+    spec.seed = static_cast<std::uint32_t>(i + 1);
+    spec.size = 0x150;
+    spec.cartType = static_cast<std::uint8_t>(i % 3 == 0 ? 0x03 : 0x01);
+    spec.ramSizeCode = static_cast<std::uint8_t>(i % 3 == 0 ? 0x02 : 0x00);
+    const auto header = testing::BuildRom(spec);
+    const std::string path = (folder / ("rom" + std::to_string(i) + ".gb")).string();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (write(fd, header.data(), header.size()) < 0 || ftruncate(fd, 32768) != 0) std::abort();
+    close(fd);
+  }
+  std::fclose(std::fopen((r / "complete").c_str(), "w"));
+  return r;
+}
+
 const fs::path& Root() {
-  static const fs::path root = [] {
-    const fs::path r = fs::temp_directory_path() / "veltor-bench-catalogue";
-    if (fs::exists(r / "complete")) return r;
-    fs::remove_all(r);
-    for (int i = 0; i < kFiles; ++i) {
-      const fs::path folder = r / ("folder" + std::to_string(i % kFolders));
-      if (i < kFolders) fs::create_directories(folder);
-      testing::RomSpec spec;
-      spec.title = "GAME " + std::to_string(kFiles - i);
-      spec.seed = static_cast<std::uint32_t>(i + 1);
-      spec.size = 0x150;
-      spec.cartType = static_cast<std::uint8_t>(i % 3 == 0 ? 0x03 : 0x01);
-      spec.ramSizeCode = static_cast<std::uint8_t>(i % 3 == 0 ? 0x02 : 0x00);
-      const auto header = testing::BuildRom(spec);
-      const std::string path = (folder / ("rom" + std::to_string(i) + ".gb")).string();
-      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (write(fd, header.data(), header.size()) < 0 || ftruncate(fd, 32768) != 0) std::abort();
-      close(fd);
-    }
-    std::fclose(std::fopen((r / "complete").c_str(), "w"));
-    return r;
-  }();
+  static const fs::path root = MakeImages("veltor-bench-catalogue", kFolders, kFiles);
   return root;
 }
 
@@ -182,26 +186,7 @@ BENCHMARK(ReadCache)->Unit(benchmark::kMillisecond);
 constexpr int kFolders8k = 8;
 constexpr int kFiles8k = 8192;
 const fs::path& Root8k() {
-  static const fs::path root = [] {
-    const fs::path r = fs::temp_directory_path() / "veltor-bench-catalogue-8k";
-    if (fs::exists(r / "complete")) return r;
-    fs::remove_all(r);
-    for (int i = 0; i < kFiles8k; ++i) {
-      const fs::path folder = r / ("folder" + std::to_string(i % kFolders8k));
-      if (i < kFolders8k) fs::create_directories(folder);
-      testing::RomSpec spec;
-      spec.title = "GAME " + std::to_string(i);
-      spec.seed = static_cast<std::uint32_t>(i + 7);
-      spec.size = 0x150;
-      const auto header = testing::BuildRom(spec);
-      const std::string path = (folder / ("rom" + std::to_string(i) + ".gb")).string();
-      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (write(fd, header.data(), header.size()) < 0 || ftruncate(fd, 32768) != 0) std::abort();
-      close(fd);
-    }
-    std::fclose(std::fopen((r / "complete").c_str(), "w"));
-    return r;
-  }();
+  static const fs::path root = MakeImages("veltor-bench-catalogue-8k", kFolders8k, kFiles8k);
   return root;
 }
 

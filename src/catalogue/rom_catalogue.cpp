@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "base/text_compare.h"
+#include "rom/code_tables.h"
 #include "rom/header_texts.h"
 
 namespace veltor::catalogue {
@@ -21,26 +22,42 @@ void RomCatalogue::ClearCatalogue() {
 }
 
 void RomCatalogue::AddCatalogueRow(const TRowInfo& info) {
-  const std::string size = std::to_string(info.size);
-  const std::string kbit = std::to_string(info.sramKbit);
-  const std::string mbit = rom::MBitText(static_cast<std::uint64_t>(std::max(info.size, 0)));
-  const std::string sram = SramCellText(info.sramKbit);
-  const std::string_view texts[] = {info.title,
-                                    info.file,
-                                    info.crc,
-                                    info.cc,
-                                    info.cgb ? "Yes" : "No",
-                                    info.sgb ? "Yes" : "No",
+  AddRowTexts(info.title, info.file, info.crc, info.cc, info.cgb, info.sgb, info.share, info.size,
+              info.sramKbit, info.stripped);
+}
+
+void RomCatalogue::AddScannedRow(const rom::RomHeaderSummary& h, std::string_view file,
+                                 std::uint64_t fileSize) {
+  const std::int32_t kbit = rom::SramKbit(h.cartType, h.ramSizeCode);
+  AddRowTexts(h.title, file, rom::CrcText(h), rom::CcText(h), rom::CgbText(h) == "Yes",
+              rom::SgbText(h) == "Yes", kbit >= 1 ? "No" : "",
+              static_cast<std::int32_t>(std::min<std::uint64_t>(fileSize, 0x7FFFFFFF)), kbit,
+              false);
+}
+
+void RomCatalogue::AddRowTexts(std::string_view title, std::string_view file, std::string_view crc,
+                               std::string_view cc, bool cgb, bool sgb, std::string_view share,
+                               std::int32_t sizeBytes, std::int32_t sramKbit, bool stripped) {
+  const std::string size = std::to_string(sizeBytes);
+  const std::string kbit = std::to_string(sramKbit);
+  const std::string mbit = rom::MBitText(static_cast<std::uint64_t>(std::max(sizeBytes, 0)));
+  const std::string sram = SramCellText(sramKbit);
+  const std::string_view texts[] = {title,
+                                    file,
+                                    crc,
+                                    cc,
+                                    cgb ? "Yes" : "No",
+                                    sgb ? "Yes" : "No",
                                     mbit,
                                     sram,
-                                    info.share,
+                                    share,
                                     kDefaultBgPalette,
                                     kDefaultObjPalette,
                                     kDefaultBgPalette,
                                     "",
                                     size,
                                     kbit,
-                                    info.stripped ? "1" : ""};
+                                    stripped ? "1" : ""};
   CatalogueRow row;
   row.Assign(texts);
   AddRow(std::move(row));

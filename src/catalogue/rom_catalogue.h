@@ -13,6 +13,7 @@
 #include "base/row_observer.h"
 #include "catalogue/column_order.h"
 #include "rom/background_strip.h"
+#include "rom/rom_header.h"
 
 namespace veltor::catalogue {
 
@@ -72,6 +73,10 @@ class RomCatalogue final : public rom::StripRows {
  public:
   void ClearCatalogue();
   void AddCatalogueRow(const TRowInfo& info);
+  // The row of an image the scan just read: the same texts as AddCatalogueRow makes from the
+  // header's TRowInfo, without copying the header's texts on the way.
+  void AddScannedRow(const rom::RomHeaderSummary& header, std::string_view file,
+                     std::uint64_t fileSize);
   // A row made elsewhere (a cache hit). Ignored once the catalogue holds 65,535 entries.
   void AddRow(CatalogueRow row);
 
@@ -121,6 +126,10 @@ class RomCatalogue final : public rom::StripRows {
   void SetStripped(int row, const std::string& mbitCell, std::uint64_t sizeBytes) override;
 
  private:
+  void AddRowTexts(std::string_view title, std::string_view file, std::string_view crc,
+                   std::string_view cc, bool cgb, bool sgb, std::string_view share,
+                   std::int32_t size, std::int32_t sramKbit, bool stripped);
+
   std::vector<CatalogueRow> rows_;
   base::RowNotifier notifier_;
   mutable std::unordered_map<std::string, int> fileIndex_;  // lower-cased File -> first entry

@@ -63,18 +63,7 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
         } else {
           const rom::RomHeaderRead r = rom::ReadRomHeaderIn(*reader, name);
           if (r.valid) {
-            const rom::RomHeaderSummary& h = r.summary;
-            TRowInfo info;
-            info.title = h.title;
-            info.file = path;
-            info.crc = rom::CrcText(h);
-            info.cc = rom::CcText(h);
-            info.cgb = rom::CgbText(h) == "Yes";
-            info.sgb = rom::SgbText(h) == "Yes";
-            info.sramKbit = rom::SramKbit(h.cartType, h.ramSizeCode);
-            info.share = info.sramKbit >= 1 ? "No" : "";
-            info.size = static_cast<std::int32_t>(std::min<std::uint64_t>(*r.fileSize, 0x7FFFFFFF));
-            s.catalogue.AddCatalogueRow(info);
+            s.catalogue.AddScannedRow(r.summary, path, *r.fileSize);
             ++n;
           }
         }

@@ -6,6 +6,7 @@
 #include "base/text_file.h"
 #include "platform/posix_file_access.h"
 #include "support/linker_fixture.h"
+#include "support/progress_recorder.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
 
@@ -125,13 +126,7 @@ TEST(FlashImageFile, OneAbortAndOneProgressConventionAndNoPollInBetween) {
   WriterFixture f;
   f.InsertFlash(16, PortMode::kEpp);
   const auto path = f.Image(65536, 65536);  // 4 banks
-  struct Recorder : base::ProgressObserver {
-    void OnProgress(std::int64_t done, std::int64_t total, std::string_view caption) override {
-      seen.push_back(std::to_string(done) + "/" + std::to_string(total) + " " +
-                     std::string(caption));
-    }
-    std::vector<std::string> seen;
-  } progress;
+  testing::ProgressRecorder progress;
   f.flasher.SetProgress(&progress);
   f.linker.Session().pollAllowed = true;
   EXPECT_EQ(f.linker.PollLinker(false, true, false).panel.picture, CartPicture::kFlash16);

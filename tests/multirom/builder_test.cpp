@@ -11,6 +11,7 @@
 #include "base/text_file.h"
 #include "platform/posix_file_access.h"
 #include "rom/header_texts.h"
+#include "support/progress_recorder.h"
 #include "support/recording_sink.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
@@ -291,13 +292,7 @@ TEST_F(BuildFixture, SaveAndFlashPaths) {
 
 TEST_F(BuildFixture, ProgressGameByGame) {
   list.Assign({Game("FIRST GAME", 65536), Game("SECOND", 32768)});
-  struct Recorder : base::ProgressObserver {
-    void OnProgress(std::int64_t done, std::int64_t total, std::string_view caption) override {
-      seen.push_back(std::to_string(done) + "/" + std::to_string(total) + " " +
-                     std::string(caption));
-    }
-    std::vector<std::string> seen;
-  } progress;
+  testing::ProgressRecorder progress;
   BuildSources sources = Sources();
   sources.progress = &progress;
   ASSERT_EQ(BuildMultiRom(sources, dir / "out.gbc").status, BuildResult::Status::kWritten);

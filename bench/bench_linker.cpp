@@ -4,8 +4,12 @@
 //   ProgramBank/<chip>/<mode> one bank programmed (erase included where the chip needs one):
 //                             port accesses per byte written, the figure that decides the speed
 //                             on real hardware (about one microsecond per access)
+//   Ppdev<What>/<mode>        the same work through the ppdev backend over an emulated kernel:
+//                             kernel calls per byte (a kernel call costs about what an EPP cycle
+//                             does, so this is what decides the pace on a real port)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -15,9 +19,11 @@
 #include "base/event_pump.h"
 #include "catalogue/title_database.h"
 #include "dumper/rom_dumper.h"
+#include "linker/backends/ppdev.h"
 #include "linker/linker.h"
 #include "linker/virtual/virtual_paravox.h"
 #include "sram/sram_manager.h"
+#include "support/ppdev_emulator.h"
 
 namespace {
 
@@ -132,6 +138,93 @@ void CameraSave(benchmark::State& state, bool saving) {
 }
 BENCHMARK_CAPTURE(CameraSave, Save, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CameraSave, Load, false)->Unit(benchmark::kMillisecond);
+
+// The backend's ports with every run of data cycles taken byte by byte, as before the block
+// transfers: the comparison for the figures below.
+class Bytewise final : public linker::PortIo {
+ public:
+  explicit Bytewise(linker::PortIo& io) : io_(io) {}
+  void Out(std::uint16_t port, std::uint8_t value) override { io_.Out(port, value); }
+  std::uint8_t In(std::uint16_t port) override { return io_.In(port); }
+
+ private:
+  linker::PortIo& io_;
+};
+
+struct PpdevRig {
+  PpdevRig(int sizeMbit, linker::PortMode mode, bool bytewise = false)
+      : log(clock, pump), device(0x378, true, true, &clock), kernel(device) {
+    auto flash = std::make_unique<linker::virt::FlashCartridge>(sizeMbit);
+    cart = flash.get();
+    device.Insert(std::move(flash));
+    setup = linker::backends::OpenPpdevWith(kernel, std::nullopt);
+    bytes = std::make_unique<Bytewise>(*setup.io);
+    linker = std::make_unique<linker::Linker>(bytewise ? *bytes : *setup.io, clock, pump, log);
+    linker->ProbeLinker(0x378, mode);
+    linker->IdentifyFlashCart();
+  }
+  base::SimulatedClock clock;
+  base::EventPump pump;
+  base::ActivityLog log;
+  linker::virt::VirtualParavox device;
+  testing::PpdevEmulator kernel;
+  linker::backends::BackendSetup setup;
+  std::unique_ptr<Bytewise> bytes;
+  std::unique_ptr<linker::Linker> linker;
+  linker::virt::FlashCartridge* cart = nullptr;
+};
+
+enum class PpdevWork { kDump, kFlash, kSramWrite, kSramRead };
+
+// Kernel calls per byte for one unit of work: a 16 KiB bank read and verified, a bank
+// programmed, an 8 KiB SRAM bank written or read (each verified).
+void Ppdev(benchmark::State& state, PpdevWork work, int sizeMbit, linker::PortMode mode,
+           bool bytewise = false) {
+  PpdevRig rig(sizeMbit, mode, bytewise);
+  std::mt19937 random(3);
+  double calls = 0, bytes = 0;
+  std::uint16_t bank = 1;
+  for (auto _ : state) {
+    for (int i = 0; i < 16384; ++i) rig.linker->bankBuffer[i] = static_cast<std::uint8_t>(random());
+    rig.kernel.ResetCounts();
+    switch (work) {
+      case PpdevWork::kDump:
+        rig.linker->ReadRomBank(bank);
+        benchmark::DoNotOptimize(rig.linker->VerifyRomBank(bank));
+        bytes += 16384;
+        break;
+      case PpdevWork::kFlash:
+        // Every time onto an erased chip, as a flash of a whole image finds it.
+        std::fill(rig.cart->Chip().Data().begin(), rig.cart->Chip().Data().end(), 0xFF);
+        rig.kernel.ResetCounts();
+        if (rig.linker->ProgramBank(bank) != linker::result::kOk) state.SkipWithError("bank");
+        bytes += 16384;
+        break;
+      case PpdevWork::kSramWrite:
+        benchmark::DoNotOptimize(rig.linker->WriteSramBankVerified(2));
+        bytes += 8192;
+        break;
+      case PpdevWork::kSramRead:
+        benchmark::DoNotOptimize(rig.linker->ReadSramBankVerified(2));
+        bytes += 8192;
+        break;
+    }
+    calls += static_cast<double>(rig.kernel.calls);
+  }
+  state.counters["calls_per_byte"] = calls / bytes;
+}
+BENCHMARK_CAPTURE(Ppdev, Dump_EPP, PpdevWork::kDump, 16, linker::PortMode::kEpp);
+BENCHMARK_CAPTURE(Ppdev, Dump_SPP, PpdevWork::kDump, 16, linker::PortMode::kSpp);
+BENCHMARK_CAPTURE(Ppdev, Flash4M_EPP, PpdevWork::kFlash, 4, linker::PortMode::kEpp);
+BENCHMARK_CAPTURE(Ppdev, Flash16M_EPP, PpdevWork::kFlash, 16, linker::PortMode::kEpp);
+BENCHMARK_CAPTURE(Ppdev, Flash64M_EPP, PpdevWork::kFlash, 64, linker::PortMode::kEpp);
+BENCHMARK_CAPTURE(Ppdev, SramWrite_EPP, PpdevWork::kSramWrite, 16, linker::PortMode::kEpp);
+BENCHMARK_CAPTURE(Ppdev, SramRead_EPP, PpdevWork::kSramRead, 16, linker::PortMode::kEpp);
+BENCHMARK_CAPTURE(Ppdev, Bytewise_Dump_EPP, PpdevWork::kDump, 16, linker::PortMode::kEpp, true);
+BENCHMARK_CAPTURE(Ppdev, Bytewise_Flash16M_EPP, PpdevWork::kFlash, 16, linker::PortMode::kEpp,
+                  true);
+BENCHMARK_CAPTURE(Ppdev, Bytewise_SramRead_EPP, PpdevWork::kSramRead, 16, linker::PortMode::kEpp,
+                  true);
 
 }  // namespace
 

@@ -63,7 +63,7 @@ void Linker::ReadPage(bool upperWindow, std::uint8_t page, std::uint8_t* into) {
   p.WriteRegister(reg::kMode, mode::kSequential);
   p.SelectRegister(reg::kCartData);
   p.Control(control::kIdle);
-  for (int i = 0; i < 256; ++i) into[i] = p.ReadData();
+  p.ReadDataBlock(into, 256);
 }
 
 rom::RomHeaderSummary Linker::ReadCartHeader(std::uint16_t bank) {
@@ -148,10 +148,10 @@ LinkerResult Linker::TransferSramBank(std::uint8_t bank, bool write) {
     p.SelectRegister(reg::kCartData);
     if (write) {
       p.Control(control::kWrite);
-      for (int i = 0; i < 256; ++i) p.WriteData(bankBuffer[cursor + i]);
+      p.WriteDataBlock(bankBuffer.data() + cursor, 256);
     } else {
       p.Control(control::kIdle);
-      for (int i = 0; i < 256; ++i) bankBuffer[cursor + i] = p.ReadData();
+      p.ReadDataBlock(bankBuffer.data() + cursor, 256);
     }
     p.WriteRegister(reg::kMode, mode::kNormal);
     cursor = static_cast<std::uint16_t>(cursor + 256);

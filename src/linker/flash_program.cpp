@@ -1,4 +1,5 @@
 // Programming one 16 KiB bank into each of the three flash chips.
+#include <algorithm>
 #include <cmath>
 
 #include "linker/flash_chip_table.h"
@@ -67,7 +68,7 @@ LinkerResult Linker::ProgramBank4M(std::uint16_t bank) {
       p.WriteRegister(reg::kAddressLow, 0x00);
       p.WriteRegister(reg::kMode, mode::kFlashSequential);
       p.SelectRegister(reg::kCartData);
-      for (int i = 0; i < 256; ++i) p.WriteData(data[i]);
+      p.WriteDataBlock(data, 256);
       p.WriteRegister(reg::kMode, mode::kNormal);
       p.WriteRegister(reg::kAddressLow, 0xFF);
       if (!ToggleWait4M()) return result::kWriteFailed;
@@ -75,10 +76,9 @@ LinkerResult Linker::ProgramBank4M(std::uint16_t bank) {
       p.WriteRegister(reg::kMode, mode::kSequential);
       p.SelectRegister(reg::kCartData);
       p.Control(control::kIdle);
-      bool same = true;
-      for (int i = 0; i < 256; ++i) {
-        if (p.ReadData() != data[i]) same = false;  // all 256 are read back
-      }
+      std::uint8_t back[256];
+      p.ReadDataBlock(back, 256);  // all 256 are read back
+      const bool same = std::equal(back, back + 256, data);
       if (same) break;
       if (++failed == 16) return result::kWriteFailed;
     }
@@ -137,7 +137,7 @@ LinkerResult Linker::ProgramHalfPage16M(std::uint16_t bank, std::uint8_t start) 
     pump_.ProcessMessages();
     Command16M(0xA0);
     addressHalfPage(mode::kFlashSequential);
-    for (int i = 0; i < 128; ++i) p.WriteData(data[i]);
+    p.WriteDataBlock(data, 128);
     p.WriteRegister(reg::kMode, mode::kNormal);
     timing_.CalibratedDelay(d);
     r = StatusPoll16M();
@@ -232,7 +232,7 @@ LinkerResult Linker::WriteBuffer64M(std::uint32_t a) {
     p.WriteData(0x1F);
     p.WriteRegister(reg::kMode, mode::kFlashSequential);
     p.SelectRegister(reg::kCartData);
-    for (int i = 0; i < 32; ++i) p.WriteData(bankBuffer[c + i]);
+    p.WriteDataBlock(bankBuffer.data() + c, 32);
     p.WriteData(0xD0);
   }
   return r;

@@ -58,6 +58,22 @@ std::uint8_t Paravox::ReadData() {
   return static_cast<std::uint8_t>(((high << 1) & 0xF0) | ((low >> 3) & 0x0F));
 }
 
+void Paravox::WriteDataBlock(const std::uint8_t* from, std::size_t n) {
+  if (mode_ == PortMode::kEpp) {
+    io_.OutBlock(EppDataPort(), from, n);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) WriteData(from[i]);
+}
+
+void Paravox::ReadDataBlock(std::uint8_t* into, std::size_t n) {
+  if (mode_ == PortMode::kEpp) {
+    io_.InBlock(EppDataPort(), into, n);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) into[i] = ReadData();
+}
+
 void Paravox::SetCartAddress(std::uint16_t address) {
   WriteRegister(reg::kAddressLow, static_cast<std::uint8_t>(address & 0xFF));
   WriteRegister(reg::kAddressHigh, static_cast<std::uint8_t>(address >> 8));

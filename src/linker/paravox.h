@@ -60,6 +60,10 @@ class Paravox {
   void WriteRegister(std::uint8_t r, std::uint8_t value);
   void WriteData(std::uint8_t value);
   std::uint8_t ReadData();
+  // Runs of data cycles: one block transfer in EPP, the byte sequence in SPP. The wire sees the
+  // same accesses either way.
+  void WriteDataBlock(const std::uint8_t* from, std::size_t n);
+  void ReadDataBlock(std::uint8_t* into, std::size_t n);
 
   void SetCartAddress(std::uint16_t address);
   void CartWriteHere(std::uint8_t value);

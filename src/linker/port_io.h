@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace veltor::linker {
@@ -11,6 +12,16 @@ class PortIo {
   virtual ~PortIo() = default;
   virtual void Out(std::uint16_t port, std::uint8_t value) = 0;
   virtual std::uint8_t In(std::uint16_t port) = 0;
+
+  // A run of EPP data cycles at `port` (base + 4): n reads into `into`, or n writes from `from`,
+  // in order. A backend that can hand a run to the driver as one transfer does; this version is
+  // the byte loop, the same accesses one by one.
+  virtual void InBlock(std::uint16_t port, std::uint8_t* into, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) into[i] = In(port);
+  }
+  virtual void OutBlock(std::uint16_t port, const std::uint8_t* from, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) Out(port, from[i]);
+  }
 };
 
 }  // namespace veltor::linker

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <map>
+#include <random>
 #include <set>
 
 #include "linker/backends/direct.h"
 #include "linker/backends/ppdev.h"
+#include "linker/linker.h"
+#include "linker/virtual/cartridges.h"
 #include "platform/linker_stack.h"
+#include "support/ppdev_emulator.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"
 
@@ -36,14 +40,14 @@ class FakePpdev : public PpdevSystem {
     calls.push_back({fd, request, value});
     return request == PPCLAIM && busy ? -EBUSY : 0;
   }
-  int Read(int fd, std::uint8_t* byte) override {
+  int Read(int fd, std::uint8_t* into, std::size_t n) override {
     calls.push_back({fd, 0, -2});
-    *byte = 0x42;
-    return 1;
+    std::fill(into, into + n, std::uint8_t{0x42});
+    return static_cast<int>(n);
   }
-  int Write(int fd, std::uint8_t byte) override {
-    calls.push_back({fd, 1, byte});
-    return 1;
+  int Write(int fd, const std::uint8_t* from, std::size_t n) override {
+    calls.push_back({fd, 1, from[0]});
+    return static_cast<int>(n);
   }
   void Close(int fd) override { closed.push_back(fd); }
   std::optional<unsigned long> ReadNumber(const std::string& path) override {
@@ -152,7 +156,6 @@ TEST(Direct, GrantsFivePortsPerBaseAndNeverProbesOthers) {
   EXPECT_NE(refused.logLine.find("root or CAP_SYS_RAWIO"), std::string::npos);
 }
 
-}  // namespace
 TEST(LinkerStack, TheVirtualLinkerAsBothFrontEndsBuildIt) {
   testing::TempDir home;
   base::SimulatedClock clock;
@@ -179,4 +182,66 @@ TEST(LinkerStack, TheVirtualLinkerAsBothFrontEndsBuildIt) {
   EXPECT_EQ(odd.SetupError(), "unknown virtual fault melt=1");
 }
 
+// The linker over the ppdev backend over an emulated kernel with a virtual Paravox behind it.
+struct OverPpdev {
+  explicit OverPpdev(int cartMbit, PortMode mode)
+      : device(0x378, true, true, &clock), kernel(device), log(clock, pump, nullptr) {
+    device.Insert(std::make_unique<virt::FlashCartridge>(cartMbit));
+    setup = OpenPpdevWith(kernel, std::nullopt);
+    linker = std::make_unique<Linker>(*setup.io, clock, pump, log);
+    EXPECT_TRUE(linker->ProbeLinker(0x378, mode));
+    linker->ShowLinkerEnabled();
+    EXPECT_EQ(linker->IdentifyFlashCart(), cartMbit);
+  }
+  base::SimulatedClock clock;
+  base::EventPump pump;
+  virt::VirtualParavox device;
+  testing::PpdevEmulator kernel;
+  base::ActivityLog log;
+  BackendSetup setup;
+  std::unique_ptr<Linker> linker;
+};
+
+TEST(Ppdev, APageIsOneReadOfItsBytesInEppDataMode) {
+  OverPpdev p(16, PortMode::kEpp);
+  p.kernel.ResetCounts();
+  p.linker->ReadRomBank(3);
+  EXPECT_EQ(p.kernel.readSizes, std::vector<std::size_t>(64, 256));  // one read() per page
+  // A register select writes control 0x01 twice in a row: the second costs no call.
+  p.kernel.ResetCounts();
+  p.setup.io->Out(0x37A, 0x01);
+  p.setup.io->Out(0x37A, 0x01);
+  p.setup.io->Out(0x37A, 0x04);
+  EXPECT_EQ(p.kernel.ioctls, 2);
+}
+
+TEST(Ppdev, FlashAndDumpOverThePortGiveTheSameBytesInBothModes) {
+  for (PortMode mode : {PortMode::kEpp, PortMode::kSpp}) {
+    for (int size : {4, 16, 64}) {
+      OverPpdev p(size, mode);
+      std::mt19937 random(static_cast<std::uint32_t>(size));
+      std::vector<std::uint8_t> image(2 * 16384);
+      for (auto& b : image) b = static_cast<std::uint8_t>(random());
+      for (std::uint16_t bank = 0; bank < 2; ++bank) {
+        std::copy_n(image.begin() + bank * 16384, 16384, p.linker->bankBuffer.begin());
+        ASSERT_EQ(p.linker->ProgramBank(bank), result::kOk) << size;
+      }
+      for (std::uint16_t bank = 0; bank < 2; ++bank) {
+        p.linker->ReadRomBank(bank);
+        EXPECT_TRUE(std::equal(p.linker->bankBuffer.begin(), p.linker->bankBuffer.begin() + 16384,
+                               image.begin() + bank * 16384))
+            << size << " bank " << bank;
+        EXPECT_EQ(p.linker->VerifyRomBank(bank), result::kOk);
+      }
+      // SRAM too: a bank written and read back.
+      std::fill_n(p.linker->bankBuffer.begin(), 8192, 0x3C);
+      EXPECT_EQ(p.linker->WriteSramBankVerified(1), result::kOk);
+      std::fill_n(p.linker->bankBuffer.begin(), 8192, 0x00);
+      EXPECT_EQ(p.linker->ReadSramBankVerified(1), result::kOk);
+      EXPECT_EQ(p.linker->bankBuffer[100], 0x3C);
+    }
+  }
+}
+
+}  // namespace
 }  // namespace veltor::linker::backends

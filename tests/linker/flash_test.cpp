@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 
@@ -77,6 +78,27 @@ TEST(ProgramBank, ASlowEventLoopNeverBreaksAChipsTimedLoad) {
     EXPECT_EQ(Flash(f.linker, image, 2), result::kOk) << size;
     EXPECT_TRUE(std::equal(image.begin(), image.end(), cart.Chip().Data().begin())) << size;
     EXPECT_GT(f.pumps, 64) << size;  // the window is still served, between pages
+  }
+}
+
+TEST(VirtualChips, The64MbitWriteBufferTakesAtMost32Bytes) {
+  for (const int count : {0x1F, 0x20}) {
+    virt::FlashCartridge cart(64);
+    virt::FlashChip& chip = cart.Chip();
+    chip.Write(0x100, 0xE8, 0);  // ask for the write buffer
+    EXPECT_EQ(chip.Read(0x100, 0) & 0x80, 0x80);
+    chip.Write(0x100, static_cast<std::uint8_t>(count), 0);
+    for (int i = 0; i <= count; ++i) chip.Write(0x100 + static_cast<std::uint32_t>(i), 0x00, 0);
+    chip.Write(0x100, 0xD0, 0);
+    const std::uint8_t status = chip.Read(0x100, 1000000);
+    if (count == 0x1F) {
+      EXPECT_EQ(status & 0x30, 0) << count;
+      EXPECT_EQ(chip.Data()[0x11F], 0x00);  // all 32 programmed
+    } else {
+      EXPECT_EQ(status & 0x30, 0x30) << count;  // a command sequence error
+      EXPECT_TRUE(std::all_of(chip.Data().begin() + 0x100, chip.Data().begin() + 0x121,
+                              [](std::uint8_t b) { return b == 0xFF; }));
+    }
   }
 }
 

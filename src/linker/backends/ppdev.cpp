@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,13 +27,13 @@ class RealSystem final : public PpdevSystem {
   int Ioctl(int fd, unsigned long request, void* argument) override {
     return ::ioctl(fd, request, argument) < 0 ? -errno : 0;
   }
-  int Read(int fd, std::uint8_t* byte) override {
-    const ssize_t n = ::read(fd, byte, 1);
-    return n < 0 ? -errno : static_cast<int>(n);
+  int Read(int fd, std::uint8_t* into, std::size_t n) override {
+    const ssize_t got = ::read(fd, into, n);
+    return got < 0 ? -errno : static_cast<int>(got);
   }
-  int Write(int fd, std::uint8_t byte) override {
-    const ssize_t n = ::write(fd, &byte, 1);
-    return n < 0 ? -errno : static_cast<int>(n);
+  int Write(int fd, const std::uint8_t* from, std::size_t n) override {
+    const ssize_t put = ::write(fd, from, n);
+    return put < 0 ? -errno : static_cast<int>(put);
   }
   void Close(int fd) override { ::close(fd); }
   std::optional<unsigned long> ReadNumber(const std::string& path) override {
@@ -68,8 +69,9 @@ PpdevPorts::Device* PpdevPorts::Find(std::uint16_t port, int& offset) {
 }
 
 void PpdevPorts::SetMode(Device& d, int mode) {
-  if (d.mode == mode) return;
+  if (d.mode == mode) return;  // the driver is in that mode already: no call
   if (system_.Ioctl(d.fd, PPSETMODE, &mode) == 0) d.mode = mode;
+  d.control = -1;  // the driver may set the control lines its own way for the new mode
 }
 
 void PpdevPorts::Out(std::uint16_t port, std::uint8_t value) {
@@ -81,15 +83,18 @@ void PpdevPorts::Out(std::uint16_t port, std::uint8_t value) {
       system_.Ioctl(d->fd, PPWDATA, &value);
       break;
     case 2:
-      system_.Ioctl(d->fd, PPWCONTROL, &value);
+      // The port is ours alone: writing the value the lines already have changes nothing on
+      // the wire, and costs no kernel call. Register selects write 0x01 twice in a row.
+      if (d->control == value) break;
+      d->control = system_.Ioctl(d->fd, PPWCONTROL, &value) == 0 ? value : -1;
       break;
     case 3:
       SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_ADDR);
-      system_.Write(d->fd, value);
+      system_.Write(d->fd, &value, 1);
+      d->control = -1;  // the driver's EPP cycle drives the control lines itself
       break;
     case 4:
-      SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_DATA);
-      system_.Write(d->fd, value);
+      OutBlock(port, &value, 1);
       break;
     default:
       break;  // the status register cannot be written through the driver
@@ -112,13 +117,47 @@ std::uint8_t PpdevPorts::In(std::uint16_t port) {
       system_.Ioctl(d->fd, PPRCONTROL, &v);
       break;
     case 4:
-      SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_DATA);
-      if (system_.Read(d->fd, &v) != 1) v = 0xFF;
+      InBlock(port, &v, 1);
       break;
     default:
       break;
   }
   return v;
+}
+
+void PpdevPorts::InBlock(std::uint16_t port, std::uint8_t* into, std::size_t n) {
+  int offset = 0;
+  Device* d = Find(port, offset);
+  if (d == nullptr || offset != 4) {
+    PortIo::InBlock(port, into, n);
+    return;
+  }
+  SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_DATA);
+  std::size_t have = 0;
+  while (have < n) {
+    const int got = system_.Read(d->fd, into + have, n - have);
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  std::fill(into + have, into + n, std::uint8_t{0xFF});  // what an absent linker reads as
+  d->control = -1;
+}
+
+void PpdevPorts::OutBlock(std::uint16_t port, const std::uint8_t* from, std::size_t n) {
+  int offset = 0;
+  Device* d = Find(port, offset);
+  if (d == nullptr || offset != 4) {
+    PortIo::OutBlock(port, from, n);
+    return;
+  }
+  SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_DATA);
+  std::size_t put = 0;
+  while (put < n) {
+    const int done = system_.Write(d->fd, from + put, n - put);
+    if (done <= 0) break;
+    put += static_cast<std::size_t>(done);
+  }
+  d->control = -1;
 }
 
 BackendSetup OpenPpdevWith(PpdevSystem& system, std::optional<std::uint16_t> port) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,8 +16,9 @@ class PpdevSystem {
   virtual ~PpdevSystem() = default;
   virtual int Open(const std::string& path) = 0;                         // a descriptor, or -errno
   virtual int Ioctl(int fd, unsigned long request, void* argument) = 0;  // 0, or -errno
-  virtual int Read(int fd, std::uint8_t* byte) = 0;                      // bytes read, or -errno
-  virtual int Write(int fd, std::uint8_t byte) = 0;
+  // n bytes in one read() or write(): in EPP mode the driver makes exactly n EPP cycles.
+  virtual int Read(int fd, std::uint8_t* into, std::size_t n) = 0;  // bytes read, or -errno
+  virtual int Write(int fd, const std::uint8_t* from, std::size_t n) = 0;
   virtual void Close(int fd) = 0;
   // The first number in a /proc file, if there is one.
   virtual std::optional<unsigned long> ReadNumber(const std::string& path) = 0;
@@ -32,7 +34,8 @@ class PpdevPorts final : public PortIo {
   struct Device {
     int fd;
     std::uint16_t base;
-    int mode = -1;  // the IEEE 1284 mode set last
+    int mode = -1;     // the IEEE 1284 mode set last
+    int control = -1;  // the control value written last, while nothing else can have changed it
   };
   PpdevPorts(PpdevSystem& system, std::vector<Device> devices)
       : system_(system), devices_(std::move(devices)) {}
@@ -42,6 +45,9 @@ class PpdevPorts final : public PortIo {
 
   void Out(std::uint16_t port, std::uint8_t value) override;
   std::uint8_t In(std::uint16_t port) override;
+  // A run of EPP data cycles as one read() or write() on the device.
+  void InBlock(std::uint16_t port, std::uint8_t* into, std::size_t n) override;
+  void OutBlock(std::uint16_t port, const std::uint8_t* from, std::size_t n) override;
 
  private:
   Device* Find(std::uint16_t port, int& offset);

@@ -263,7 +263,10 @@ class Chip64M final : public FlashChip {
         state_ = State::kBufferCount;
         [[fallthrough]];
       case State::kBufferCount:
+        // The write buffer holds 32 bytes: a larger count is a command sequence error. The
+        // bytes and the confirmation that follow are taken and nothing is programmed.
         remaining_ = value + 1u;
+        bufferOverrun_ = value > 0x1F;
         buffer_.clear();
         state_ = State::kBufferData;
         return;
@@ -272,7 +275,7 @@ class Chip64M final : public FlashChip {
         if (--remaining_ == 0) state_ = State::kBufferConfirm;
         return;
       case State::kBufferConfirm:
-        if (value == 0xD0) {
+        if (value == 0xD0 && !bufferOverrun_) {
           for (const auto& [a, v] : buffer_) Program(a, v);
           busyUntil_ = faults.statusNeverReady ? UINT64_MAX : now + kBufferProgram64M;
         } else {
@@ -339,6 +342,7 @@ class Chip64M final : public FlashChip {
   std::uint64_t busyUntil_ = 0;
   std::uint32_t remaining_ = 0;
   std::vector<std::pair<std::uint32_t, std::uint8_t>> buffer_;
+  bool bufferOverrun_ = false;
 };
 
 }  // namespace

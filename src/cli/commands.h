@@ -43,6 +43,9 @@ int RunEmulatorCommand(CliSession& session, const Arguments& args);
 // file from wherever they are read.
 std::string FullPath(const std::string& typed);
 
+// Why a file cannot be read, in words: "no such file", "not a regular file", strerror.
+std::string WhyNotReadable(const std::string& file);
+
 // Refuses option-like arguments of commands that take only files: 0, or the usage status.
 int RejectOptions(const char* command, const Arguments& args);
 

@@ -1,5 +1,9 @@
 // veltor-cli header FILE...: the cartridge header of each file, as the dumper shows it.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "base/display_text.h"
 #include "cli/commands.h"
@@ -63,6 +67,23 @@ void PrintHeaderText(const std::string& file, const rom::RomHeaderRead& r) {
 
 }  // namespace
 
+std::string WhyNotReadable(const std::string& file) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(status)) return "no such file";
+  if (std::filesystem::is_directory(status)) return "a folder, not a file";
+  if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+  const std::size_t slash = file.find_last_of('/');
+  if (file[slash == std::string::npos ? 0 : slash + 1] == '.') {
+    return "names that start with a dot are not read";
+  }
+  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+    std::fclose(f);
+    return "it could not be read";
+  }
+  return std::strerror(errno);
+}
+
 int RunHeaderCommand(CliSession& session, const Arguments& files) {
   if (const int bad = RejectOptions("header", files)) return bad;
   bool allValid = true;
@@ -71,6 +92,10 @@ int RunHeaderCommand(CliSession& session, const Arguments& files) {
   for (const auto& file : files) {
     const rom::RomHeaderRead r = rom::ReadRomHeader(file, session.Files());
     allValid = allValid && r.valid;
+    // A file that was never read is no bad ROM: say why, so a typo does not look like one.
+    if (!r.fileSize)
+      std::fprintf(stderr, "ERROR: Cannot read %s: %s.\n", file.c_str(),
+                   WhyNotReadable(file).c_str());
     if (session.Json()) {
       WriteHeaderJson(json, file, r);
     } else {

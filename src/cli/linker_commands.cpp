@@ -12,7 +12,7 @@ namespace {
 // Sets the linker up and polls; answers the exit status when that already decides the command.
 std::optional<int> Prepare(CliLinker& link) {
   if (link.SetupError()) {
-    std::fprintf(stderr, "ERROR: %s\n", link.SetupError()->c_str());
+    link.ReportSetupError();
     return kExitFailed;
   }
   link.Detect();

@@ -46,6 +46,12 @@ CliLinker::~CliLinker() {
 
 void CliLinker::Persist() { stack_->Persist(); }
 
+void CliLinker::ReportSetupError() const {
+  // The backend's own warning was logged already, as its line: one message, one prefix.
+  if (!setupError_ || setupError_->rfind("WARNING: ", 0) == 0) return;
+  std::fprintf(stderr, "ERROR: %s\n", setupError_->c_str());
+}
+
 bool CliLinker::Detect() {
   if (current_ == nullptr) return false;
   current_->Session().pollAllowed = true;

@@ -25,6 +25,8 @@ class CliLinker {
 
   // Answers why the backend could not be set up, when it could not.
   const std::optional<std::string>& SetupError() const { return setupError_; }
+  // The setup error as one "ERROR: ..." line on stderr, unless the backend logged it already.
+  void ReportSetupError() const;
 
   // Polls as the window does (twice with the automatic scan). Answers LinkerUsable.
   bool Detect();

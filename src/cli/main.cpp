@@ -71,15 +71,103 @@ constexpr CommandInfo kCommands[] = {
      RunEmulatorCommand},
 };
 
+// What each command takes, with an example: `veltor-cli COMMAND --help`.
+struct CommandHelp {
+  const char* name;
+  const char* text;
+};
+constexpr CommandHelp kHelp[] = {
+    {"header",
+     "Shows the cartridge header of each image. Exit status 1 when one is not a valid image.\n"
+     "example: veltor-cli header game.gb\n"},
+    {"strip",
+     "Shows how much of each image is content (whole 32 KiB units).\n"
+     "example: veltor-cli --json strip game.gb\n"},
+    {"scan",
+     "Lists the ROM images directly in the folders, as the catalogue shows them.\n"
+     "  --use-cache     take known files from cache.dat without opening them\n"
+     "  --write-cache   merge the catalogue into cache.dat\n"
+     "  --strip         work out every row's stripped size\n"
+     "example: veltor-cli scan --write-cache ~/roms\n"},
+    {"titledb",
+     "Looks a game up in VELTOR.INI and USER.INI by its CRC and CC (hexadecimal).\n"
+     "example: veltor-cli titledb lookup 3F2A 9C\n"},
+    {"gg",
+     "Decodes Game Genie codes, or writes a copy of ROM with the codes applied.\n"
+     "example: veltor-cli gg apply game.gb patched.gb 01C-A4D-6E2\n"},
+    {"ips",
+     "Writes a copy of ROM with an IPS patch applied, or tells how far a patch writes.\n"
+     "example: veltor-cli ips apply game.gb fix.ips fixed.gb\n"},
+    {"build",
+     "Saves a MultiROM image of the menu and the games of a list (or of ROM files).\n"
+     "  --out FILE              the image to write (required)\n"
+     "  --list LIST             a .vxl list (or a .qnf list of the other tool)\n"
+     "  --cart 0|4|16|64        the inserted cartridge's size in Mbit (0: none)\n"
+     "  --advanced-menu on|off  the menu's mode\n"
+     "  --fore #RRGGBB, --back #RRGGBB\n"
+     "                          menu colours; each component is decimal 00..31\n"
+     "  --no-strip              add ROM files at their full size\n"
+     "example: veltor-cli build --out multi.gbc --list games.vxl\n"},
+    {"list",
+     "Shows a list file's entries, or makes a .vxl list of ROM files.\n"
+     "  --out LIST      the list to write (make)\n"
+     "  --share ROM     a game that uses the shared SRAM area (repeatable)\n"
+     "  --no-strip      add ROM files at their full size\n"
+     "example: veltor-cli list make --out games.vxl a.gb b.gb\n"},
+    {"linker",
+     "Looks for the linker and the cartridge, as the window's poll does.\n"
+     "example: veltor-cli --linker ppdev linker detect\n"},
+    {"flash",
+     "Writes an image onto the flash cartridge, bank by bank. Ctrl+C stops after a bank.\n"
+     "example: veltor-cli flash multi.gbc\n"},
+    {"flash-multirom",
+     "Builds the list's MultiROM and writes it onto the cartridge, after the flash checks.\n"
+     "example: veltor-cli flash-multirom --list games.vxl\n"},
+    {"sram",
+     "The games with saves on the cartridge, and one game's save to or from a .sav file.\n"
+     "example: veltor-cli sram save 2 zelda.sav\n"},
+    {"dump",
+     "Reads the cartridge's ROM into a file, every bank verified.\n"
+     "  --banks N        the number of 16 KiB banks (default: the header's ROM size)\n"
+     "  --header-title   a folder for OUT takes the header's title, not the database's alias\n"
+     "example: veltor-cli dump ~/dumps/ --banks 64\n"},
+    {"cart", "The cartridge's header, as the dumper shows it.\nexample: veltor-cli cart header\n"},
+    {"coled",
+     "Writes a game's alias and, for a monochrome game, its menu palettes into USER.INI.\n"
+     "Colours are \"#RRGGBB #RRGGBB ...\" with decimal components 00..31.\n"
+     "example: veltor-cli coled write --crc 3F2A --cc 9C --title 'Cave Runner'\n"},
+    {"emulator",
+     "Starts the emulator named by the emulator setting with a ROM.\n"
+     "example: veltor-cli emulator --rom game.gb\n"},
+};
+
+const char* g_command = nullptr;  // the command being run, for its usage errors
+
+void PrintCommandHelp(const CommandInfo& c, std::FILE* to) {
+  std::fprintf(to, "usage: veltor-cli [global options] %s\n", c.synopsis);
+  for (const auto& h : kHelp) {
+    if (std::string_view(h.name) == c.name) std::fputs(h.text, to);
+  }
+}
+
 void PrintUsage(std::FILE* to) {
   std::fputs(
       "usage: veltor-cli [--home DIR] [--json] [--debug-level N] COMMAND ARGS...\n"
+      "       veltor-cli COMMAND --help   the command's options and an example\n"
       "commands:\n",
       to);
-  for (const auto& c : kCommands) std::fprintf(to, "  %s\n", c.synopsis);
+  for (const auto& c : kCommands) {
+    const std::string_view synopsis = c.synopsis;
+    const std::size_t nl = synopsis.find('\n');
+    std::fprintf(to, "  %.*s\n",
+                 static_cast<int>(nl == std::string_view::npos ? synopsis.size() : nl),
+                 synopsis.data());
+  }
   std::fputs(
       "options:\n"
-      "  --home DIR         program folder (default: $VELTOR_HOME, else ~/.local/share/veltor)\n"
+      "  --home DIR         the program folder; else $VELTOR_HOME, else the program's own folder\n"
+      "                     when it holds brismenu.gbc and is writable, else\n"
+      "                     $XDG_DATA_HOME/veltor (~/.local/share/veltor)\n"
       "  --json             print the result as one JSON document on stdout\n"
       "  --debug-level N    write the debug file log.txt in the program folder (0, 1 or 2)\n"
       "  --linker NAME      virtual (default), ppdev (/dev/parportN) or direct (I/O ports)\n"
@@ -114,9 +202,14 @@ std::optional<std::uint16_t> ParsePort(const std::string& text) {
   return static_cast<std::uint16_t>(value);
 }
 
+// One line that says what is wrong, and where to read more.
 int Usage(const char* problem) {
   std::fprintf(stderr, "veltor-cli: %s\n", problem);
-  PrintUsage(stderr);
+  if (g_command != nullptr) {
+    std::fprintf(stderr, "see 'veltor-cli %s --help'\n", g_command);
+  } else {
+    std::fputs("see 'veltor-cli --help'\n", stderr);
+  }
   return kExitUsage;
 }
 
@@ -154,7 +247,11 @@ int Main(int argc, char** argv) {
     if (!optionsDone && a == "--") {
       optionsDone = true;
     } else if (!optionsDone && (a == "--help" || a == "-h")) {
-      PrintUsage(stdout);
+      if (command != nullptr) {
+        PrintCommandHelp(*command, stdout);
+      } else {
+        PrintUsage(stdout);
+      }
       return kExitOk;
     } else if (!optionsDone && a == "--version") {
       std::puts("veltor-cli v1.4");
@@ -172,6 +269,9 @@ int Main(int argc, char** argv) {
         if (value.empty()) return Usage("--home needs a folder");
         options.home = value;
       } else if (a == "--debug-level") {
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+          return Usage("--debug-level takes a number (0, 1 or 2)");
+        }
         options.debugLevel = base::DebugLevelFromText(value);
       } else if (a == "--linker") {
         if (value != "virtual" && value != "ppdev" && value != "direct") {
@@ -204,6 +304,10 @@ int Main(int argc, char** argv) {
         if (a == c.name) command = &c;
       }
       if (command == nullptr) return Usage(("unknown command " + std::string(a)).c_str());
+      g_command = command->name;
+    } else if (optionsDone && a.size() > 1 && a[0] == '-') {
+      // After "--" nothing is an option: a path that starts with a dash is that file here.
+      args.push_back("./" + std::string(a));
     } else {
       args.emplace_back(a);
     }

@@ -1,5 +1,8 @@
 // veltor-cli build and list: the MultiROM image saved to disk, and list files.
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "base/display_text.h"
@@ -20,6 +23,20 @@ namespace {
 
 using catalogue::Column;
 
+// "#RRGGBB", each pair two decimal digits of at most 31: the menu's colours are Game Boy
+// Color components, which users easily take for hexadecimal.
+bool IsMenuColour(const std::string& text) {
+  if (text.size() != 7 || text[0] != '#') return false;
+  for (std::size_t at = 1; at < 7; at += 2) {
+    if (!std::isdigit(static_cast<unsigned char>(text[at])) ||
+        !std::isdigit(static_cast<unsigned char>(text[at + 1]))) {
+      return false;
+    }
+    if ((text[at] - '0') * 10 + (text[at + 1] - '0') > 31) return false;
+  }
+  return true;
+}
+
 // What a MultiROM command works on: an empty catalogue (no scan), the program folder's title
 // database and patch store, the list.
 struct ListSession {
@@ -36,12 +53,32 @@ struct ListSession {
   }
   // A .qnf is imported, anything else loaded as a list file. Answers whether it was read.
   bool Load(const std::filesystem::path& file) {
+    // A list that cannot be read at all is named with the reason before anything else.
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+      std::fprintf(stderr, "ERROR: Cannot read the list %s: no such file.\n",
+                   base::DisplayText(file.string()).c_str());
+      return false;
+    }
+    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+      std::fclose(f);
+    } else {
+      std::fprintf(stderr, "ERROR: Cannot read the list %s: %s.\n",
+                   base::DisplayText(file.string()).c_str(), std::strerror(errno));
+      return false;
+    }
     if (base::AsciiUpperCopy(file.extension().string()) == ".QNF") {
       return multirom::ImportQnfFile(file, list, cat, titles, patches, session.Files(),
                                      session.Log(), session.Log().Pump());
     }
-    return multirom::LoadListFile(file, list, cat, patches, session.Log()) ==
-           multirom::ListLoad::kLoaded;
+    std::vector<std::string> dropped;
+    const multirom::ListLoad outcome =
+        multirom::LoadListFile(file, list, cat, patches, session.Log(), {}, &dropped);
+    for (const auto& gone : dropped) {
+      std::fprintf(stderr, "WARNING: %s is gone; its entry was left out of the list.\n",
+                   base::DisplayText(gone).c_str());
+    }
+    return outcome == multirom::ListLoad::kLoaded;
   }
   // ROM files as a drop adds them; the ones left out are named.
   bool AddRoms(const std::vector<std::string>& roms, bool strip) {
@@ -97,10 +134,13 @@ int RunBuild(CliSession& session, const Arguments& args) {
       const auto v = OnOff(args[++i]);
       if (!v) return UsageError("build: --advanced-menu takes on or off");
       advancedMenu = *v;
-    } else if (a == "--fore" && hasValue) {
-      foreColor = args[++i];
-    } else if (a == "--back" && hasValue) {
-      backColor = args[++i];
+    } else if ((a == "--fore" || a == "--back") && hasValue) {
+      const std::string& v = args[++i];
+      if (!IsMenuColour(v)) {
+        return UsageError("build: " + a + " takes #RRGGBB with decimal components 00..31 (" + v +
+                          " is not; #313131 is white)");
+      }
+      (a == "--fore" ? foreColor : backColor) = v;
     } else if (a == "--list" && hasValue) {
       listFile = args[++i];
     } else if (a == "--no-strip") {
@@ -141,6 +181,8 @@ int RunBuild(CliSession& session, const Arguments& args) {
           .Field("games", std::int64_t{built.games})
           .Field("units", std::int64_t{built.units})
           .Field("sramBanks", std::int64_t{built.sramBanks})
+          .Field("romLine", capacity.romLine)
+          .Field("ramLine", capacity.ramLine)
           .EndObject();
       CliSession::PrintJson(j.Text());
     } else {
@@ -186,11 +228,6 @@ void PrintList(const ListSession& ls, bool json) {
 int RunListShow(CliSession& session, const Arguments& args) {
   if (args.size() != 1) return UsageError("usage: list show LIST");
   return session.Guarded([&] {
-    std::error_code ec;
-    if (!std::filesystem::exists(args[0], ec)) {
-      std::fprintf(stderr, "ERROR: %s does not exist.\n", args[0].c_str());
-      return kExitFailed;
-    }
     ListSession ls(session);
     if (!ls.Load(args[0])) return kExitFailed;
     PrintList(ls, session.Json());
@@ -246,7 +283,7 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
   return session.Guarded([&] {
     CliLinker link(session);
     if (link.SetupError()) {
-      std::fprintf(stderr, "ERROR: %s\n", link.SetupError()->c_str());
+      link.ReportSetupError();
       return kExitFailed;
     }
     link.Detect();
@@ -257,7 +294,9 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
     const base::SettingsState& settings = ls.state.App().settings;
     const multirom::Capacity capacity =
         multirom::RefreshCapacity(ls.list.Entries(), l.cartSizeMbit, settings.lastEepromType);
-    std::printf("%s\n%s\n", capacity.romLine.c_str(), capacity.ramLine.c_str());
+    // With --json the one document on stdout carries these too; text goes to stderr then.
+    std::fprintf(session.Json() ? stderr : stdout, "%s\n%s\n", capacity.romLine.c_str(),
+                 capacity.ramLine.c_str());
     const multirom::MenuSettings menu{settings.record.advancedMenu, settings.record.menuForeColor,
                                       settings.record.menuBackColor};
     multirom::BuildSources sources{
@@ -270,8 +309,28 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
         multirom::FlashMultiRom(sources, {l.flags.linkerUsable, l.cartSizeMbit, capacity.fits},
                                 tempDir, link.Flasher(), session.ErrorBoxes(), session.Files());
     link.Persist();
-    link.ReportStats(nullptr);
-    return handedOver && link.Flasher().Last().ok ? kExitOk : kExitFailed;
+    const auto& outcome = link.Flasher().Last();
+    if (session.Json()) {
+      JsonWriter j;
+      j.BeginObject()
+          .Field("romLine", capacity.romLine)
+          .Field("ramLine", capacity.ramLine)
+          .Field("flashed", handedOver && outcome.ok)
+          .Field("result", outcome.label)
+          .Field("banks", std::int64_t{outcome.banks});
+      j.Key("failedBank");
+      if (outcome.failedBank) {
+        j.Number(std::int64_t{*outcome.failedBank});
+      } else {
+        j.Null();
+      }
+      link.ReportStats(&j);
+      j.EndObject();
+      CliSession::PrintJson(j.Text());
+    } else {
+      link.ReportStats(nullptr);
+    }
+    return handedOver && outcome.ok ? kExitOk : kExitFailed;
   });
 }
 

@@ -1,6 +1,8 @@
 // veltor-cli scan [--use-cache] [--write-cache] [--strip] DIR...: the start-up scan over the
 // given folders, with the program folder's title database (and cache).
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "base/display_text.h"
 #include "base/errors.h"
@@ -77,6 +79,17 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
     }
   }
   if (folders.empty()) return UsageError("scan needs at least one DIR");
+  // A typo would otherwise read as a folder without ROMs.
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(folder, ec);
+    if (!std::filesystem::exists(status)) {
+      std::fprintf(stderr, "WARNING: %s does not exist.\n", base::DisplayText(folder).c_str());
+    } else if (!std::filesystem::is_directory(status)) {
+      std::fprintf(stderr, "WARNING: %s is not a folder; scan reads the files of folders.\n",
+                   base::DisplayText(folder).c_str());
+    }
+  }
 
   // The start-up's pieces this command needs: the stored settings (column order) and the title
   // database. The folders are the ones given, and the settings are not written back: a scan of

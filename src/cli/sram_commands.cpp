@@ -29,7 +29,7 @@ struct CartSession {
   // Answers an exit status when the linker cannot be used.
   std::optional<int> Unusable() {
     if (link.SetupError()) {
-      std::fprintf(stderr, "ERROR: %s\n", link.SetupError()->c_str());
+      link.ReportSetupError();
       return kExitFailed;
     }
     if (!link.Linker().flags.linkerUsable) {
@@ -101,6 +101,9 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
     } else {
       const bool ok = args[0] == "save" ? manager.SaveSelectedSram(*row, args[2])
                                         : manager.LoadSelectedSram(*row, args[2]);
+      if (!manager.fileErrorDetail.empty()) {
+        std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(manager.fileErrorDetail).c_str());
+      }
       if (!ok &&
           (*row > static_cast<int>(manager.rows.size()) || !cart.link.Linker().sramAnalysed)) {
         std::fprintf(stderr, "ERROR: There is no SRAM row %d on this cartridge.\n", *row);

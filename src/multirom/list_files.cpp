@@ -86,7 +86,8 @@ bool SaveListFile(const MultiRomList& list, const patches::PatchStore& patches,
 
 ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
                       catalogue::RomCatalogue& cat, patches::PatchStore& patches,
-                      base::ActivityLog& log, const PollControl& poll) {
+                      base::ActivityLog& log, const PollControl& poll,
+                      std::vector<std::string>* dropped) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return ListLoad::kNoFile;
   if (poll.stop) poll.stop();
@@ -131,7 +132,10 @@ ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
       e.bgPalette = lineAt(at + 11);
       e.objPalette = lineAt(at + 12);
       e.winPalette = lineAt(at + 13);
-      if (!FileExists(e.Cell(Column::kFile))) continue;
+      if (!FileExists(e.Cell(Column::kFile))) {
+        if (dropped != nullptr) dropped->push_back(e.Cell(Column::kFile));
+        continue;
+      }
       if (entries.size() >= static_cast<std::size_t>(kMaxMultiRomEntries)) break;
       entries.push_back(std::move(e));
       patchLines.push_back(lineAt(at + 14));

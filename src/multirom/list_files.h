@@ -40,9 +40,11 @@ struct PollControl {
 // on, marks them in the catalogue and takes their Share cell from the catalogue. A file that is
 // not a list leaves the list empty. The caller refreshes the capacity display afterwards (in
 // every case but kNoFile).
+// `dropped` receives the files of the entries that were left out because they are gone.
 ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
                       catalogue::RomCatalogue& cat, patches::PatchStore& patches,
-                      base::ActivityLog& log, const PollControl& poll = {});
+                      base::ActivityLog& log, const PollControl& poll = {},
+                      std::vector<std::string>* dropped = nullptr);
 
 // The other tool's list: a count, then five lines per entry of which the fifth names the ROM
 // file; each is added with stripping, then titles and palettes come from the database. A first

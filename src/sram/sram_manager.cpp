@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "base/atomic_file.h"
@@ -263,6 +265,7 @@ bool SramManager::CheckTransferRow(int rowNumber) {
 }
 
 bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, bool saving) {
+  fileErrorDetail.clear();
   if (!linker_.sramAnalysed) return false;
   linker_.Session().pollAllowed = false;
   linker_.WaitWhileLinkerBusy();
@@ -330,7 +333,9 @@ void SramManager::LogBankError(int bank, linker::LinkerResult r, bool memoToo) {
   }
 }
 
-void SramManager::LogFileError(int number, bool writing, const std::filesystem::path& file) {
+void SramManager::LogFileError(int number, bool writing, const std::filesystem::path& file,
+                               std::string detail) {
+  fileErrorDetail = std::move(detail);
   SramLog("IO-Error " + std::to_string(number) + (writing ? " writing" : " reading") +
           " SRAM-file \"" + file.string() + "\"");
 }
@@ -339,7 +344,7 @@ bool SramManager::WriteSaveFile(const std::filesystem::path& file, std::string_v
   try {
     base::WriteFileAtomically(file, bytes);
   } catch (const base::FileError& e) {
-    LogFileError(e.ErrorNumber(), true, file);
+    LogFileError(e.ErrorNumber(), true, file, e.what());
     return true;
   }
   return false;
@@ -350,10 +355,12 @@ bool SramManager::ReadSaveFile(const std::filesystem::path& file, std::size_t ne
   try {
     data = base::ReadFileBytes(file, base::file_limit::kSramFile);
     if (data.size() < need) {
-      throw base::FileError(base::io_error::kDiskReadError, "short file " + file.string());
+      throw base::FileError(base::io_error::kDiskReadError,
+                            file.string() + " holds " + std::to_string(data.size()) +
+                                " bytes; this save needs " + std::to_string(need));
     }
   } catch (const base::FileError& e) {
-    LogFileError(e.ErrorNumber(), false, file);
+    LogFileError(e.ErrorNumber(), false, file, e.what());
     return false;
   }
   return true;
@@ -428,7 +435,7 @@ bool SramManager::SaveSramBanks(int first, int end, const std::filesystem::path&
     writer.Commit();
     Progress(count, count);
   } catch (const base::FileError& e) {
-    LogFileError(e.ErrorNumber(), true, file);
+    LogFileError(e.ErrorNumber(), true, file, e.what());
     return true;
   }
   return error;
@@ -467,12 +474,15 @@ bool SramManager::LoadSramBanks(int first, int end, const std::filesystem::path&
   if (std::filesystem::exists(status) &&
       (!std::filesystem::is_regular_file(status) ||
        std::filesystem::file_size(file, ec) > base::file_limit::kSramFile)) {
-    LogFileError(base::io_error::kDiskReadError, false, file);
+    LogFileError(base::io_error::kDiskReadError, false, file,
+                 file.string() + " is not a regular file of at most 128 KiB");
     return true;
   }
   FilePtr in(std::fopen(file.string().c_str(), "rb"));
   if (!in) {
-    LogFileError(base::IoErrorFromErrno(errno, false), false, file);
+    const int err = errno;
+    LogFileError(base::IoErrorFromErrno(err, false), false, file,
+                 "Cannot open " + file.string() + ": " + std::strerror(err));
     return true;
   }
   bool error = false;
@@ -480,7 +490,8 @@ bool SramManager::LoadSramBanks(int first, int end, const std::filesystem::path&
   for (int i = first; i < end || i == first; ++i) {
     Progress(i - first, count);
     if (std::fread(linker_.bankBuffer.data(), 1, 8192, in.get()) != 8192) {
-      LogFileError(base::io_error::kDiskReadError, false, file);
+      LogFileError(base::io_error::kDiskReadError, false, file,
+                   file.string() + " ends before bank " + std::to_string(i) + " of the save");
       return true;
     }
     if (const auto r = linker_.WriteSramBankVerified(static_cast<std::uint8_t>(i));

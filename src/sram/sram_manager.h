@@ -63,6 +63,9 @@ class SramManager {
   // Banks transferred of the save's banks, during a transfer.
   void SetProgress(base::ProgressObserver* progress) { progress_ = progress; }
 
+  // The last file error's file and reason in words, beside the log's bare number.
+  std::string fileErrorDetail;
+
   // Memo1: the status lines; the grid's rows (none when it shows its single empty row).
   std::vector<std::string> memo;
   std::vector<SramRow> rows;
@@ -80,7 +83,10 @@ class SramManager {
   }
   // The verify's line, or that the linker went away; `memoToo` puts it on the page's memo too.
   void LogBankError(int bank, linker::LinkerResult r, bool memoToo = true);
-  void LogFileError(int number, bool writing, const std::filesystem::path& file);
+  // The log's "IO-Error N ..." line; `detail` (the file and the reason in words) is kept for a
+  // front end to show beside it.
+  void LogFileError(int number, bool writing, const std::filesystem::path& file,
+                    std::string detail);
   // The whole save file at once (atomically); answers true on an error, which it logs.
   bool WriteSaveFile(const std::filesystem::path& file, std::string_view bytes);
   // At least `need` bytes of the file; answers false (logged) when it cannot be had.

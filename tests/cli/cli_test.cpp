@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -129,12 +130,44 @@ TEST_F(CliFixture, StripOfOddFiles) {
   }
 }
 
-TEST_F(CliFixture, BadUsageExitsWithTwo) {
-  for (const char* args : {"", "frobnicate x", "header", "--bogus header x", "--home"}) {
-    const CliRun r = RunCli(home, args);
-    EXPECT_EQ(r.status, 2) << args;
-    EXPECT_NE(r.err.find("usage: veltor-cli"), std::string::npos) << args;
+TEST_F(CliFixture, BadUsageSaysWhatIsWrongInOneLineAndWhereToRead) {
+  struct Case {
+    const char* args;
+    const char* problem;
+    const char* see;
+  } cases[] = {
+      {"", "no command given", "see 'veltor-cli --help'"},
+      {"frobnicate x", "unknown command frobnicate", "see 'veltor-cli --help'"},
+      {"header", "header needs arguments", "see 'veltor-cli header --help'"},
+      {"--bogus header x", "unknown option --bogus", "see 'veltor-cli --help'"},
+      {"--home", "--home needs a value", "see 'veltor-cli --help'"},
+      {"--debug-level x header a", "--debug-level takes a number", "see 'veltor-cli --help'"},
+      {"build --out x.gbc --fore red a.gb", "--fore takes #RRGGBB with decimal components 00..31",
+       "see 'veltor-cli build --help'"},
+      {"build --out x.gbc --back '#990000' a.gb", "(#990000 is not; #313131 is white)",
+       "see 'veltor-cli build --help'"},
+      {"build --out x.gbc --cart 5 a.gb", "--cart takes 0, 4, 16 or 64",
+       "see 'veltor-cli build --help'"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = RunCli(home, c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.problem), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string(c.see) + "\n"), std::string::npos) << c.args << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << c.args << "\n" << r.err;
   }
+  // Help per command, and the program-folder rule in the general help.
+  CliRun r = RunCli(home, "dump --help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--header-title"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("example: veltor-cli dump"), std::string::npos) << r.out;
+  r = RunCli(home, "--help");
+  EXPECT_NE(r.out.find("when it holds brismenu.gbc and is writable"), std::string::npos);
+  // After "--" a name that starts with a dash is a file.
+  std::filesystem::copy_file(home / "cave.gb", home / "-odd.gb");
+  r = RunCli(home, "header -- -odd.gb", "cd " + Quote(home.Path().string()) + " && ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("CAVE RUNNER"), std::string::npos) << r.out;
 }
 
 TEST_F(CliFixture, DebugLevelWritesTheDebugFile) {
@@ -424,7 +457,9 @@ TEST_F(MultiRomCli, ListMakeShowAndBuild) {
   const std::string out = (home / "multi.gbc").string();
   r = RunCli(home, "--json build --cart 16 --list " + list + " --out " + Quote(out));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "{\"out\":\"" + out + "\",\"games\":2,\"units\":14,\"sramBanks\":5}\n");
+  EXPECT_EQ(r.out, "{\"out\":\"" + out +
+                       "\",\"games\":2,\"units\":14,\"sramBanks\":5,\"romLine\":\"ROM: 3.5 Mbit "
+                       "used. 12.5 MBit free.\",\"ramLine\":\"RAM: 320 kbit SRAM used.\"}\n");
   EXPECT_EQ(std::filesystem::file_size(out), 14u * 32768);
   EXPECT_NE(r.err.find("MultiROM saved to " + out), std::string::npos);
 }

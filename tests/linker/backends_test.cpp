@@ -129,8 +129,9 @@ class FakeDirect : public DirectSystem {
  public:
   int Ioperm(unsigned long from, unsigned long count, bool) override {
     requested.emplace_back(from, count);
-    return allowed.count(from) ? 0 : -EPERM;
+    return allowed.count(from) ? 0 : refusal;
   }
+  int refusal = -EPERM;
   void OutByte(std::uint16_t port, std::uint8_t value) override { outs.emplace_back(port, value); }
   std::uint8_t InByte(std::uint16_t) override { return 0x33; }
   std::set<unsigned long> allowed;
@@ -154,6 +155,15 @@ TEST(Direct, GrantsFivePortsPerBaseAndNeverProbesOthers) {
   const BackendSetup refused = OpenDirectWith(none, std::nullopt);
   EXPECT_FALSE(refused.io);
   EXPECT_NE(refused.logLine.find("root or CAP_SYS_RAWIO"), std::string::npos);
+  EXPECT_NE(refused.logLine.find("(ioperm: Operation not permitted)"), std::string::npos);
+
+  // A kernel that has no ioperm for us (a container, say) is no processor without ports.
+  FakeDirect container;
+  container.refusal = -ENOSYS;
+  const BackendSetup kernel = OpenDirectWith(container, std::nullopt);
+  EXPECT_EQ(kernel.logLine.rfind("WARNING: The kernel refused direct port access (ioperm: ", 0),
+            0u);
+  EXPECT_EQ(kernel.logLine.find("processor"), std::string::npos);
 }
 
 TEST(LinkerStack, TheVirtualLinkerAsBothFrontEndsBuildIt) {

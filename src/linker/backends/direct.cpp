@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "rom/hex.h"
@@ -72,10 +73,21 @@ BackendSetup OpenDirectWith(DirectSystem& system, std::optional<std::uint16_t> p
     }
   }
   if (granted.empty() || error != 0) {
-    setup.logLine = error == -ENOSYS
-                        ? "WARNING: Direct port access is not available on this processor."
-                        : "WARNING: No permission for direct port access (it needs root or "
-                          "CAP_SYS_RAWIO); ppdev needs neither.";
+#ifdef VELTOR_HAVE_PORT_IO
+    const bool processorHasPorts = true;
+#else
+    const bool processorHasPorts = false;
+#endif
+    const std::string why = std::string(" (ioperm: ") + std::strerror(-error) + ")";
+    if (!processorHasPorts) {
+      setup.logLine = "WARNING: Direct port access is not available on this processor.";
+    } else if (error == -EPERM || error == -EACCES) {
+      setup.logLine = "WARNING: No permission for direct port access" + why +
+                      ": it needs root or CAP_SYS_RAWIO; ppdev needs neither.";
+    } else {
+      setup.logLine = "WARNING: The kernel refused direct port access" + why +
+                      " (a container, or a kernel without it); use --linker ppdev.";
+    }
     if (granted.empty()) return setup;
   }
   if (setup.logLine.empty()) setup.logLine = "Direct port access to " + granted + ".";

@@ -552,6 +552,54 @@ TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
   EXPECT_EQ(RunCli(home, "--virtual-fault nonsense=1 linker detect").status, 1);
 }
 
+TEST_F(MultiRomCli, FailuresNameTheFileAndTheReason) {
+  const std::string gone = Quote((home / "gone.vxl").string());
+  for (const std::string& args :
+       {"build --list " + gone + " --out " + Quote((home / "x.gbc").string()),
+        "flash-multirom --list " + gone, "list show " + gone}) {
+    const CliRun r = RunCli(home, args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.err.find("ERROR: Cannot read the list " + (home / "gone.vxl").string() +
+                         ": no such file."),
+              std::string::npos)
+        << args << "\n"
+        << r.err;
+  }
+  CliRun r = RunCli(home, "header " + Quote((home / "typo.gb").string()));
+  EXPECT_NE(r.err.find("ERROR: Cannot read " + (home / "typo.gb").string() + ": no such file."),
+            std::string::npos)
+      << r.err;
+  r = RunCli(home, "scan " + Quote((home / "no-such-folder").string()));
+  EXPECT_NE(r.err.find("WARNING: " + (home / "no-such-folder").string() + " does not exist."),
+            std::string::npos)
+      << r.err;
+  // A list entry whose file is gone is named as it is left out.
+  const std::string list = Quote((home / "l.vxl").string());
+  ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Demo("cave_runner.gb") + " " +
+                             Demo("moon_farm.gbc"))
+                .status,
+            0);
+  std::filesystem::remove(home / "roms" / "moon_farm.gbc");
+  r = RunCli(home, "list show " + list);
+  EXPECT_NE(r.err.find("WARNING: " + (home / "roms" / "moon_farm.gbc").string() +
+                       " is gone; its entry was left out of the list."),
+            std::string::npos)
+      << r.err;
+  // flash-multirom's --json is one document with the capacity lines and the stats in it.
+  r = RunCli(home, "--json --stats flash-multirom --list " + list);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("{\"romLine\":\"ROM: ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\"flashed\":true"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"stats\":{\"accesses\":"), std::string::npos) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  // A save file that cannot be read: the log's number, and the reason in words beside it.
+  r = RunCli(home, "sram load 1 " + Quote((home / "none.sav").string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("IO-Error 2 reading SRAM-file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("ERROR: Cannot open " + (home / "none.sav").string()), std::string::npos)
+      << r.err;
+}
+
 TEST_F(MultiRomCli, SramAndDump) {
   const std::string list = Quote((home / "saves.vxl").string());
   ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Demo("cave_runner.gb") + " " +

@@ -85,7 +85,9 @@ bool PrepareProgramDir(const ProgramDirChoice& choice, const std::vector<fs::pat
   std::error_code ec;
   fs::create_directories(choice.dir, ec);
   if (!fs::is_directory(choice.dir, ec)) return false;
-  if (choice.source != ProgramDirSource::kUserData) return true;
+  // A folder of the user's (the default one, --home, $VELTOR_HOME) gets the installed files it
+  // lacks, so a new one works from the first run; a portable install has its own.
+  if (choice.source == ProgramDirSource::kExecutableDir) return true;
   for (const char* name : {kMenuRomFile, kTitleDatabaseFile}) {
     if (fs::exists(choice.dir / name, ec)) continue;
     for (const auto& seed : seedDirs) {

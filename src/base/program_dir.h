@@ -40,9 +40,10 @@ ProgramDirInputs ProcessProgramDirInputs(std::optional<std::filesystem::path> ho
                                          const char* argv0);
 std::filesystem::path ExecutablePath(const char* argv0);
 
-// Creates the folder when needed. A per-user folder is seeded on first use with the installed
-// menu ROM and title database: each missing file is copied from the first of `seedDirs` that has
-// it. Answers false when the folder cannot be created.
+// Creates the folder when needed. A folder of the user's own (the per-user one, --home or
+// $VELTOR_HOME) is seeded with the installed menu ROM and title database it lacks: each missing
+// file is copied from the first of `seedDirs` that has it. Answers false when the folder cannot
+// be created.
 bool PrepareProgramDir(const ProgramDirChoice& choice,
                        const std::vector<std::filesystem::path>& seedDirs);
 

@@ -21,13 +21,16 @@ void StderrErrorBox::ShowError(std::string_view text) {
   std::fprintf(stderr, "%s\n", shown.c_str());
 }
 
-CliSession::CliSession(const GlobalOptions& options, const char* argv0)
+CliSession::CliSession(const GlobalOptions& options, const char* argv0, bool prepareProgramDir)
     : options_(options), log_(clock_, pump_, &sink_), errors_(log_, nullptr, &errorBox_) {
   const base::ProgramDirInputs inputs = base::ProcessProgramDirInputs(options_.home, argv0);
   const base::ProgramDirChoice choice = base::ResolveProgramDir(inputs);
   programDir_ = choice.dir;
   if (choice.source == base::ProgramDirSource::kNone) return;  // the command may need none
-  if (!base::PrepareProgramDir(choice, base::DefaultSeedDirs(inputs.executableDir))) {
+  if (!prepareProgramDir) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(programDir_, ec)) return;  // nothing to write a log into
+  } else if (!base::PrepareProgramDir(choice, base::DefaultSeedDirs(inputs.executableDir))) {
     std::fprintf(stderr, "WARNING: Cannot create the program folder %s.\n",
                  programDir_.string().c_str());
   }

@@ -50,7 +50,9 @@ struct GlobalOptions {
 // What one run of the console owns: its clock, log, error report and program folder.
 class CliSession {
  public:
-  CliSession(const GlobalOptions& options, const char* argv0);
+  // `prepareProgramDir`: create and seed the program folder (commands that only read files
+  // leave the user's disk as it is).
+  CliSession(const GlobalOptions& options, const char* argv0, bool prepareProgramDir = true);
 
   bool Json() const { return options_.json; }
   const LinkerOptions& Linker() const { return options_.linker; }

@@ -19,6 +19,8 @@ struct CommandInfo {
   // Whether it reads anything there (settings, title database); those that need nothing of it
   // run even where no program folder can be found.
   bool needsProgramDir = true;
+  // Whether it may create (and seed) the program folder; those that only read files do not.
+  bool createsProgramDir = true;
 };
 
 int RunHeaderCommand(CliSession& session, const Arguments& files);

@@ -16,25 +16,25 @@ namespace {
 
 constexpr CommandInfo kCommands[] = {
     {"header", "header FILE...        show the cartridge header of each image", RunHeaderCommand,
-     false, false},
+     false, false, false},
     {"strip", "strip FILE...         show how much of each image is content", RunStripCommand,
-     false, false},
+     false, false, false},
     {"scan",
      "scan [--use-cache] [--write-cache] [--strip] DIR...\n"
      "                        list the ROM images in the folders, as the catalogue shows them",
      RunScanCommand, false},
     {"titledb", "titledb lookup CRC CC look a game up in VELTOR.INI and USER.INI",
-     RunTitleDbCommand, false},
+     RunTitleDbCommand, false, true, false},
     {"gg",
      "gg decode CODE...     decode Game Genie codes\n"
      "  gg apply ROM OUT CODE...\n"
      "                        write a copy of ROM with the codes applied",
-     RunGgCommand, false, false},
+     RunGgCommand, false, false, false},
     {"ips",
      "ips apply ROM PATCH OUT\n"
      "                        write a copy of ROM with an IPS patch applied\n"
      "  ips scan PATCH        how far into an image an IPS patch writes",
-     RunIpsCommand, false, false},
+     RunIpsCommand, false, false, false},
     {"build",
      "build --out FILE [--cart 0|4|16|64] [--advanced-menu on|off] [--fore #RRGGBB]\n"
      "        [--back #RRGGBB] (--list LIST | [--no-strip] ROM...)\n"
@@ -316,7 +316,7 @@ int Main(int argc, char** argv) {
   if (args.empty()) {
     return Usage((std::string(command->name) + " needs arguments").c_str());
   }
-  CliSession session(options, argc > 0 ? argv[0] : nullptr);
+  CliSession session(options, argc > 0 ? argv[0] : nullptr, command->createsProgramDir);
   if (command->needsProgramDir && session.ProgramDir().empty()) {
     std::fprintf(stderr,
                  "veltor-cli: no program folder of your own: give --home DIR, or set VELTOR_HOME, "

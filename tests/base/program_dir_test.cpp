@@ -78,15 +78,22 @@ TEST(PrepareProgramDir, SeedsAUserFolderOnceWithoutOverwriting) {
             "user's own edits");
 }
 
-TEST(PrepareProgramDir, AChosenFolderIsCreatedButNotSeeded) {
+TEST(PrepareProgramDir, AChosenFolderIsSeededToWorkFromTheFirstRunAPortableOneIsNot) {
   testing::TempDir root;
   const fs::path shared = root / "share";
   fs::create_directories(shared);
   WriteFileAtomically(shared / kMenuRomFile, "menu");
-  const ProgramDirChoice choice{root / "portable", ProgramDirSource::kOption};
-  ASSERT_TRUE(PrepareProgramDir(choice, {shared}));
-  EXPECT_TRUE(fs::is_directory(choice.dir));
-  EXPECT_FALSE(fs::exists(choice.dir / kMenuRomFile));
+  for (const auto source : {ProgramDirSource::kOption, ProgramDirSource::kEnvironment}) {
+    const ProgramDirChoice choice{root / ("chosen" + std::to_string(static_cast<int>(source))),
+                                  source};
+    ASSERT_TRUE(PrepareProgramDir(choice, {shared}));
+    EXPECT_TRUE(fs::is_directory(choice.dir));
+    EXPECT_EQ(ReadFileBytes(choice.dir / kMenuRomFile, veltor::testing::kReadAll), "menu");
+  }
+  const ProgramDirChoice portable{root / "portable", ProgramDirSource::kExecutableDir};
+  fs::create_directories(portable.dir);
+  ASSERT_TRUE(PrepareProgramDir(portable, {shared}));
+  EXPECT_FALSE(fs::exists(portable.dir / kMenuRomFile));
 }
 
 TEST(ProgramDirText, EndsInOneSeparator) {

@@ -50,6 +50,22 @@ CliRun RunCli(const TempDir& home, const std::string& args, const std::string& p
   return r;
 }
 
+// With a program folder that need not exist yet; stderr goes next to it.
+CliRun RunCliIn(const std::filesystem::path& homeDir, const std::string& args) {
+  const std::string errFile = (homeDir.parent_path() / "stderr.txt").string();
+  const std::string cmd = std::string(VELTOR_CLI_PATH) + " --home " + Quote(homeDir.string()) +
+                          " " + args + " 2>" + Quote(errFile);
+  CliRun r{};
+  std::FILE* p = popen(cmd.c_str(), "r");
+  std::array<char, 4096> buf{};
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.err = veltor::base::ReadFileBytes(errFile, veltor::testing::kReadAll);
+  return r;
+}
+
 struct CliFixture : ::testing::Test {
   CliFixture() {
     veltor::testing::RomSpec spec;
@@ -62,6 +78,8 @@ struct CliFixture : ::testing::Test {
     spec.headerChecksum = 0x9C;
     spec.globalChecksum = 0x3F2A;
     veltor::testing::WriteRom(home / "cave.gb", spec);
+    // A title database of the test's own (empty), so the installed one is not seeded in.
+    veltor::base::WriteFileAtomically(home / "VELTOR.INI", "");
   }
   std::string Rom() const { return Quote((home / "cave.gb").string()); }
   TempDir home;
@@ -401,7 +419,6 @@ TEST_F(CliFixture, TheErrorReportCarriesTheRunsRealCountsAndItsClosingLineCounts
   const std::string list = Quote((home / "l.vxl").string());
   ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Rom()).status, 0);
   std::filesystem::resize_file(home / "cave.gb", 40000);  // shorter than the list says
-  std::filesystem::copy_file(VELTOR_MENU_ROM, home / "brismenu.gbc");
   const CliRun r = RunCli(
       home, "--debug-level 1 build --list " + list + " --out " + Quote((home / "x.gbc").string()));
   EXPECT_EQ(r.status, 1);
@@ -410,6 +427,26 @@ TEST_F(CliFixture, TheErrorReportCarriesTheRunsRealCountsAndItsClosingLineCounts
   EXPECT_NE(debug.find("Nr of ROMs in MRL    :1\r\n"), std::string::npos) << debug;
   EXPECT_NE(debug.find("Last EEPROM type     :64\r\n"), std::string::npos) << debug;
   EXPECT_NE(debug.find("VELTOR end. 1 Runtime-error(s) occured.\r\n"), std::string::npos) << debug;
+}
+
+TEST(CliProgramFolder, ANewFolderWorksFromTheFirstRunAndReadersCreateNone) {
+  TempDir root;
+  const std::filesystem::path fresh = root / "fresh";
+  // Commands that only read files leave the disk alone.
+  CliRun r = RunCliIn(fresh, "gg decode 01C-A4D-6E2");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  // Any other command seeds it with the installed menu ROM and title database.
+  r = RunCliIn(fresh, "--json titledb lookup 95E3 33");
+  EXPECT_FALSE(std::filesystem::exists(fresh));  // titledb reads, and creates nothing
+  veltor::testing::WriteDemoRomSet(root / "roms");
+  r = RunCliIn(fresh, "build --out " + Quote((root / "demo.gbc").string()) + " " +
+                          Quote((root / "roms" / "cave_runner.gb").string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(fresh / "brismenu.gbc"));
+  r = RunCliIn(fresh, "--json titledb lookup 95E3 33");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"title\":\"Cave Runner\""), std::string::npos) << r.out;
 }
 
 TEST_F(CliFixture, ConsoleRunsStoreNoWindowLayoutOfTheirOwn) {
@@ -482,8 +519,8 @@ TEST_F(MultiRomCli, BuildFromFilesAndItsRefusals) {
   EXPECT_NE(r.err.find("ERROR: Too much SRAM used."), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(home / "none.gbc"));
 
-  // No menu ROM in the program folder: the error report, no image.
-  std::filesystem::remove(home / "brismenu.gbc");
+  // A menu ROM cut short in the program folder: the error report, no image.
+  veltor::base::WriteFileAtomically(home / "brismenu.gbc", "not a menu");
   r = RunCli(home,
              "build --out " + Quote((home / "none.gbc").string()) + " " + Demo("pixel_garden.gb"));
   EXPECT_EQ(r.status, 1);

@@ -68,6 +68,7 @@ list(TRANSFORM VELTOR_PLATFORM_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 set(VELTOR_CLI_SOURCES
   src/cli/main.cpp
   src/cli/cli_session.cpp
+  src/cli/progress_line.cpp
   src/cli/json_writer.cpp
   src/cli/header_command.cpp
   src/cli/strip_command.cpp

@@ -7,11 +7,16 @@
 #include "base/display_text.h"
 #include "base/program_dir.h"
 #include "base/settings_store.h"
+#include "cli/progress_line.h"
 #include "platform/user_folders.h"
 
 namespace veltor::cli {
 
 void StderrActivitySink::OnActivityLine(std::string_view text, std::string_view) {
+  if (ProgressLine::LineOpen()) {  // a progress line stands there: the log line replaces it
+    std::fputs("\r\033[K", stderr);
+    ProgressLine::LineOpen() = false;
+  }
   const std::string shown = base::DisplayText(text);
   std::fprintf(stderr, "%s\n", shown.c_str());
 }

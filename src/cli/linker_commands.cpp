@@ -53,7 +53,10 @@ int RunFlashCommand(CliSession& session, const Arguments& args) {
   }
   CliLinker link(session);
   if (auto status = Prepare(link)) return *status;
+  ProgressLine progress(link.ShowProgress(), link.Clock(), 16384, "bank");
+  link.Flasher().SetProgress(&progress);
   link.Flasher().FlashImageFile(args[0]);
+  progress.Finish();
   link.Persist();
   const auto& outcome = link.Flasher().Last();
   if (session.Json()) {

@@ -46,6 +46,8 @@ CliLinker::~CliLinker() {
 
 void CliLinker::Persist() { stack_->Persist(); }
 
+bool CliLinker::ShowProgress() const { return !session_.Json() && StderrIsTerminal(); }
+
 void CliLinker::ReportSetupError() const {
   // The backend's own warning was logged already, as its line: one message, one prefix.
   if (!setupError_ || setupError_->rfind("WARNING: ", 0) == 0) return;

@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "cli/cli_session.h"
 #include "cli/json_writer.h"
+#include "cli/progress_line.h"
 #include "linker/flash_writer.h"
 #include "linker/linker.h"
 #include "linker/virtual/virtual_paravox.h"
@@ -32,6 +33,10 @@ class CliLinker {
   bool Detect();
   linker::Linker& Linker() { return *current_; }
   linker::ImageFlasher& Flasher() { return *flasher_; }
+  // The clock the linker runs on (simulated for the virtual linker) and whether a progress line
+  // belongs on stderr (a terminal, no --json).
+  base::Clock& Clock() { return stack_->Clock(); }
+  bool ShowProgress() const;
   // The port-access counters, to stderr and into an open JSON object under "stats".
   void ReportStats(JsonWriter* json);
   // Writes the virtual cartridge's files back.

@@ -305,9 +305,12 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
     const std::filesystem::path tempDir = settings.record.tempDir.empty()
                                               ? platform::TempFolder()
                                               : std::filesystem::path(settings.record.tempDir);
+    ProgressLine progress(link.ShowProgress(), link.Clock(), 16384, "bank");
+    link.Flasher().SetProgress(&progress);
     const bool handedOver =
         multirom::FlashMultiRom(sources, {l.flags.linkerUsable, l.cartSizeMbit, capacity.fits},
                                 tempDir, link.Flasher(), session.ErrorBoxes(), session.Files());
+    progress.Finish();
     link.Persist();
     const auto& outcome = link.Flasher().Last();
     if (session.Json()) {

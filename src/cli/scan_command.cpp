@@ -11,6 +11,7 @@
 #include "catalogue/scanner.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "cli/progress_line.h"
 #include "shell/app_session.h"
 
 namespace veltor::cli {
@@ -111,9 +112,12 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
     session.Log().LogDebug("Reading CACHE.DAT.");
     state.cache.ReadCacheFile(dir / "cache.dat");
   }
-  auto s = state.Session(session.Log(), session.Files());
+  base::SystemClock clock;
+  ProgressLine progress(!session.Json() && StderrIsTerminal(), clock, 0, "file", 300);
+  auto s = state.Session(session.Log(), session.Files(), &progress);
   session.Log().LogDebug("Scanning Searchdirs.");
   catalogue::ScanSearchFolders(s, useCache);
+  progress.Finish();
   state.flags.loadComplete = true;
   if (strip) {
     rom::StripConditions when{state.flags.loadComplete, state.flags.scanInProgress, true, false};

@@ -99,8 +99,11 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
       }
       status = cart.link.Linker().sramAnalysed ? kExitOk : kExitFailed;
     } else {
+      ProgressLine progress(cart.link.ShowProgress(), cart.link.Clock(), 8192, "bank");
+      manager.SetProgress(&progress);
       const bool ok = args[0] == "save" ? manager.SaveSelectedSram(*row, args[2])
                                         : manager.LoadSelectedSram(*row, args[2]);
+      progress.Finish();
       if (!manager.fileErrorDetail.empty()) {
         std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(manager.fileErrorDetail).c_str());
       }
@@ -154,7 +157,10 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
       if (name.empty() || name == "." || name == "..") name = "dump";
       file /= name + ".gb";
     }
+    ProgressLine progress(cart.link.ShowProgress(), cart.link.Clock(), 16384, "bank");
+    dumper.SetProgress(&progress);
     const dumper::RomDumper::Outcome o = dumper.DumpCartridge(file);
+    progress.Finish();
     dumper.Hidden();
     if (session.Json()) {
       JsonWriter j;

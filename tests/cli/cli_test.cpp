@@ -637,6 +637,32 @@ TEST_F(MultiRomCli, FailuresNameTheFileAndTheReason) {
       << r.err;
 }
 
+TEST_F(MultiRomCli, LongWorkShowsItsPaceOnATerminalAndNothingInAPipe) {
+  const std::string list = Quote((home / "p.vxl").string());
+  ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Demo("cave_runner.gb")).status, 0);
+  // In a pipe: no progress line, no carriage return.
+  CliRun r = RunCli(home, "flash-multirom --list " + list);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find('\r'), std::string::npos);
+  // On a terminal (script gives the command one): bank n of N, speed and time left.
+  const std::string cmd =
+      "script -qefc " +
+      Quote(std::string(VELTOR_CLI_PATH) + " --home " + Quote(home.Path().string()) + " dump " +
+            Quote((home / "d.gb").string()) + " --banks 8") +
+      " /dev/null";
+  std::string out;
+  if (std::FILE* p = popen(cmd.c_str(), "r")) {
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    pclose(p);
+  }
+  EXPECT_NE(out.find("bank 8 of 8  100 %"), std::string::npos) << out;
+  EXPECT_NE(out.find(" KiB/s "), std::string::npos) << out;
+  EXPECT_NE(out.find(" left"), std::string::npos) << out;
+  EXPECT_NE(out.find("Dump OK."), std::string::npos) << out;
+}
+
 TEST_F(MultiRomCli, SramAndDump) {
   const std::string list = Quote((home / "saves.vxl").string());
   ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Demo("cave_runner.gb") + " " +

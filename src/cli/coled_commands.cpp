@@ -6,6 +6,7 @@
 
 #include "catalogue/title_database.h"
 #include "cli/commands.h"
+#include "cli/json_writer.h"
 #include "coled/colour_editor.h"
 #include "emulator/emulator_launch.h"
 #include "platform/process_launcher.h"
@@ -83,8 +84,19 @@ int RunColedCommand(CliSession& session, const Arguments& args) {
     catalogue::ReloadTitleDatabase(titles, session.ProgramDir());
     const int hit = titles.FindTitleEntry(e.crc, e.cc);
     const std::string alias = hit >= 0 ? std::string(titles.Entry(hit).title) : std::string();
-    std::printf("USER.INI: \"%s\" for %s/%s%s\n", alias.c_str(), e.crc.c_str(), e.cc.c_str(),
-                e.cgb ? " (Color game: no palettes)" : "");
+    if (session.Json()) {
+      JsonWriter j;
+      j.BeginObject()
+          .Field("title", alias)
+          .Field("crc", e.crc)
+          .Field("cc", e.cc)
+          .Field("cgb", e.cgb)
+          .EndObject();
+      CliSession::PrintJson(j.Text());
+    } else {
+      std::printf("USER.INI: \"%s\" for %s/%s%s\n", alias.c_str(), e.crc.c_str(), e.cc.c_str(),
+                  e.cgb ? " (Color game: no palettes)" : "");
+    }
     return kExitOk;
   });
 }
@@ -98,6 +110,11 @@ int RunEmulatorCommand(CliSession& session, const Arguments& args) {
                  "ERROR: No emulator is set up (the setting \"emulator\" in settings.ini is empty "
                  "or names no program).\n");
     return kExitFailed;
+  }
+  if (session.Json()) {
+    JsonWriter j;
+    j.BeginObject().Field("started", true).Field("rom", args[1]).EndObject();
+    CliSession::PrintJson(j.Text());
   }
   return kExitOk;
 }

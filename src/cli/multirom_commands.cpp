@@ -273,7 +273,13 @@ int RunListMake(CliSession& session, const Arguments& args) {
       std::fprintf(stderr, "ERROR: No ROMs in list; nothing was written.\n");
       return kExitFailed;
     }
-    return multirom::SaveListFile(ls.list, ls.patches, out, session.Log()) ? kExitOk : kExitFailed;
+    if (!multirom::SaveListFile(ls.list, ls.patches, out, session.Log())) return kExitFailed;
+    if (session.Json()) {
+      JsonWriter j;
+      j.BeginObject().Field("out", out).Field("entries", std::int64_t{ls.list.Count()}).EndObject();
+      CliSession::PrintJson(j.Text());
+    }
+    return kExitOk;
   });
 }
 

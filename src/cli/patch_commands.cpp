@@ -65,6 +65,14 @@ int ApplyCodes(CliSession& session, const Arguments& args) {
       patches::ApplyGameGenieCode(Bytes(image), args[i], image.size());
     }
     base::WriteFileAtomically(args[1], image);
+    if (session.Json()) {
+      JsonWriter j;
+      j.BeginObject()
+          .Field("out", args[1])
+          .Field("codes", static_cast<std::int64_t>(args.size() - 2))
+          .EndObject();
+      CliSession::PrintJson(j.Text());
+    }
     return kExitOk;
   });
 }

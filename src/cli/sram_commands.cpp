@@ -112,6 +112,15 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
         std::fprintf(stderr, "ERROR: There is no SRAM row %d on this cartridge.\n", *row);
       }
       status = ok ? kExitOk : kExitFailed;
+      if (session.Json()) {
+        JsonWriter j;
+        j.BeginObject()
+            .Field("row", std::int64_t{*row})
+            .Field("file", args[2])
+            .Field("transferred", ok)
+            .EndObject();
+        CliSession::PrintJson(j.Text());
+      }
     }
     cart.link.Persist();
     cart.link.ReportStats(nullptr);

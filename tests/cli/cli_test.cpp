@@ -663,6 +663,38 @@ TEST_F(MultiRomCli, LongWorkShowsItsPaceOnATerminalAndNothingInAPipe) {
   EXPECT_NE(out.find("Dump OK."), std::string::npos) << out;
 }
 
+TEST_F(MultiRomCli, EveryCommandsJsonIsOneDocumentOnStdout) {
+  const std::string list = Quote((home / "j.vxl").string());
+  const std::string image = Quote((home / "j.gbc").string());
+  const std::string commands[] = {
+      "header " + Demo("cave_runner.gb"),
+      "strip " + Demo("cave_runner.gb"),
+      "scan " + Quote((home / "roms").string()),
+      "gg decode 01C-A4D-6E2",
+      "gg apply " + Demo("cave_runner.gb") + " " + Quote((home / "gg.gb").string()) + " 01C-A4D",
+      "list make --out " + list + " " + Demo("cave_runner.gb"),
+      "list show " + list,
+      "build --out " + image + " --list " + list,
+      "linker detect",
+      "flash " + image,
+      "flash-multirom --list " + list,
+      "sram list",
+      "sram save 1 " + Quote((home / "j.sav").string()),
+      "sram load 1 " + Quote((home / "j.sav").string()),
+      "dump " + Quote((home / "jd.gb").string()) + " --banks 2",
+      "cart header",
+      "coled write --crc 95E3 --cc 33 --title Cave --cgb",
+  };
+  for (const auto& c : commands) {
+    const CliRun r = RunCli(home, "--json " + c);
+    EXPECT_EQ(r.status, 0) << c << "\n" << r.err;
+    ASSERT_FALSE(r.out.empty()) << c;
+    EXPECT_TRUE(r.out.front() == '{' || r.out.front() == '[') << c << ": " << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c << ": " << r.out;
+    EXPECT_TRUE(r.out.ends_with("}\n") || r.out.ends_with("]\n")) << c << ": " << r.out;
+  }
+}
+
 TEST_F(MultiRomCli, SramAndDump) {
   const std::string list = Quote((home / "saves.vxl").string());
   ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Demo("cave_runner.gb") + " " +

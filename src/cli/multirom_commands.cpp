@@ -74,6 +74,11 @@ struct ListSession {
     std::vector<std::string> dropped;
     const multirom::ListLoad outcome =
         multirom::LoadListFile(file, list, cat, patches, session.Log(), {}, &dropped);
+    if (outcome == multirom::ListLoad::kReadError) {
+      // The log's line has only the error number.
+      std::fprintf(stderr, "ERROR: %s: its third line, the number of entries, is no number.\n",
+                   base::DisplayText(file.string()).c_str());
+    }
     for (const auto& gone : dropped) {
       std::fprintf(stderr, "WARNING: %s is gone; its entry was left out of the list.\n",
                    base::DisplayText(gone).c_str());

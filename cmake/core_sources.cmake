@@ -49,6 +49,7 @@ set(VELTOR_CORE_SOURCES
   src/shell/options_rules.cpp
   src/shell/window_rules.cpp
   src/sram/sram_manager.cpp
+  src/sram/sram_backup.cpp
   src/dumper/rom_dumper.cpp
 )
 list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)

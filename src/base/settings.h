@@ -74,6 +74,8 @@ struct SettingsState {
   // Whether a window set the geometry, the splitter and the column widths. A run without
   // windows (the console) knows only their defaults and leaves the stored ones as they are.
   bool layoutFromWindow = true;
+  // SramBackup: the cartridge's SRAM is kept before a flash or an SRAM load (on by default).
+  bool sramBackup = true;
 
   bool operator==(const SettingsState&) const = default;
 };

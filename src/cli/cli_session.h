@@ -43,6 +43,7 @@ struct LinkerOptions : platform::LinkerConfig {
 struct GlobalOptions {
   std::optional<std::filesystem::path> home;
   bool json = false;
+  bool noSramBackup = false;  // --no-sram-backup: this once, without the SRAM backup
   std::uint8_t debugLevel = 0;
   LinkerOptions linker;
 };
@@ -55,6 +56,7 @@ class CliSession {
   CliSession(const GlobalOptions& options, const char* argv0, bool prepareProgramDir = true);
 
   bool Json() const { return options_.json; }
+  bool SkipSramBackup() const { return options_.noSramBackup; }
   const LinkerOptions& Linker() const { return options_.linker; }
   const std::filesystem::path& ProgramDir() const { return programDir_; }
   base::ActivityLog& Log() { return log_; }

@@ -53,6 +53,11 @@ int RunFlashCommand(CliSession& session, const Arguments& args) {
   }
   CliLinker link(session);
   if (auto status = Prepare(link)) return *status;
+  const catalogue::TitleDatabase noTitles;
+  if (link.Linker().cartSizeMbit != 0 &&
+      !link.BackUpSramBeforeWrite(noTitles, session.StoredSettings().sramBackup)) {
+    return kExitFailed;
+  }
   ProgressLine progress(link.ShowProgress(), link.Clock(), 16384, "bank");
   link.Flasher().SetProgress(&progress);
   link.Flasher().FlashImageFile(args[0]);

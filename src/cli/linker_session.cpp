@@ -1,5 +1,9 @@
 #include "cli/linker_session.h"
 
+#include <ctime>
+
+#include "sram/sram_backup.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -47,6 +51,21 @@ CliLinker::~CliLinker() {
 void CliLinker::Persist() { stack_->Persist(); }
 
 bool CliLinker::ShowProgress() const { return !session_.Json() && StderrIsTerminal(); }
+
+bool CliLinker::BackUpSramBeforeWrite(const catalogue::TitleDatabase& titles, bool enabled) {
+  if (!enabled || session_.SkipSramBackup() || current_ == nullptr ||
+      !current_->flags.linkerUsable) {
+    return true;
+  }
+  const sram::BackupOutcome b = sram::BackUpCartSram(*current_, titles, session_.Log(),
+                                                     session_.ProgramDir(), std::time(nullptr));
+  if (b.ok) return true;
+  std::fprintf(stderr,
+               "ERROR: The cartridge's SRAM could not be backed up (%s); nothing was written. "
+               "Give --no-sram-backup to go on without a backup.\n",
+               b.error.c_str());
+  return false;
+}
 
 void CliLinker::ReportSetupError() const {
   // The backend's own warning was logged already, as its line: one message, one prefix.

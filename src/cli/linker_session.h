@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/clock.h"
+#include "catalogue/title_database.h"
 #include "cli/cli_session.h"
 #include "cli/json_writer.h"
 #include "cli/progress_line.h"
@@ -37,6 +38,10 @@ class CliLinker {
   // belongs on stderr (a terminal, no --json).
   base::Clock& Clock() { return stack_->Clock(); }
   bool ShowProgress() const;
+  // Before a write that could cost a save: the cartridge's whole SRAM into the backup folder,
+  // unless `enabled` is off (the SramBackup setting) or --no-sram-backup was given. False, after
+  // saying why, when there is no backup and the write must not go ahead.
+  bool BackUpSramBeforeWrite(const catalogue::TitleDatabase& titles, bool enabled);
   // The port-access counters, to stderr and into an open JSON object under "stats".
   void ReportStats(JsonWriter* json);
   // Writes the virtual cartridge's files back.

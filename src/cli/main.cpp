@@ -175,7 +175,8 @@ void PrintUsage(std::FILE* to) {
       "  --virtual-cart C   flash4, flash16 (default), flash64 or rom:PATH\n"
       "  --virtual-mode M   spp, epp or both (default): what the virtual linker answers to\n"
       "  --virtual-fault F  NAME=VALUE, repeatable (see README)\n"
-      "  --stats            port-access counters on stderr (and under \"stats\" in JSON)\n",
+      "  --stats            port-access counters on stderr (and under \"stats\" in JSON)\n"
+      "  --no-sram-backup   flash or load a save this once without backing up the SRAM\n",
       to);
 }
 
@@ -258,6 +259,8 @@ int Main(int argc, char** argv) {
       return kExitOk;
     } else if (!optionsDone && a == "--json") {
       options.json = true;
+    } else if (!optionsDone && a == "--no-sram-backup") {
+      options.noSramBackup = true;
     } else if (!optionsDone && a == "--stats") {
       options.linker.stats = true;
     } else if (!optionsDone &&

@@ -316,6 +316,10 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
     const std::filesystem::path tempDir = settings.record.tempDir.empty()
                                               ? platform::TempFolder()
                                               : std::filesystem::path(settings.record.tempDir);
+    if (l.cartSizeMbit != 0 &&
+        !link.BackUpSramBeforeWrite(ls.titles, ls.state.App().settings.sramBackup)) {
+      return kExitFailed;
+    }
     ProgressLine progress(link.ShowProgress(), link.Clock(), 16384, "bank");
     link.Flasher().SetProgress(&progress);
     const bool handedOver =

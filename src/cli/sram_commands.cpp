@@ -9,6 +9,7 @@
 #include "cli/json_writer.h"
 #include "cli/linker_session.h"
 #include "dumper/rom_dumper.h"
+#include "sram/sram_backup.h"
 #include "sram/sram_manager.h"
 
 namespace veltor::cli {
@@ -53,13 +54,61 @@ std::optional<int> RowNumber(const std::string& text) {
   return std::nullopt;
 }
 
+// sram backups: the kept SRAM images, newest first.
+int ListBackups(CliSession& session) {
+  const auto backups = sram::ListSramBackups(session.ProgramDir());
+  if (session.Json()) {
+    JsonWriter j;
+    j.BeginArray();
+    for (const auto& b : backups) {
+      j.BeginObject()
+          .Field("file", b.file.string())
+          .Field("date", b.stamp)
+          .Field("cartridge", b.cartridge);
+      j.Key("games").BeginArray();
+      for (const auto& g : b.games) j.String(g);
+      j.EndArray().EndObject();
+    }
+    j.EndArray();
+    CliSession::PrintJson(j.Text());
+  } else {
+    for (const auto& b : backups) {
+      std::printf("%s  %s  %s\n", b.stamp.c_str(), base::DisplayText(b.cartridge).c_str(),
+                  base::DisplayText(b.file.string()).c_str());
+      for (const auto& g : b.games) std::printf("    %s\n", base::DisplayText(g).c_str());
+    }
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunSramCommand(CliSession& session, const Arguments& args) {
+  if (args.size() == 1 && args[0] == "backups") return ListBackups(session);
+  const bool restore = args.size() == 2 && args[0] == "restore";
   const bool list = args.size() == 1 && args[0] == "list";
   const bool transfer = args.size() == 3 && (args[0] == "save" || args[0] == "load");
-  if (!list && !transfer)
-    return UsageError("usage: sram list | sram save ROW FILE | sram load ROW FILE");
+  if (!list && !transfer && !restore) {
+    return UsageError(
+        "usage: sram list | sram save ROW FILE | sram load ROW FILE | sram backups | sram "
+        "restore BACKUP");
+  }
+  if (restore) {
+    return session.Guarded([&] {
+      CartSession cart(session);
+      if (auto status = cart.Unusable()) return *status;
+      // What is on the cartridge now is kept first: a restore can be undone.
+      if (!cart.link.BackUpSramBeforeWrite(cart.titles, cart.state.App().settings.sramBackup)) {
+        return kExitFailed;
+      }
+      if (auto problem = sram::RestoreSramBackup(cart.link.Linker(), args[1], session.Log())) {
+        std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(*problem).c_str());
+        return kExitFailed;
+      }
+      cart.link.Persist();
+      return kExitOk;
+    });
+  }
   std::optional<int> row;
   if (transfer) {
     row = RowNumber(args[1]);
@@ -101,6 +150,12 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
     } else {
       ProgressLine progress(cart.link.ShowProgress(), cart.link.Clock(), 8192, "bank");
       manager.SetProgress(&progress);
+      // A load overwrites a save: the whole SRAM is kept first (once the row is known to be
+      // one that can be written).
+      if (args[0] == "load" && manager.CheckTransferRow(*row) &&
+          !cart.link.BackUpSramBeforeWrite(cart.titles, cart.state.App().settings.sramBackup)) {
+        return kExitFailed;
+      }
       const bool ok = args[0] == "save" ? manager.SaveSelectedSram(*row, args[2])
                                         : manager.LoadSelectedSram(*row, args[2]);
       progress.Finish();

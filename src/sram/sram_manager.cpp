@@ -53,6 +53,7 @@ std::string RamSizeText(std::uint8_t code) {
 }
 
 void SramManager::SramLog(std::string_view text) {
+  if (quiet) return;
   linker_.Timing().Pump().ProcessMessages();
   memo.push_back(std::string(1, kBullet) + " " + std::string(text));
   log_.LogActivity(text);
@@ -83,7 +84,7 @@ void SramManager::AnalyseCartSram() {
 void SramManager::AnalyseMultiRom(const rom::RomHeaderSummary& h) {
   SramLog("VELTOR - cart found.");
   const bool v2 = h.menuSignature == "VELTOR v2";
-  SramFixUp();
+  if (fixUp) SramFixUp();
   linker_.ReadRomBank(1);
   const int count = linker_.bankBuffer[0];
   if (count == 0) {

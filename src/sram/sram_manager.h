@@ -65,6 +65,10 @@ class SramManager {
 
   // The last file error's file and reason in words, beside the log's bare number.
   std::string fileErrorDetail;
+  // The analysis for a backup's description: no small saves moved (fixUp), no memo or log lines
+  // (quiet).
+  bool fixUp = true;
+  bool quiet = false;
 
   // Memo1: the status lines; the grid's rows (none when it shows its single empty row).
   std::vector<std::string> memo;

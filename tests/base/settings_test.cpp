@@ -37,7 +37,8 @@ TEST(ReadAllSettings, FirstStartStoresEveryDefaultInOrder) {
       "DumpLeft",      "DumpPath",      "ROMDumper_HeaderTitleAsDefault",
       "PatchID",       "SplitHeight",   "DefaultSearchDir",
       "portaddr",      "SRAM_Dir",      "ROMList_Dir",
-      "Log_dir",       "MultiROM_dir",  "IPS_dir"};
+      "Log_dir",       "MultiROM_dir",  "IPS_dir",
+      "SramBackup"};
   EXPECT_EQ(store.Names(""), expected);  // no RowOrder_ values
   EXPECT_EQ(store.Names(kSearchDirsKey), std::vector<std::string>{"NrSearchDirs"});
   EXPECT_TRUE(store.HasKey(kColumnWidthsKey));

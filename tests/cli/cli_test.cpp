@@ -556,7 +556,8 @@ TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
   EXPECT_EQ(chip.substr(0, 98304), rom.substr(0, 98304));
 
   // The linker goes away in the middle: a write error at some bank, never success.
-  r = RunCli(home, "--json --virtual-fault vanish-after=150000 flash " + Demo("cave_runner.gb"));
+  r = RunCli(home, "--json --no-sram-backup --virtual-fault vanish-after=150000 flash " +
+                       Demo("cave_runner.gb"));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("\"result\":\"Write Error\""), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("EEPROM write Error at bank "), std::string::npos);
@@ -693,6 +694,55 @@ TEST_F(MultiRomCli, EveryCommandsJsonIsOneDocumentOnStdout) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c << ": " << r.out;
     EXPECT_TRUE(r.out.ends_with("}\n") || r.out.ends_with("]\n")) << c << ": " << r.out;
   }
+}
+
+TEST_F(MultiRomCli, NoSaveIsLostAcrossAFlashThatMovesTheSaves) {
+  // A MultiROM whose first game keeps its save in bank 0.
+  const std::string first = Quote((home / "first.vxl").string());
+  ASSERT_EQ(RunCli(home, "list make --out " + first + " " + Demo("cave_runner.gb")).status, 0);
+  ASSERT_EQ(RunCli(home, "--no-sram-backup flash-multirom --list " + first).status, 0);
+  veltor::base::WriteFileAtomically(home / "cave.sav", std::string(8192, '\x5A'));
+  CliRun r = RunCli(home, "sram load 1 " + Quote((home / "cave.sav").string()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("SRAM backed up to " + (home / "backup" / "sram").string()),
+            std::string::npos)
+      << r.err;  // the load kept what was there before it
+  const std::string before =
+      veltor::base::ReadFileBytes(home / "virtual" / "flash16.sram", veltor::testing::kReadAll);
+
+  // Another list gives bank 0 to another game: the flash keeps the whole SRAM first.
+  const std::string second = Quote((home / "second.vxl").string());
+  ASSERT_EQ(RunCli(home, "list make --out " + second + " " + Demo("moon_farm.gbc") + " " +
+                             Demo("cave_runner.gb"))
+                .status,
+            0);
+  r = RunCli(home, "flash-multirom --list " + second);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunCli(home, "--json sram backups");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"cartridge\":\"VELTOR MENU\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CAVE RUNNER (64 kBit, bank 0, slot 0)"), std::string::npos) << r.out;
+  // The newest backup is the one the second flash took: it holds the loaded save.
+  const std::size_t at = r.out.find("\"file\":\"") + 8;
+  const std::string newest = r.out.substr(at, r.out.find('"', at) - at);
+  EXPECT_EQ(veltor::base::ReadFileBytes(newest, veltor::testing::kReadAll), before);
+  // Restored whole, verified (after keeping what is there now).
+  r = RunCli(home, "sram restore " + Quote(newest));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      veltor::base::ReadFileBytes(home / "virtual" / "flash16.sram", veltor::testing::kReadAll),
+      before);
+  // A backup that cannot be read stops the write; --no-sram-backup goes on without one.
+  r = RunCli(home, "--virtual-fault unstable-sram-bank=3 flash-multirom --list " + first);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ERROR: The cartridge's SRAM could not be backed up (bank 3 does not "
+                       "read the same twice); nothing was written."),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("MultiROM flashed OK"), std::string::npos);
+  r = RunCli(
+      home, "--no-sram-backup --virtual-fault unstable-sram-bank=3 flash-multirom --list " + first);
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(MultiRomCli, SramAndDump) {

@@ -4,6 +4,8 @@
 //   ProgramBank/<chip>/<mode> one bank programmed (erase included where the chip needs one):
 //                             port accesses per byte written, the figure that decides the speed
 //                             on real hardware (about one microsecond per access)
+//   SramBackup/<mode>         the whole SRAM of a 16 Mbit cartridge read verified and kept, as
+//                             before every flash: port accesses per byte of SRAM
 //   Ppdev<What>/<mode>        the same work through the ppdev backend over an emulated kernel:
 //                             kernel calls per byte (a kernel call costs about what an EPP cycle
 //                             does, so this is what decides the pace on a real port)
@@ -22,6 +24,7 @@
 #include "linker/backends/ppdev.h"
 #include "linker/linker.h"
 #include "linker/virtual/virtual_paravox.h"
+#include "sram/sram_backup.h"
 #include "sram/sram_manager.h"
 #include "support/ppdev_emulator.h"
 
@@ -150,6 +153,25 @@ class Bytewise final : public linker::PortIo {
  private:
   linker::PortIo& io_;
 };
+
+void SramBackup(benchmark::State& state, linker::PortMode mode) {
+  Rig rig(16, mode);
+  rig.linker.ShowLinkerEnabled();
+  const auto dir = std::filesystem::temp_directory_path() / "veltor-bench-backup";
+  catalogue::TitleDatabase titles;
+  double accesses = 0, bytes = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = rig.device.counters.Total();
+    const auto out = sram::BackUpCartSram(rig.linker, titles, rig.log, dir, 0);
+    if (!out.ok) state.SkipWithError("no backup");
+    accesses += static_cast<double>(rig.device.counters.Total() - before);
+    bytes += 16 * 8192;
+  }
+  std::filesystem::remove_all(dir);
+  state.counters["accesses_per_byte"] = accesses / bytes;
+}
+BENCHMARK_CAPTURE(SramBackup, EPP, linker::PortMode::kEpp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SramBackup, SPP, linker::PortMode::kSpp)->Unit(benchmark::kMillisecond);
 
 struct PpdevRig {
   PpdevRig(int sizeMbit, linker::PortMode mode, bool bytewise = false)

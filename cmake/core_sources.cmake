@@ -51,6 +51,7 @@ set(VELTOR_CORE_SOURCES
   src/sram/sram_manager.cpp
   src/sram/sram_backup.cpp
   src/dumper/rom_dumper.cpp
+  src/dumper/dump_report.cpp
 )
 list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
@@ -58,6 +59,7 @@ list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/direct.cpp
   src/linker/backends/ppdev.cpp
+  src/platform/digests.cpp
   src/platform/linker_stack.cpp
   src/platform/posix_file_access.cpp
   src/platform/process_launcher.cpp
@@ -72,6 +74,7 @@ set(VELTOR_CLI_SOURCES
   src/cli/progress_line.cpp
   src/cli/json_writer.cpp
   src/cli/header_command.cpp
+  src/cli/verify_command.cpp
   src/cli/strip_command.cpp
   src/cli/scan_command.cpp
   src/cli/patch_commands.cpp

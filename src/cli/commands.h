@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "cli/cli_session.h"
+#include "dumper/dump_report.h"
 
 namespace veltor::cli {
 
@@ -24,6 +27,7 @@ struct CommandInfo {
 };
 
 int RunHeaderCommand(CliSession& session, const Arguments& files);
+int RunVerifyCommand(CliSession& session, const Arguments& files);
 int RunStripCommand(CliSession& session, const Arguments& files);
 int RunScanCommand(CliSession& session, const Arguments& args);
 int RunTitleDbCommand(CliSession& session, const Arguments& args);
@@ -47,6 +51,16 @@ std::string FullPath(const std::string& typed);
 
 // Why a file cannot be read, in words: "no such file", "not a regular file", strerror.
 std::string WhyNotReadable(const std::string& file);
+
+class JsonWriter;
+// The dump report of a file: unset, with `error` naming the file and the reason, when it cannot
+// be read.
+std::optional<dumper::DumpReport> ReportOnFile(const std::string& file,
+                                               const catalogue::TitleDatabase& titles,
+                                               std::string& error);
+// The report's lines on stdout, and a WARNING line on stderr when the file is suspect.
+void PrintDumpReport(const std::string& file, const dumper::DumpReport& report);
+void WriteDumpReportJson(JsonWriter& j, const std::string& file, const dumper::DumpReport& r);
 
 // Refuses option-like arguments of commands that take only files: 0, or the usage status.
 int RejectOptions(const char* command, const Arguments& args);

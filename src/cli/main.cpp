@@ -17,6 +17,8 @@ namespace {
 constexpr CommandInfo kCommands[] = {
     {"header", "header FILE...        show the cartridge header of each image", RunHeaderCommand,
      false, false, false},
+    {"verify", "verify FILE...        check each image's checksums and size; CRC32, MD5 and SHA-1",
+     RunVerifyCommand, false, true, false},
     {"strip", "strip FILE...         show how much of each image is content", RunStripCommand,
      false, false, false},
     {"scan",
@@ -80,6 +82,13 @@ constexpr CommandHelp kHelp[] = {
     {"header",
      "Shows the cartridge header of each image. Exit status 1 when one is not a valid image.\n"
      "example: veltor-cli header game.gb\n"},
+    {"verify",
+     "Checks each image as a dump: the logo, the header and global checksums (stored and\n"
+     "computed), the ROM size the header declares against the file's, CRC32, MD5 and SHA-1,\n"
+     "and the title database's entry. A file that fails a check is reported as suspect\n"
+     "(a WARNING line, exit status 1). A MultiROM image's global checksum is its menu's and\n"
+     "is shown, not judged.\n"
+     "example: veltor-cli verify dump.gb\n"},
     {"strip",
      "Shows how much of each image is content (whole 32 KiB units).\n"
      "example: veltor-cli --json strip game.gb\n"},

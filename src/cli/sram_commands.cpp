@@ -226,10 +226,22 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
     const dumper::RomDumper::Outcome o = dumper.DumpCartridge(file);
     progress.Finish();
     dumper.Hidden();
+    // A good read of every bank says the cartridge answered the same twice; whether what it
+    // holds is a sound image is the report's to say.
+    std::optional<dumper::DumpReport> report;
+    if (o.Ok()) {
+      std::string error;
+      report = ReportOnFile(file.string(), cart.titles, error);
+      if (!report) std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(error).c_str());
+    }
     if (session.Json()) {
       JsonWriter j;
-      j.BeginObject()
-          .Field("banks", std::int64_t{o.banks})
+      j.BeginObject();
+      if (report) {
+        j.Key("report");
+        WriteDumpReportJson(j, file.string(), *report);
+      }
+      j.Field("banks", std::int64_t{o.banks})
           .Field("bytes", static_cast<std::int64_t>(o.bytes))
           .Field("file", file.string())
           .Field("outcome", o.aborted        ? "Dumping-process aborted by user."
@@ -240,6 +252,7 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
       j.EndObject();
       CliSession::PrintJson(j.Text());
     } else {
+      if (report) PrintDumpReport(file.string(), *report);
       cart.link.ReportStats(nullptr);
     }
     return o.Ok() ? kExitOk : kExitFailed;

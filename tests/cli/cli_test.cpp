@@ -476,6 +476,56 @@ struct MultiRomCli : CliFixture {
   std::string Demo(const char* name) const { return Quote((home / "roms" / name).string()); }
 };
 
+TEST_F(MultiRomCli, VerifyJudgesGoodTruncatedAndCorruptedImages) {
+  const std::filesystem::path good = home / "roms" / "cave_runner.gb";
+  std::string bytes = veltor::base::ReadFileBytes(good, veltor::testing::kReadAll);
+  veltor::base::WriteFileAtomically(home / "short.gb", bytes.substr(0, 65536));
+  bytes[0x5000] = static_cast<char>(bytes[0x5000] ^ 0x40);
+  veltor::base::WriteFileAtomically(home / "flipped.gb", bytes);
+
+  CliRun r = RunCli(home, "verify " + Quote(good.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("  Global checksum: 0x95E3 stored, 0x95E3 computed: OK\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  Verdict: good\n"), std::string::npos) << r.out;
+
+  r = RunCli(home, "verify " + Quote((home / "short.gb").string()) + " " +
+                       Quote((home / "flipped.gb").string()) + " " +
+                       Quote((home / "gone.gb").string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("WARNING: " + (home / "short.gb").string() +
+                       " is suspect: the global checksum does not match; the file is shorter "
+                       "than the ROM size the header declares.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("WARNING: " + (home / "flipped.gb").string() +
+                       " is suspect: the global checksum does not match.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find((home / "gone.gb").string()), std::string::npos) << r.err;
+
+  // Our own MultiROM: its global checksum is the menu's, shown and not judged; its file holds
+  // only what the games fill. Cut inside the last game, it is suspect.
+  const std::string image = (home / "multi.gbc").string();
+  ASSERT_EQ(RunCli(home, "build --out " + Quote(image) + " " + Demo("cave_runner.gb") + " " +
+                             Demo("moon_farm.gbc"))
+                .status,
+            0);
+  r = RunCli(home, "--json verify " + Quote(image));
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("\"globalChecksumJudged\":false,\"multiRom\":true"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"suspect\":false,\"problems\":[]"), std::string::npos) << r.out;
+  const std::string whole = veltor::base::ReadFileBytes(image, veltor::testing::kReadAll);
+  veltor::base::WriteFileAtomically(image, whole.substr(0, 0x18000));
+  r = RunCli(home, "verify " + Quote(image));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the file ends before the last game of its menu"), std::string::npos)
+      << r.err;
+}
+
 TEST_F(MultiRomCli, ListMakeShowAndBuild) {
   const std::string list = Quote((home / "games.vxl").string());
   CliRun r = RunCli(home, "list make --out " + list + " --share " + Demo("cave_runner.gb") + " " +
@@ -774,8 +824,11 @@ TEST_F(MultiRomCli, SramAndDump) {
 
   r = RunCli(home, "--json dump " + Quote((home / "d.gb").string()) + " --banks 3");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "{\"banks\":3,\"bytes\":49152,\"file\":\"" + (home / "d.gb").string() +
-                       "\",\"outcome\":\"Dump OK.\"}\n");
+  EXPECT_EQ(r.out.rfind("{\"report\":{\"file\":\"/", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("},\"banks\":3,\"bytes\":49152,\"file\":\"" + (home / "d.gb").string() +
+                       "\",\"outcome\":\"Dump OK.\"}\n"),
+            std::string::npos)
+      << r.out;
   // A folder for OUT: the file is named as the dumper's save dialog would propose it.
   r = RunCli(home, "--json dump " + Quote(home.Path().string()) + " --banks 1 --header-title");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -789,6 +842,12 @@ TEST_F(MultiRomCli, SramAndDump) {
   r = RunCli(home, "--virtual-cart rom:" + Demo("tetro_drop.gb") + " dump " +
                        Quote((home / "t.gb").string()) + " --banks 3");
   ASSERT_EQ(r.status, 0) << r.err;
+  // The report follows "Dump OK.": three banks of a four-bank game are a short dump.
+  EXPECT_LT(r.err.find("Dump OK."), r.err.find("WARNING: " + (home / "t.gb").string() +
+                                               " is suspect: the file is shorter than the ROM "
+                                               "size the header declares."))
+      << r.err;
+  EXPECT_NE(r.out.find("  Verdict: suspect"), std::string::npos) << r.out;
   EXPECT_EQ(veltor::base::ReadFileBytes(home / "t.gb", veltor::testing::kReadAll),
             veltor::base::ReadFileBytes(home / "roms" / "tetro_drop.gb", veltor::testing::kReadAll)
                 .substr(0, 49152));

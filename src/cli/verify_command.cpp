@@ -1,0 +1,112 @@
+// veltor-cli verify FILE...: whether each image is a good dump, with its digests.
+#include <cinttypes>
+#include <cstdio>
+#include <span>
+
+#include "base/display_text.h"
+#include "base/errors.h"
+#include "base/text_file.h"
+#include "catalogue/title_database.h"
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "platform/digests.h"
+
+namespace veltor::cli {
+
+std::optional<dumper::DumpReport> ReportOnFile(const std::string& file,
+                                               const catalogue::TitleDatabase& titles,
+                                               std::string& error) {
+  std::string bytes;
+  try {
+    bytes = base::ReadFileBytes(file, base::file_limit::kRomImage);
+  } catch (const base::FileError& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+  const std::span<const std::uint8_t> image(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                            bytes.size());
+  return dumper::MakeDumpReport(image, platform::ComputeFileDigests(image), titles);
+}
+
+void PrintDumpReport(const std::string& file, const dumper::DumpReport& report) {
+  std::printf("%s\n", base::DisplayText(file).c_str());
+  for (const std::string& line : dumper::DumpReportLines(report)) {
+    std::printf("  %s\n", base::DisplayText(line).c_str());
+  }
+  if (report.Suspect()) {
+    std::string why;
+    for (const std::string& p : report.problems) why += (why.empty() ? "" : "; ") + p;
+    std::fprintf(stderr, "WARNING: %s is suspect: %s.\n", base::DisplayText(file).c_str(),
+                 why.c_str());
+  }
+}
+
+void WriteDumpReportJson(JsonWriter& j, const std::string& file, const dumper::DumpReport& r) {
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08" PRIx32, r.digests.crc32);
+  j.BeginObject();
+  j.Field("file", file);
+  j.Field("fileSize", static_cast<std::int64_t>(r.fileSize));
+  j.Field("title", r.title);
+  j.Field("logoValid", r.logoValid);
+  j.Field("headerChecksumStored", std::int64_t{r.headerChecksumStored});
+  j.Field("headerChecksumComputed", std::int64_t{r.headerChecksumComputed});
+  j.Field("headerChecksumOk", r.headerChecksumStored == r.headerChecksumComputed);
+  j.Field("globalChecksumStored", std::int64_t{r.globalChecksumStored});
+  j.Field("globalChecksumComputed", std::int64_t{r.globalChecksumComputed});
+  j.Field("globalChecksumOk", r.globalChecksumStored == r.globalChecksumComputed);
+  j.Field("globalChecksumJudged", r.globalChecksumJudged);
+  j.Field("multiRom", r.ourMultiRom);
+  j.Field("romSizeCode", std::int64_t{r.romSizeCode});
+  j.Key("declaredSize");
+  if (r.declaredSize) {
+    j.Number(static_cast<std::int64_t>(*r.declaredSize));
+  } else {
+    j.Null();
+  }
+  j.Field("crc32", std::string_view(crc));
+  j.Field("md5", r.digests.md5);
+  j.Field("sha1", r.digests.sha1);
+  j.Field("romKey", r.romKey);
+  j.Key("titleDbEntry");
+  if (r.titleDbEntry) {
+    j.String(*r.titleDbEntry);
+  } else {
+    j.Null();
+  }
+  j.Field("suspect", r.Suspect());
+  j.Key("problems").BeginArray();
+  for (const std::string& p : r.problems) j.String(p);
+  j.EndArray();
+  j.EndObject();
+}
+
+int RunVerifyCommand(CliSession& session, const Arguments& files) {
+  if (const int bad = RejectOptions("verify", files)) return bad;
+  if (files.empty()) return UsageError("usage: verify FILE...");
+  catalogue::TitleDatabase titles;
+  catalogue::ReloadTitleDatabase(titles, session.ProgramDir());
+  bool allGood = true;
+  JsonWriter json;
+  json.BeginArray();
+  for (const std::string& file : files) {
+    std::string error;
+    const std::optional<dumper::DumpReport> report = ReportOnFile(file, titles, error);
+    if (!report) {
+      std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(error).c_str());
+      allGood = false;
+      continue;
+    }
+    allGood = allGood && !report->Suspect();
+    if (session.Json()) {
+      WriteDumpReportJson(json, file, *report);
+    } else {
+      PrintDumpReport(file, *report);
+    }
+  }
+  json.EndArray();
+  if (session.Json()) CliSession::PrintJson(json.Text());
+  return allGood ? kExitOk : kExitFailed;
+}
+
+}  // namespace veltor::cli

@@ -1,0 +1,51 @@
+#include "platform/digests.h"
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace veltor::platform {
+
+namespace {
+
+std::string HexOf(const unsigned char* bytes, unsigned int n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(n * 2);
+  for (unsigned int i = 0; i < n; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
+std::string Digest(const EVP_MD* md, std::span<const std::uint8_t> bytes) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), out, &n, md, nullptr) != 1) {
+    throw std::runtime_error("libcrypto could not compute a digest");
+  }
+  return HexOf(out, n);
+}
+
+}  // namespace
+
+dumper::FileDigests ComputeFileDigests(std::span<const std::uint8_t> bytes) {
+  dumper::FileDigests d;
+  // zlib takes a uInt length: a large buffer goes in slices.
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1u << 30);
+    crc = crc32(crc, bytes.data() + at, static_cast<uInt>(n));
+    at += n;
+  }
+  d.crc32 = static_cast<std::uint32_t>(crc);
+  d.md5 = Digest(EVP_md5(), bytes);
+  d.sha1 = Digest(EVP_sha1(), bytes);
+  return d;
+}
+
+}  // namespace veltor::platform

@@ -60,6 +60,8 @@ set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/direct.cpp
   src/linker/backends/ppdev.cpp
   src/platform/digests.cpp
+  src/platform/gb_emulator.cpp
+  src/platform/png_image.cpp
   src/platform/linker_stack.cpp
   src/platform/posix_file_access.cpp
   src/platform/process_launcher.cpp

@@ -5,7 +5,7 @@ _veltor_cli() {
     cur="${COMP_WORDS[COMP_CWORD]}"
     prev="${COMP_WORDS[COMP_CWORD-1]}"
   }
-  local commands="header verify strip scan titledb gg ips build list linker flash flash-multirom sram dump cart coled emulator"
+  local commands="header verify strip scan titledb gg ips build preview list linker flash flash-multirom sram dump cart coled emulator"
   local globals="--home --json --debug-level --linker --port --virtual-cart --virtual-mode --virtual-fault --stats --help --version"
   case "$prev" in
     --home) COMPREPLY=($(compgen -d -- "$cur")); return ;;
@@ -34,6 +34,7 @@ _veltor_cli() {
     gg) opts="decode apply" ;;
     ips) opts="apply scan" ;;
     build) opts="--out --list --cart --advanced-menu --fore --back --no-strip" ;;
+    preview) opts="--list --png --frames --press --scale --fore --back" ;;
     list) opts="show make --out --share --no-strip" ;;
     linker) opts="detect" ;;
     flash-multirom) opts="--list" ;;

@@ -34,6 +34,7 @@ int RunTitleDbCommand(CliSession& session, const Arguments& args);
 int RunGgCommand(CliSession& session, const Arguments& args);
 int RunIpsCommand(CliSession& session, const Arguments& args);
 int RunBuildCommand(CliSession& session, const Arguments& args);
+int RunPreviewCommand(CliSession& session, const Arguments& args);
 int RunListCommand(CliSession& session, const Arguments& args);
 int RunLinkerCommand(CliSession& session, const Arguments& args);
 int RunFlashCommand(CliSession& session, const Arguments& args);

@@ -42,6 +42,11 @@ constexpr CommandInfo kCommands[] = {
      "        [--back #RRGGBB] (--list LIST | [--no-strip] ROM...)\n"
      "                        save a MultiROM image: the menu and the games",
      RunBuildCommand},
+    {"preview",
+     "preview (--list LIST | IMAGE) --png OUT [--frames N] [--press KEYS] [--scale N]\n"
+     "        [--fore #RRGGBB] [--back #RRGGBB]\n"
+     "                        run the MultiROM on a Game Boy Color and save its screen",
+     RunPreviewCommand, false},
     {"list",
      "list show LIST        the entries of a .vxl list (or of a .qnf list)\n"
      "  list make --out LIST [--no-strip] [--share ROM]... ROM...\n"
@@ -107,6 +112,16 @@ constexpr CommandHelp kHelp[] = {
     {"ips",
      "Writes a copy of ROM with an IPS patch applied, or tells how far a patch writes.\n"
      "example: veltor-cli ips apply game.gb fix.ips fixed.gb\n"},
+    {"preview",
+     "Builds the list's MultiROM in memory (or takes an image), runs it on an emulated Game Boy\n"
+     "Color and writes the screen as a PNG file: the menu as the cartridge will show it.\n"
+     "  --png OUT           the PNG file to write (required)\n"
+     "  --frames N          frames to run (default 60, a second)\n"
+     "  --press KEYS        keys pressed in order, each for 6 frames then let go for 6:\n"
+     "                      a, b, select, start, right, left, up, down, separated by commas\n"
+     "  --scale N           each pixel as N by N (default 3)\n"
+     "  --fore/--back C     the menu's colours for this preview (default: the settings')\n"
+     "example: veltor-cli preview --list games.vxl --png menu.png\n"},
     {"build",
      "Saves a MultiROM image of the menu and the games of a list (or of ROM files).\n"
      "  --out FILE              the image to write (required)\n"

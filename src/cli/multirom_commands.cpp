@@ -2,11 +2,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "base/atomic_file.h"
 #include "base/display_text.h"
+#include "base/errors.h"
 #include "base/text_compare.h"
+#include "base/text_file.h"
 #include "catalogue/title_database.h"
 #include "cli/app_state.h"
 #include "cli/commands.h"
@@ -15,7 +19,10 @@
 #include "multirom/builder.h"
 #include "multirom/capacity.h"
 #include "multirom/list_files.h"
+#include "platform/gb_emulator.h"
+#include "platform/png_image.h"
 #include "platform/user_folders.h"
+#include "rom/rom_header.h"
 
 namespace veltor::cli {
 
@@ -110,6 +117,18 @@ struct ListSession {
   multirom::MultiRomList& list;
 };
 
+// --fore or --back with its value, into the colour it names; a usage error for a bad value.
+int TakeMenuColour(const char* command, const std::string& option, const std::string& value,
+                   std::optional<std::string>& fore, std::optional<std::string>& back) {
+  if (!IsMenuColour(value)) {
+    return UsageError(std::string(command) + ": " + option +
+                      " takes #RRGGBB with decimal components 00..31 (" + value +
+                      " is not; #313131 is white)");
+  }
+  (option == "--fore" ? fore : back) = value;
+  return 0;
+}
+
 std::optional<bool> OnOff(const std::string& text) {
   if (text == "on") return true;
   if (text == "off") return false;
@@ -140,12 +159,7 @@ int RunBuild(CliSession& session, const Arguments& args) {
       if (!v) return UsageError("build: --advanced-menu takes on or off");
       advancedMenu = *v;
     } else if ((a == "--fore" || a == "--back") && hasValue) {
-      const std::string& v = args[++i];
-      if (!IsMenuColour(v)) {
-        return UsageError("build: " + a + " takes #RRGGBB with decimal components 00..31 (" + v +
-                          " is not; #313131 is white)");
-      }
-      (a == "--fore" ? foreColor : backColor) = v;
+      if (const int bad = TakeMenuColour("build", a, args[++i], foreColor, backColor)) return bad;
     } else if (a == "--list" && hasValue) {
       listFile = args[++i];
     } else if (a == "--no-strip") {
@@ -352,7 +366,166 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
   });
 }
 
+// A folder of our own in the temporary folder, gone with the object.
+class PrivateTempFolder {
+ public:
+  PrivateTempFolder() {
+    std::string pattern = (platform::TempFolder() / "veltor-preview-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw base::FileError(errno, "Cannot create a temporary folder in " +
+                                       platform::TempFolder().string() + ": " +
+                                       std::strerror(errno) + ".");
+    }
+    path_ = pattern;
+  }
+  ~PrivateTempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  PrivateTempFolder(const PrivateTempFolder&) = delete;
+  PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+constexpr const char* kPreviewUsage =
+    "usage: preview (--list LIST | IMAGE) --png OUT [--frames N] [--press KEYS] [--scale N] "
+    "[--fore #RRGGBB] [--back #RRGGBB]";
+
+int RunPreview(CliSession& session, const Arguments& args) {
+  std::string listFile, image, png;
+  int frames = 60, scale = 3;
+  std::vector<std::uint16_t> keys;
+  std::optional<std::string> foreColor, backColor;
+  auto number = [](const std::string& v, int low, int high) -> std::optional<int> {
+    if (v.empty() || v.size() > 6 || v.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    const int n = std::stoi(v);
+    if (n < low || n > high) return std::nullopt;
+    return n;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--list" && hasValue) {
+      listFile = args[++i];
+    } else if (a == "--png" && hasValue) {
+      png = args[++i];
+    } else if (a == "--frames" && hasValue) {
+      const auto n = number(args[++i], 1, 36000);
+      if (!n) return UsageError("preview: --frames takes 1 to 36000");
+      frames = *n;
+    } else if (a == "--scale" && hasValue) {
+      const auto n = number(args[++i], 1, 8);
+      if (!n) return UsageError("preview: --scale takes 1 to 8");
+      scale = *n;
+    } else if (a == "--press" && hasValue) {
+      const std::string& v = args[++i];
+      for (std::size_t from = 0; from <= v.size();) {
+        const std::size_t comma = std::min(v.find(',', from), v.size());
+        const std::string name = v.substr(from, comma - from);
+        const std::uint16_t key = platform::GbKeyNamed(name);
+        if (key == 0) {
+          return UsageError(
+              "preview: --press takes keys a, b, select, start, right, left, up "
+              "and down, separated by commas (" +
+              name + " is none)");
+        }
+        keys.push_back(key);
+        from = comma + 1;
+      }
+    } else if ((a == "--fore" || a == "--back") && hasValue) {
+      if (const int bad = TakeMenuColour("preview", a, args[++i], foreColor, backColor)) return bad;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("preview: unknown option or missing value: " + a);
+    } else if (image.empty()) {
+      image = a;
+    } else {
+      return UsageError(kPreviewUsage);
+    }
+  }
+  if (png.empty() || listFile.empty() == image.empty()) return UsageError(kPreviewUsage);
+
+  return session.Guarded([&] {
+    std::string bytes;
+    if (!listFile.empty()) {
+      // The list's image is built as build would write it, into a folder of our own that goes
+      // away afterwards.
+      ListSession ls(session);
+      if (!ls.Load(listFile)) return kExitFailed;
+      const base::SettingsState& settings = ls.state.App().settings;
+      const multirom::MenuSettings menu{settings.record.advancedMenu,
+                                        foreColor.value_or(settings.record.menuForeColor),
+                                        backColor.value_or(settings.record.menuBackColor)};
+      const multirom::Capacity capacity =
+          multirom::RefreshCapacity(ls.list.Entries(), 0, settings.lastEepromType);
+      const multirom::BuildSources sources{
+          ls.list,      ls.patches, ls.titles, session.ProgramDir(), menu, capacity.cartSramBanks,
+          session.Log()};
+      const PrivateTempFolder temp;
+      const std::filesystem::path built = temp.Path() / "preview.gbc";
+      if (multirom::BuildMultiRom(sources, built).status !=
+          multirom::BuildResult::Status::kWritten) {
+        std::fprintf(stderr, "ERROR: The list %s gives no MultiROM image.\n",
+                     base::DisplayText(listFile).c_str());
+        return kExitFailed;
+      }
+      bytes = base::ReadFileBytes(built, base::file_limit::kRomImage);
+    } else {
+      bytes = base::ReadFileBytes(image, base::file_limit::kRomImage);
+    }
+    std::string error;
+    // The emulator runs whatever it is given, a text file too; a screen of that helps nobody.
+    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
+    std::unique_ptr<platform::GbEmulator> emulator;
+    if (bytes.size() < rom::kMinValidFileSize || !rom::IsLogoValid(rom::ParseRomHeader(view))) {
+      error = "not a Game Boy image (under 32 KiB, or its logo does not match)";
+    } else {
+      emulator = platform::GbEmulator::Start({bytes.begin(), bytes.end()}, error);
+    }
+    if (!emulator) {
+      std::fprintf(stderr, "ERROR: Cannot run %s: %s.\n",
+                   base::DisplayText(listFile.empty() ? image : listFile).c_str(), error.c_str());
+      return kExitFailed;
+    }
+    // Each key is held for 6 frames and let go for 6, from the first frame on; the run lasts
+    // long enough for the last one to take effect.
+    constexpr int kKeyFrames = 12;
+    const int total = std::max(frames, static_cast<int>(keys.size()) * kKeyFrames + 30);
+    for (int f = 0; f < total; ++f) {
+      const std::size_t k = static_cast<std::size_t>(f / kKeyFrames);
+      const bool held = k < keys.size() && f % kKeyFrames < kKeyFrames / 2;
+      emulator->RunFrame(held ? keys[k] : 0);
+    }
+    const std::vector<std::uint8_t> encoded = platform::EncodePng(
+        emulator->Screen(), platform::GbEmulator::kWidth, platform::GbEmulator::kHeight, scale);
+    base::WriteFileAtomically(
+        png, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+    if (session.Json()) {
+      JsonWriter j;
+      j.BeginObject()
+          .Field("png", png)
+          .Field("frames", std::int64_t{total})
+          .Field("width", std::int64_t{platform::GbEmulator::kWidth * scale})
+          .Field("height", std::int64_t{platform::GbEmulator::kHeight * scale})
+          .EndObject();
+      CliSession::PrintJson(j.Text());
+    } else {
+      std::printf("Preview after %d frames written to %s\n", total, base::DisplayText(png).c_str());
+    }
+    return kExitOk;
+  });
+}
+
 }  // namespace
+
+int RunPreviewCommand(CliSession& session, const Arguments& args) {
+  return RunPreview(session, args);
+}
 
 int RunFlashMultiRomCommand(CliSession& session, const Arguments& args) {
   return RunFlashMultiRom(session, args);

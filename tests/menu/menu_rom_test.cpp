@@ -4,12 +4,15 @@
 #include <mgba/core/core.h>
 #include <mgba/core/interface.h>
 
+#include <cstdio>
+#include <set>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/event_pump.h"
 #include "base/text_file.h"
 #include "multirom/builder.h"
+#include "platform/png_image.h"
 #include "rom/header_texts.h"
 #include "rom/rom_header.h"
 #include "support/rom_builder.h"
@@ -138,6 +141,99 @@ TEST(MenuRom, ShowsTheGamesOfABuiltImage) {
   EXPECT_EQ(screen.Row(4, 1, 9), "GAMES: 2 ");
   EXPECT_EQ(screen.Row(6, 1, 12), "CAVE RUNNER ");
   EXPECT_EQ(screen.Row(7, 1, 12), "TETRA BLOCKS");
+}
+
+// A PNG the console wrote, read back at one sample per Game Boy pixel.
+class PngScreen {
+ public:
+  PngScreen(const std::filesystem::path& path, int scale) : png_(platform::ReadPng(path)) {
+    scale_ = scale;
+  }
+  bool Ready() const { return png_.width == 160 * scale_ && png_.height == 144 * scale_; }
+  std::uint32_t At(int x, int y) const {
+    return png_.rgb[static_cast<std::size_t>(y * scale_) * png_.width + x * scale_];
+  }
+  // Every pixel of a text row, read through the menu's font; `ink` collects its colours.
+  std::string Row(int row, int from, int count, std::uint32_t paper,
+                  std::set<std::uint32_t>& ink) const {
+    std::string text;
+    for (int col = from; col < from + count; ++col) {
+      unsigned char cell[8] = {};
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          const std::uint32_t p = At(col * 8 + x, row * 8 + y);
+          if (p != paper) {
+            cell[y] = static_cast<unsigned char>(cell[y] | (0x80 >> x));
+            ink.insert(p);
+          }
+        }
+      }
+      char found = '?';
+      for (int g = 0; kGlyphChars[g] != 0; ++g) {
+        if (std::equal(cell, cell + 8, kFont[g])) found = kGlyphChars[g];
+      }
+      text += found;
+    }
+    return text;
+  }
+
+ private:
+  platform::PngImage png_;
+  int scale_ = 1;
+};
+
+// 0xRRGGBB from the screen to the menu's "#RRGGBB" with components 00..31.
+std::string MenuColourOf(std::uint32_t rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02u%02u%02u", (rgb >> 19) & 31, (rgb >> 11) & 31,
+                (rgb >> 3) & 31);
+  return text;
+}
+
+int RunCli(const std::string& args) {
+  return std::system((std::string(VELTOR_CLI_PATH) + " " + args + " >/dev/null").c_str());
+}
+
+TEST(MenuPreview, ThePngShowsTheListsTitlesInTheChosenColours) {
+  testing::TempDir home;
+  testing::WriteDemoRomSet(home / "roms");
+  std::filesystem::copy_file(VELTOR_MENU_ROM, home / "brismenu.gbc");
+  const std::string h = "--home '" + home.Path().string() + "' ";
+  const std::string roms = (home / "roms").string() + "/";
+  ASSERT_EQ(RunCli(h + "list make --out '" + (home / "l.vxl").string() + "' " + roms +
+                   "tetro_drop.gb " + roms + "cave_runner.gb " + roms + "moon_farm.gbc"),
+            0);
+  ASSERT_EQ(RunCli(h + "preview --list '" + (home / "l.vxl").string() + "' --png '" +
+                   (home / "p.png").string() + "' --scale 2 --fore '#310500' --back '#000012'"),
+            0);
+  const PngScreen screen(home / "p.png", 2);
+  ASSERT_TRUE(screen.Ready());
+  const std::uint32_t paper = screen.At(0, 0);
+  EXPECT_EQ(MenuColourOf(paper), "#000012");
+  std::set<std::uint32_t> ink;
+  EXPECT_EQ(screen.Row(1, 7, 6, paper, ink), "VELTOR");
+  EXPECT_EQ(screen.Row(4, 1, 9, paper, ink), "GAMES: 3 ");
+  EXPECT_EQ(screen.Row(6, 1, 12, paper, ink), "TETRO DROP  ");
+  EXPECT_EQ(screen.Row(7, 1, 12, paper, ink), "CAVE RUNNER ");
+  EXPECT_EQ(screen.Row(8, 1, 12, paper, ink), "MOON FARM   ");
+  ASSERT_EQ(ink.size(), 1u);
+  EXPECT_EQ(MenuColourOf(*ink.begin()), "#310500");
+
+  // An image given as it is: the menu alone, in the settings' colours (black on white).
+  ASSERT_EQ(RunCli(h + "preview '" + VELTOR_MENU_ROM + "' --png '" + (home / "m.png").string() +
+                   "' --scale 1 --frames 30 --press start,a"),
+            0);
+  const PngScreen alone(home / "m.png", 1);
+  ASSERT_TRUE(alone.Ready());
+  ink.clear();
+  EXPECT_EQ(MenuColourOf(alone.At(0, 0)), "#313131");
+  EXPECT_EQ(alone.Row(4, 1, 9, alone.At(0, 0), ink), "GAMES: 0 ");
+  EXPECT_EQ(MenuColourOf(*ink.begin()), "#000000");
+  // What the emulator cannot run is named, and no PNG is written.
+  EXPECT_NE(RunCli(h + "preview '" + (home / "l.vxl").string() + "' --png '" +
+                   (home / "x.png").string() + "' 2>/dev/null"),
+            0);
+  EXPECT_FALSE(std::filesystem::exists(home / "x.png"));
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ void GbEmulator::RunFrame(std::uint16_t keys) {
   core_->core->runFrame(core_->core);
 }
 
+std::uint8_t GbEmulator::Peek(std::uint16_t address) const {
+  return static_cast<std::uint8_t>(core_->core->busRead8(core_->core, address));
+}
+
 std::vector<std::uint32_t> GbEmulator::Screen() const {
   // The buffer may be sized for a Super Game Boy border; the screen is its top left. The
   // library's 32-bit colours keep red in the low byte.

@@ -40,6 +40,8 @@ class GbEmulator {
   void RunFrame(std::uint16_t keys);
   // The screen as 0xRRGGBB, kWidth by kHeight, row by row.
   std::vector<std::uint32_t> Screen() const;
+  // A byte as the CPU would read it now.
+  std::uint8_t Peek(std::uint16_t address) const;
 
  private:
   GbEmulator() = default;

@@ -12,6 +12,7 @@
 #include "base/event_pump.h"
 #include "base/text_file.h"
 #include "multirom/builder.h"
+#include "platform/gb_emulator.h"
 #include "platform/png_image.h"
 #include "rom/header_texts.h"
 #include "rom/rom_header.h"
@@ -141,6 +142,40 @@ TEST(MenuRom, ShowsTheGamesOfABuiltImage) {
   EXPECT_EQ(screen.Row(4, 1, 9), "GAMES: 2 ");
   EXPECT_EQ(screen.Row(6, 1, 12), "CAVE RUNNER ");
   EXPECT_EQ(screen.Row(7, 1, 12), "TETRA BLOCKS");
+}
+
+// The keys reach the game as the joypad register shows them: a program that copies the
+// buttons' half of P1 into 0xC000 on every pass (0 bits are pressed buttons).
+TEST(GbEmulator, KeysHeldReachTheJoypadRegister) {
+  std::vector<std::uint8_t> rom = testing::BuildRom({});
+  const std::uint8_t entry[] = {0x00, 0xC3, 0x50, 0x01};  // nop; jp $0150
+  const std::uint8_t loop[] = {0x3E, 0x10,                // ld a,$10: select the buttons
+                               0xE0, 0x00,                // ldh ($00),a
+                               0xF0, 0x00,                // ldh a,($00)
+                               0xEA, 0x00, 0xC0,          // ld ($C000),a
+                               0x18, 0xF5};               // jr $0150
+  std::copy(std::begin(entry), std::end(entry), rom.begin() + 0x100);
+  std::copy(std::begin(loop), std::end(loop), rom.begin() + 0x150);
+  std::string error;
+  auto gb = platform::GbEmulator::Start(rom, error);
+  ASSERT_TRUE(gb) << error;
+  const struct {
+    std::uint16_t keys;
+    std::uint8_t low;
+  } cases[] = {{0, 0x0F},
+               {platform::kKeyA, 0x0E},
+               {platform::kKeyB, 0x0D},
+               {platform::kKeySelect, 0x0B},
+               {static_cast<std::uint16_t>(platform::kKeyStart | platform::kKeyA), 0x06},
+               {platform::kKeyDown, 0x0F}};  // a direction: not in the buttons' half
+  for (const auto& c : cases) {
+    for (int f = 0; f < 3; ++f) gb->RunFrame(c.keys);
+    EXPECT_EQ(gb->Peek(0xC000) & 0x0F, c.low) << c.keys;
+  }
+  for (const char* name : {"a", "b", "select", "start", "right", "left", "up", "down"}) {
+    EXPECT_NE(platform::GbKeyNamed(name), 0) << name;
+  }
+  EXPECT_EQ(platform::GbKeyNamed("A"), 0);
 }
 
 // A PNG the console wrote, read back at one sample per Game Boy pixel.

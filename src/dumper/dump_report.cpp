@@ -59,7 +59,9 @@ DumpReport MakeDumpReport(std::span<const std::uint8_t> image, const FileDigests
   DumpReport r;
   const rom::RomHeaderSummary h = rom::ParseRomHeader(image);
   r.fileSize = image.size();
-  r.title = h.title.substr(0, h.title.find_last_not_of(' ') + 1);
+  // On a Color image the sixteenth byte is the CGB flag, no letter.
+  r.title = h.title.substr(0, h.cgbFlag & 0x80 ? rom::kTitleLength - 1 : rom::kTitleLength);
+  r.title.erase(r.title.find_last_not_of(' ') + 1);
   r.logoValid = rom::IsLogoValid(h);
   r.headerChecksumStored = h.headerChecksum;
   r.headerChecksumComputed = multirom::HeaderChecksum(image);

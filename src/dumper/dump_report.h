@@ -23,7 +23,8 @@ struct FileDigests {
 // Everything that says whether an image file (a dump, or any file handed to verify) is good.
 struct DumpReport {
   std::uint64_t fileSize = 0;
-  std::string title;  // the header's 16 characters, trailing spaces dropped
+  std::string
+      title;  // the header's title (15 characters on a Color image), trailing spaces dropped
   bool logoValid = false;
   std::uint8_t headerChecksumStored = 0;
   std::uint8_t headerChecksumComputed = 0;

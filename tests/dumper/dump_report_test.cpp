@@ -126,6 +126,10 @@ TEST(DumpReport, OurMultiRomsGlobalChecksumIsShownNotJudged) {
   EXPECT_FALSE(r.globalChecksumJudged);
   EXPECT_FALSE(r.Suspect());
   EXPECT_EQ(r.globalChecksumStored, 0x1234);
+  EXPECT_EQ(r.title, "TEST ROM");
+  spec.cgbFlag = 0x80;  // the sixteenth title byte is the flag, not shown
+  spec.title = "FIFTEEN LETTERSX";
+  EXPECT_EQ(Report(BuildRom(spec)).title, "FIFTEEN LETTERS");
   // Anyone else's image with the same fault is judged.
   spec.menuSignature = "OTHERMENU";
   EXPECT_EQ(Report(BuildRom(spec)).problems,

@@ -89,6 +89,13 @@ set(VELTOR_CLI_SOURCES
 )
 list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
+# The desktop program: models and windows over the core.
+set(VELTOR_APP_SOURCES
+  src/app/catalogue/catalogue_model.cpp
+  src/app/catalogue/catalogue_model.h
+)
+list(TRANSFORM VELTOR_APP_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
+
 # libFuzzer targets (fuzz/fuzz_<name>.cpp), each also a test with a corpus in fuzz/corpus/<name>.
 set(VELTOR_FUZZ_TARGETS rom_header stripped_units stripped_shapes title_database rom_cache ips
     game_genie patch_store list_files)

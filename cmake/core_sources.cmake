@@ -93,6 +93,7 @@ list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 set(VELTOR_APP_SOURCES
   src/app/catalogue/catalogue_model.cpp
   src/app/catalogue/catalogue_model.h
+  src/app/common/qt_event_pump.cpp
 )
 list(TRANSFORM VELTOR_APP_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

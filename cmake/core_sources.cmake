@@ -94,6 +94,8 @@ set(VELTOR_APP_SOURCES
   src/app/catalogue/catalogue_model.cpp
   src/app/catalogue/catalogue_model.h
   src/app/common/qt_event_pump.cpp
+  src/app/main_window/main_window.cpp
+  src/app/main_window/main_window.h
 )
 list(TRANSFORM VELTOR_APP_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

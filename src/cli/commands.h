@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <optional>
-
 #include "cli/cli_session.h"
 #include "dumper/dump_report.h"
 
@@ -54,11 +52,6 @@ std::string FullPath(const std::string& typed);
 std::string WhyNotReadable(const std::string& file);
 
 class JsonWriter;
-// The dump report of a file: unset, with `error` naming the file and the reason, when it cannot
-// be read.
-std::optional<dumper::DumpReport> ReportOnFile(const std::string& file,
-                                               const catalogue::TitleDatabase& titles,
-                                               std::string& error);
 // The report's lines on stdout, and a WARNING line on stderr when the file is suspect.
 void PrintDumpReport(const std::string& file, const dumper::DumpReport& report);
 void WriteDumpReportJson(JsonWriter& j, const std::string& file, const dumper::DumpReport& r);

@@ -63,23 +63,7 @@ int RunFlashCommand(CliSession& session, const Arguments& args) {
   link.Flasher().FlashImageFile(args[0]);
   progress.Finish();
   link.Persist();
-  const auto& outcome = link.Flasher().Last();
-  if (session.Json()) {
-    JsonWriter j;
-    j.BeginObject().Field("result", outcome.label).Field("banks", std::int64_t{outcome.banks});
-    j.Key("failedBank");
-    if (outcome.failedBank) {
-      j.Number(std::int64_t{*outcome.failedBank});
-    } else {
-      j.Null();
-    }
-    link.ReportStats(&j);
-    j.EndObject();
-    CliSession::PrintJson(j.Text());
-  } else {
-    link.ReportStats(nullptr);
-  }
-  return outcome.ok ? kExitOk : kExitFailed;
+  return link.ReportFlashOutcome() ? kExitOk : kExitFailed;
 }
 
 }  // namespace veltor::cli

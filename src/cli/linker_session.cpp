@@ -81,6 +81,28 @@ bool CliLinker::Detect() {
   return current_->flags.linkerUsable;
 }
 
+bool CliLinker::ReportFlashOutcome(const std::function<void(JsonWriter&)>& leading) {
+  const auto& outcome = flasher_->Last();
+  if (!session_.Json()) {
+    ReportStats(nullptr);
+    return outcome.ok;
+  }
+  JsonWriter j;
+  j.BeginObject();
+  if (leading) leading(j);
+  j.Field("result", outcome.label).Field("banks", std::int64_t{outcome.banks});
+  j.Key("failedBank");
+  if (outcome.failedBank) {
+    j.Number(std::int64_t{*outcome.failedBank});
+  } else {
+    j.Null();
+  }
+  ReportStats(&j);
+  j.EndObject();
+  CliSession::PrintJson(j.Text());
+  return outcome.ok;
+}
+
 void CliLinker::ReportStats(JsonWriter* json) {
   if (!session_.Linker().stats || stack_->Virtual() == nullptr) return;
   const auto& c = stack_->Virtual()->counters;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,10 @@ class CliLinker {
   bool BackUpSramBeforeWrite(const catalogue::TitleDatabase& titles, bool enabled);
   // The port-access counters, to stderr and into an open JSON object under "stats".
   void ReportStats(JsonWriter* json);
+  // The last flash's outcome: with --json one document (`leading` adds its own fields first:
+  // result, banks, failedBank and the counters follow), else the counters on stderr. Answers
+  // whether the flash succeeded.
+  bool ReportFlashOutcome(const std::function<void(JsonWriter&)>& leading = {});
   // Writes the virtual cartridge's files back.
   void Persist();
 

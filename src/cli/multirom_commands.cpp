@@ -341,28 +341,12 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
                                 tempDir, link.Flasher(), session.ErrorBoxes(), session.Files());
     progress.Finish();
     link.Persist();
-    const auto& outcome = link.Flasher().Last();
-    if (session.Json()) {
-      JsonWriter j;
-      j.BeginObject()
-          .Field("romLine", capacity.romLine)
+    const bool flashed = link.ReportFlashOutcome([&](JsonWriter& j) {
+      j.Field("romLine", capacity.romLine)
           .Field("ramLine", capacity.ramLine)
-          .Field("flashed", handedOver && outcome.ok)
-          .Field("result", outcome.label)
-          .Field("banks", std::int64_t{outcome.banks});
-      j.Key("failedBank");
-      if (outcome.failedBank) {
-        j.Number(std::int64_t{*outcome.failedBank});
-      } else {
-        j.Null();
-      }
-      link.ReportStats(&j);
-      j.EndObject();
-      CliSession::PrintJson(j.Text());
-    } else {
-      link.ReportStats(nullptr);
-    }
-    return handedOver && outcome.ok ? kExitOk : kExitFailed;
+          .Field("flashed", handedOver && link.Flasher().Last().ok);
+    });
+    return handedOver && flashed ? kExitOk : kExitFailed;
   });
 }
 
@@ -482,7 +466,7 @@ int RunPreview(CliSession& session, const Arguments& args) {
     const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
     std::unique_ptr<platform::GbEmulator> emulator;
-    if (bytes.size() < rom::kMinValidFileSize || !rom::IsLogoValid(rom::ParseRomHeader(view))) {
+    if (!rom::IsGameBoyImage(view)) {
       error = "not a Game Boy image (under 32 KiB, or its logo does not match)";
     } else {
       emulator = platform::GbEmulator::Start({bytes.begin(), bytes.end()}, error);

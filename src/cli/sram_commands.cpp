@@ -9,6 +9,7 @@
 #include "cli/json_writer.h"
 #include "cli/linker_session.h"
 #include "dumper/rom_dumper.h"
+#include "platform/digests.h"
 #include "sram/sram_backup.h"
 #include "sram/sram_manager.h"
 
@@ -231,7 +232,7 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
     std::optional<dumper::DumpReport> report;
     if (o.Ok()) {
       std::string error;
-      report = ReportOnFile(file.string(), cart.titles, error);
+      report = platform::ReportOnImageFile(file, cart.titles, error);
       if (!report) std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(error).c_str());
     }
     if (session.Json()) {

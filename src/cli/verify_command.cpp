@@ -1,32 +1,13 @@
 // veltor-cli verify FILE...: whether each image is a good dump, with its digests.
-#include <cinttypes>
 #include <cstdio>
-#include <span>
 
 #include "base/display_text.h"
-#include "base/errors.h"
-#include "base/text_file.h"
 #include "catalogue/title_database.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "platform/digests.h"
 
 namespace veltor::cli {
-
-std::optional<dumper::DumpReport> ReportOnFile(const std::string& file,
-                                               const catalogue::TitleDatabase& titles,
-                                               std::string& error) {
-  std::string bytes;
-  try {
-    bytes = base::ReadFileBytes(file, base::file_limit::kRomImage);
-  } catch (const base::FileError& e) {
-    error = e.what();
-    return std::nullopt;
-  }
-  const std::span<const std::uint8_t> image(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                            bytes.size());
-  return dumper::MakeDumpReport(image, platform::ComputeFileDigests(image), titles);
-}
 
 void PrintDumpReport(const std::string& file, const dumper::DumpReport& report) {
   std::printf("%s\n", base::DisplayText(file).c_str());
@@ -42,8 +23,6 @@ void PrintDumpReport(const std::string& file, const dumper::DumpReport& report) 
 }
 
 void WriteDumpReportJson(JsonWriter& j, const std::string& file, const dumper::DumpReport& r) {
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08" PRIx32, r.digests.crc32);
   j.BeginObject();
   j.Field("file", file);
   j.Field("fileSize", static_cast<std::int64_t>(r.fileSize));
@@ -64,7 +43,7 @@ void WriteDumpReportJson(JsonWriter& j, const std::string& file, const dumper::D
   } else {
     j.Null();
   }
-  j.Field("crc32", std::string_view(crc));
+  j.Field("crc32", dumper::Crc32Text(r.digests.crc32));
   j.Field("md5", r.digests.md5);
   j.Field("sha1", r.digests.sha1);
   j.Field("romKey", r.romKey);
@@ -91,7 +70,8 @@ int RunVerifyCommand(CliSession& session, const Arguments& files) {
   json.BeginArray();
   for (const std::string& file : files) {
     std::string error;
-    const std::optional<dumper::DumpReport> report = ReportOnFile(file, titles, error);
+    const std::optional<dumper::DumpReport> report =
+        platform::ReportOnImageFile(file, titles, error);
     if (!report) {
       std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(error).c_str());
       allGood = false;

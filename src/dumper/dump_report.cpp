@@ -8,18 +8,13 @@
 #include "multirom/builder.h"
 #include "rom/code_tables.h"
 #include "rom/header_texts.h"
+#include "rom/hex.h"
 #include "rom/menu_table.h"
 #include "rom/rom_header.h"
 
 namespace veltor::dumper {
 
 namespace {
-
-std::string Hex(std::uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*" PRIX64, digits, value);
-  return text;
-}
 
 std::optional<std::uint64_t> DeclaredSize(std::uint8_t code) {
   for (const auto& row : rom::kRomSizes) {
@@ -29,11 +24,10 @@ std::optional<std::uint64_t> DeclaredSize(std::uint8_t code) {
 }
 
 // The end of the first 32 KiB unit of the game that starts last.
-std::uint64_t MultiRomMinimumSize(std::span<const std::uint8_t> image, bool v2) {
+std::uint64_t MultiRomMinimumSize(std::span<const std::uint8_t> image, std::size_t stride) {
   namespace mt = rom::menu_table;
   std::uint64_t end = 0x8000;  // the menu and its table
   if (image.size() <= mt::kCount) return end;
-  const std::size_t stride = v2 ? mt::kEntrySize : mt::kEntrySizeV1;
   for (std::size_t e = 0; e < image[mt::kCount]; ++e) {
     const std::size_t at = mt::kFirstEntry + e * stride + mt::kStartUnit;
     if (at >= image.size()) break;
@@ -67,7 +61,7 @@ DumpReport MakeDumpReport(std::span<const std::uint8_t> image, const FileDigests
   r.headerChecksumComputed = multirom::HeaderChecksum(image);
   r.globalChecksumStored = h.globalChecksum;
   r.globalChecksumComputed = GlobalChecksum(image);
-  r.ourMultiRom = h.menuSignature.rfind("VELTOR", 0) == 0;
+  r.ourMultiRom = rom::menu_table::IsOurMenu(h.menuSignature);
   r.globalChecksumJudged = !r.ourMultiRom;
   r.romSizeCode = h.romSizeCode;
   r.declaredSize = DeclaredSize(h.romSizeCode);
@@ -95,7 +89,7 @@ DumpReport MakeDumpReport(std::span<const std::uint8_t> image, const FileDigests
   } else if (r.ourMultiRom && *r.declaredSize > r.fileSize) {
     // The builder writes only the units its games fill, so such an image is shorter than its
     // declared block; what it must hold is the first unit of every game in the menu's table.
-    if (r.fileSize < MultiRomMinimumSize(image, h.menuSignature == "VELTOR v2")) {
+    if (r.fileSize < MultiRomMinimumSize(image, rom::menu_table::EntrySizeFor(h.menuSignature))) {
       r.problems.push_back("the file ends before the last game of its menu");
     }
   } else if (*r.declaredSize > r.fileSize) {
@@ -106,15 +100,21 @@ DumpReport MakeDumpReport(std::span<const std::uint8_t> image, const FileDigests
   return r;
 }
 
+std::string Crc32Text(std::uint32_t crc) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08" PRIx32, crc);
+  return text;
+}
+
 std::vector<std::string> DumpReportLines(const DumpReport& r) {
   std::vector<std::string> lines;
   lines.push_back("Title: " + r.title);
   lines.push_back(std::string("Logo: ") + (r.logoValid ? "OK" : "MISMATCH"));
-  lines.push_back("Header checksum: " + Hex(r.headerChecksumStored, 2) + " stored, " +
-                  Hex(r.headerChecksumComputed, 2) +
+  lines.push_back("Header checksum: 0x" + rom::ByteToHex(r.headerChecksumStored) + " stored, 0x" +
+                  rom::ByteToHex(r.headerChecksumComputed) +
                   " computed: " + Verdict(r.headerChecksumStored == r.headerChecksumComputed));
-  lines.push_back("Global checksum: " + Hex(r.globalChecksumStored, 4) + " stored, " +
-                  Hex(r.globalChecksumComputed, 4) + " computed: " +
+  lines.push_back("Global checksum: 0x" + rom::WordToHex(r.globalChecksumStored) + " stored, 0x" +
+                  rom::WordToHex(r.globalChecksumComputed) + " computed: " +
                   (r.globalChecksumJudged
                        ? Verdict(r.globalChecksumStored == r.globalChecksumComputed)
                        : std::string("not judged (a MultiROM image keeps its menu's)")));
@@ -127,13 +127,11 @@ std::vector<std::string> DumpReportLines(const DumpReport& r) {
                  ? std::string("a MultiROM image holds only the units its games fill")
                  : Verdict(*r.declaredSize == r.fileSize));
   } else {
-    size +=
-        "code " + Hex(r.romSizeCode, 2) + " unknown, file " + std::to_string(r.fileSize) + " bytes";
+    size += "code 0x" + rom::ByteToHex(r.romSizeCode) + " unknown, file " +
+            std::to_string(r.fileSize) + " bytes";
   }
   lines.push_back(size);
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08" PRIx32, r.digests.crc32);
-  lines.push_back(std::string("CRC32: ") + crc);
+  lines.push_back("CRC32: " + Crc32Text(r.digests.crc32));
   lines.push_back("MD5: " + r.digests.md5);
   lines.push_back("SHA-1: " + r.digests.sha1);
   lines.push_back("Title database: " + (r.titleDbEntry ? *r.titleDbEntry + " (" + r.romKey + ")"

@@ -52,6 +52,9 @@ DumpReport MakeDumpReport(std::span<const std::uint8_t> image, const FileDigests
 // Sum of every byte but the two that hold it (0x14E, 0x14F), modulo 65536.
 std::uint16_t GlobalChecksum(std::span<const std::uint8_t> image);
 
+// A CRC32 as the eight lower-case hex digits the digest tools print.
+std::string Crc32Text(std::uint32_t crc);
+
 // The report as indented text lines, one per field, for the console and the dump log.
 std::vector<std::string> DumpReportLines(const DumpReport& report);
 

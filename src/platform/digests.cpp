@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/errors.h"
+#include "base/text_file.h"
+
 namespace veltor::platform {
 
 namespace {
@@ -46,6 +49,21 @@ dumper::FileDigests ComputeFileDigests(std::span<const std::uint8_t> bytes) {
   d.md5 = Digest(EVP_md5(), bytes);
   d.sha1 = Digest(EVP_sha1(), bytes);
   return d;
+}
+
+std::optional<dumper::DumpReport> ReportOnImageFile(const std::filesystem::path& file,
+                                                    const catalogue::TitleDatabase& titles,
+                                                    std::string& error) {
+  std::string bytes;
+  try {
+    bytes = base::ReadFileBytes(file, base::file_limit::kRomImage);
+  } catch (const base::FileError& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+  const std::span<const std::uint8_t> image(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                            bytes.size());
+  return dumper::MakeDumpReport(image, ComputeFileDigests(image), titles);
 }
 
 }  // namespace veltor::platform

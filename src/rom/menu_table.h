@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace veltor::rom {
 
@@ -30,6 +31,12 @@ inline constexpr std::uint8_t kYes = 0x80;
 inline constexpr std::uint8_t kFourBankSave = 0x30;
 inline constexpr std::uint8_t kSlot2Kbit = 0x20;
 inline constexpr std::uint8_t kSlot16Kbit = 0x40;
+
+// A header's menu signature (0x30..0x38) names one of our menu ROMs, and its table's layout.
+inline bool IsOurMenu(std::string_view signature) { return signature.substr(0, 6) == "VELTOR"; }
+inline std::size_t EntrySizeFor(std::string_view signature) {
+  return signature == "VELTOR v2" ? kEntrySize : kEntrySizeV1;
+}
 }  // namespace menu_table
 
 }  // namespace veltor::rom

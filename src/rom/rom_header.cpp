@@ -60,6 +60,10 @@ RomHeaderRead JudgeHeader(bool nameAllowed, Read&& read) {
 
 }  // namespace
 
+bool IsGameBoyImage(std::span<const std::uint8_t> image) {
+  return image.size() >= kMinValidFileSize && IsLogoValid(ParseRomHeader(image));
+}
+
 RomHeaderRead ReadRomHeader(const std::filesystem::path& path, const base::FileAccess& files) {
   const std::string& native = path.native();
   const std::size_t slash = native.find_last_of('/');

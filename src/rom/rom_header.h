@@ -54,6 +54,9 @@ RomHeaderSummary ParseRomHeader(std::span<const std::uint8_t> bytes);
 // The whole validity test: the logo matches byte for byte. Neither checksum is looked at.
 bool IsLogoValid(const RomHeaderSummary& summary);
 
+// The same judgement over an image already in memory: at least 32 KiB and a matching logo.
+bool IsGameBoyImage(std::span<const std::uint8_t> image);
+
 struct RomHeaderRead {
   bool valid = false;
   RomHeaderSummary summary;               // all-zero header unless the file held at least 32 KiB

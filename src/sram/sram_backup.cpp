@@ -60,18 +60,9 @@ int CartSramBankCount(linker::Linker& linker) {
   const rom::RomHeaderSummary h = linker.ReadCartHeader(0);
   if (!rom::IsLogoValid(h)) return 0;
   if (h.cartType == 0xFC) return 16;  // the camera's 1024 kbit
-  if (h.cartType == 0x05 || h.cartType == 0x06) return 1;
-  switch (h.ramSizeCode) {
-    case 1:
-    case 2:
-      return 1;
-    case 3:
-      return 4;
-    case 4:
-      return 16;
-    default:
-      return 0;
-  }
+  // Whole 8 KiB banks (64 kbit each); the smaller chips fill part of one.
+  const int kbit = rom::SramKbit(h.cartType, h.ramSizeCode);
+  return kbit == 0 ? 0 : std::max(1, (kbit + 63) / 64);
 }
 
 BackupOutcome BackUpCartSram(linker::Linker& linker, const catalogue::TitleDatabase& titles,

@@ -70,7 +70,7 @@ void SramManager::AnalyseCartSram() {
     SramLog("No Cart found");
   } else {
     const rom::RomHeaderSummary h = linker_.ReadCartHeader(0);
-    if (h.menuSignature.substr(0, 6) == "VELTOR" || h.title.substr(0, 14) == "Brisconix Menu") {
+    if (mt::IsOurMenu(h.menuSignature) || h.title.substr(0, 14) == "Brisconix Menu") {
       AnalyseMultiRom(h);
     } else if (h.title.substr(0, 6) == "TUVIMS") {
       AnalyseMulticart();
@@ -83,7 +83,6 @@ void SramManager::AnalyseCartSram() {
 
 void SramManager::AnalyseMultiRom(const rom::RomHeaderSummary& h) {
   SramLog("VELTOR - cart found.");
-  const bool v2 = h.menuSignature == "VELTOR v2";
   if (fixUp) SramFixUp();
   linker_.ReadRomBank(1);
   const int count = linker_.bankBuffer[0];
@@ -91,7 +90,8 @@ void SramManager::AnalyseMultiRom(const rom::RomHeaderSummary& h) {
     SramLog("No ROMs found");
     return;
   }
-  const std::size_t stride = v2 ? mt::kEntrySize : mt::kEntrySizeV1;
+  const std::size_t stride = mt::EntrySizeFor(h.menuSignature);
+  const bool hasSlot = stride == mt::kEntrySize;  // the first menu's entries had no slot byte
   for (int e = 0; e < count; ++e) {
     const std::size_t at = 1 + static_cast<std::size_t>(e) * stride;
     if (at + stride > 16384) break;
@@ -101,7 +101,7 @@ void SramManager::AnalyseMultiRom(const rom::RomHeaderSummary& h) {
     SramRow row;
     row.title = TitleOf(entry + mt::kTitle, mt::kTitleLength);
     const std::uint8_t s = entry[mt::kSramBank];
-    const std::uint8_t t = v2 ? entry[mt::kSlot] : 0;
+    const std::uint8_t t = hasSlot ? entry[mt::kSlot] : 0;
     if ((s & 0xF0) == mt::kFourBankSave) {
       row.type = SaveKind::kBanks256Kbit;
       row.sizeText = "256 kBit";

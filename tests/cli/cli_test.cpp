@@ -31,30 +31,12 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// `prefix` goes before the command in the shell (a ulimit, say).
-CliRun RunCli(const TempDir& home, const std::string& args, const std::string& prefix = "") {
-  const std::string errFile = (home / "stderr.txt").string();
+// Runs veltor-cli with `homeDir` as its program folder (which need not exist yet); stderr is
+// caught in `errFile`. `prefix` goes before the command in the shell (a ulimit, say).
+CliRun RunCliWith(const std::filesystem::path& homeDir, const std::filesystem::path& errFile,
+                  const std::string& args, const std::string& prefix) {
   const std::string cmd = prefix + std::string(VELTOR_CLI_PATH) + " --home " +
-                          Quote(home.Path().string()) + " " + args + " 2>" + Quote(errFile);
-  CliRun r{};
-  std::FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf{};
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (std::FILE* e = std::fopen(errFile.c_str(), "rb")) {
-    while ((n = std::fread(buf.data(), 1, buf.size(), e)) > 0) r.err.append(buf.data(), n);
-    std::fclose(e);
-  }
-  return r;
-}
-
-// With a program folder that need not exist yet; stderr goes next to it.
-CliRun RunCliIn(const std::filesystem::path& homeDir, const std::string& args) {
-  const std::string errFile = (homeDir.parent_path() / "stderr.txt").string();
-  const std::string cmd = std::string(VELTOR_CLI_PATH) + " --home " + Quote(homeDir.string()) +
-                          " " + args + " 2>" + Quote(errFile);
+                          Quote(homeDir.string()) + " " + args + " 2>" + Quote(errFile.string());
   CliRun r{};
   std::FILE* p = popen(cmd.c_str(), "r");
   std::array<char, 4096> buf{};
@@ -64,6 +46,15 @@ CliRun RunCliIn(const std::filesystem::path& homeDir, const std::string& args) {
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.err = veltor::base::ReadFileBytes(errFile, veltor::testing::kReadAll);
   return r;
+}
+
+CliRun RunCli(const TempDir& home, const std::string& args, const std::string& prefix = "") {
+  return RunCliWith(home.Path(), home / "stderr.txt", args, prefix);
+}
+
+// With a program folder that need not exist yet; stderr goes next to it.
+CliRun RunCliIn(const std::filesystem::path& homeDir, const std::string& args) {
+  return RunCliWith(homeDir, homeDir.parent_path() / "stderr.txt", args, "");
 }
 
 struct CliFixture : ::testing::Test {

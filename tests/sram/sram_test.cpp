@@ -9,6 +9,7 @@
 #include "linker/flash_writer.h"
 #include "multirom/builder.h"
 #include "platform/posix_file_access.h"
+#include "sram/sram_backup.h"
 #include "support/linker_fixture.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
@@ -251,6 +252,25 @@ TEST(SramAnalysis, EveryRomSizeByteEndsTheMulticartWalk) {
     f.manager.AnalyseCartSram();  // ends, whatever the byte says
     ASSERT_FALSE(f.manager.rows.empty()) << code;
     EXPECT_EQ(f.manager.rows.front().title.substr(0, 8), "ODD SIZE") << code;
+  }
+}
+
+// How many 8 KiB banks a backup reads from an ordinary cartridge: every bank its save fills.
+TEST(SramBackup, BanksOfOrdinaryCartridges) {
+  const struct {
+    std::uint8_t cartType, ramSizeCode;
+    int banks;
+  } cases[] = {{0x00, 0x00, 0},  {0x03, 0x01, 1},  {0x03, 0x02, 1}, {0x13, 0x03, 4},
+               {0x1B, 0x04, 16}, {0xFC, 0x04, 16}, {0x06, 0x00, 1}};
+  for (const auto& c : cases) {
+    SramFixture f;
+    testing::RomSpec spec;
+    spec.cartType = c.cartType;
+    spec.ramSizeCode = c.ramSizeCode;
+    spec.size = 65536;
+    f.device.Insert(std::make_unique<virt::RomCartridge>(testing::BuildRom(spec)));
+    ASSERT_TRUE(f.linker.ProbeLinker(0x378, PortMode::kEpp));
+    EXPECT_EQ(CartSramBankCount(f.linker), c.banks) << int{c.cartType} << "/" << int{c.ramSizeCode};
   }
 }
 

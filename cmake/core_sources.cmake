@@ -62,6 +62,8 @@ set(VELTOR_PLATFORM_SOURCES
   src/platform/digests.cpp
   src/platform/gb_emulator.cpp
   src/platform/png_image.cpp
+  src/platform/linker_options.cpp
+  src/platform/list_file_association.cpp
   src/platform/linker_stack.cpp
   src/platform/posix_file_access.cpp
   src/platform/process_launcher.cpp
@@ -91,11 +93,36 @@ list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
 # The desktop program: models and windows over the core.
 set(VELTOR_APP_SOURCES
+  src/app/catalogue/catalogue_grid.cpp
+  src/app/catalogue/catalogue_grid.h
   src/app/catalogue/catalogue_model.cpp
   src/app/catalogue/catalogue_model.h
+  src/app/catalogue/folders_page.cpp
+  src/app/catalogue/folders_page.h
+  src/app/common/artwork.cpp
+  src/app/common/artwork.h
+  src/app/common/dialogs.cpp
+  src/app/common/dialogs.h
+  src/app/common/grad_gauge.cpp
+  src/app/common/grad_gauge.h
+  src/app/common/guarded_application.cpp
+  src/app/common/guarded_application.h
   src/app/common/qt_event_pump.cpp
+  src/app/common/qt_event_pump.h
+  src/app/common/single_instance.cpp
+  src/app/common/single_instance.h
+  src/app/desktop_session.cpp
+  src/app/desktop_session.h
+  src/app/main_window/cart_panel.cpp
+  src/app/main_window/cart_panel.h
+  src/app/main_window/log_page.cpp
+  src/app/main_window/log_page.h
   src/app/main_window/main_window.cpp
   src/app/main_window/main_window.h
+  src/app/options/options_dialog.cpp
+  src/app/options/options_dialog.h
+  src/app/progress/progress_window.cpp
+  src/app/progress/progress_window.h
 )
 list(TRANSFORM VELTOR_APP_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

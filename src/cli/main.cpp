@@ -10,6 +10,7 @@
 #include "base/debug_level.h"
 #include "cli/cli_session.h"
 #include "cli/commands.h"
+#include "platform/linker_options.h"
 
 namespace veltor::cli {
 namespace {
@@ -193,38 +194,13 @@ void PrintUsage(std::FILE* to) {
       "                     when it holds brismenu.gbc and is writable, else\n"
       "                     $XDG_DATA_HOME/veltor (~/.local/share/veltor)\n"
       "  --json             print the result as one JSON document on stdout\n"
-      "  --debug-level N    write the debug file log.txt in the program folder (0, 1 or 2)\n"
-      "  --linker NAME      virtual (default), ppdev (/dev/parportN) or direct (I/O ports)\n"
-      "  --port ADDR        the linker's port ($378, 0x378 or 888); default: scan LPT1, LPT2\n"
-      "  --virtual-cart C   flash4, flash16 (default), flash64 or rom:PATH\n"
-      "  --virtual-mode M   spp, epp or both (default): what the virtual linker answers to\n"
-      "  --virtual-fault F  NAME=VALUE, repeatable (see README)\n"
+      "  --debug-level N    write the debug file log.txt in the program folder (0, 1 or 2)\n",
+      to);
+  std::fputs(platform::kLinkerOptionsHelp, to);
+  std::fputs(
       "  --stats            port-access counters on stderr (and under \"stats\" in JSON)\n"
       "  --no-sram-backup   flash or load a save this once without backing up the SRAM\n",
       to);
-}
-
-// "$378" (hexadecimal), "0x378", or decimal.
-std::optional<std::uint16_t> ParsePort(const std::string& text) {
-  int base = 10;
-  std::string digits = text;
-  if (!digits.empty() && digits[0] == '$') {
-    base = 16;
-    digits.erase(0, 1);
-  } else if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0) {
-    base = 16;
-    digits.erase(0, 2);
-  }
-  if (digits.empty()) return std::nullopt;
-  std::size_t used = 0;
-  unsigned long value = 0;
-  try {
-    value = std::stoul(digits, &used, base);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (used != digits.size() || value > 0xFFFF) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
 }
 
 // One line that says what is wrong, and where to read more.
@@ -288,8 +264,7 @@ int Main(int argc, char** argv) {
     } else if (!optionsDone && a == "--stats") {
       options.linker.stats = true;
     } else if (!optionsDone &&
-               (a == "--home" || a == "--debug-level" || a == "--linker" || a == "--port" ||
-                a == "--virtual-cart" || a == "--virtual-mode" || a == "--virtual-fault")) {
+               (a == "--home" || a == "--debug-level" || platform::IsLinkerOption(a))) {
       if (i + 1 >= argc) return Usage((std::string(a) + " needs a value").c_str());
       const std::string value = argv[++i];
       if (a == "--home") {
@@ -300,29 +275,8 @@ int Main(int argc, char** argv) {
           return Usage("--debug-level takes a number (0, 1 or 2)");
         }
         options.debugLevel = base::DebugLevelFromText(value);
-      } else if (a == "--linker") {
-        if (value != "virtual" && value != "ppdev" && value != "direct") {
-          return Usage("--linker takes virtual, ppdev or direct");
-        }
-        options.linker.backend = value;
-      } else if (a == "--port") {
-        const std::optional<std::uint16_t> port = ParsePort(value);
-        if (!port) return Usage("--port takes a port address ($378, 0x378 or 888)");
-        options.linker.port = port;
-      } else if (a == "--virtual-cart") {
-        if (value != "flash4" && value != "flash16" && value != "flash64" &&
-            value.rfind("rom:", 0) != 0) {
-          return Usage("--virtual-cart takes flash4, flash16, flash64 or rom:PATH");
-        }
-        options.linker.virtualCart = value;
-      } else if (a == "--virtual-mode") {
-        if (value != "spp" && value != "epp" && value != "both") {
-          return Usage("--virtual-mode takes spp, epp or both");
-        }
-        options.linker.virtualMode = value;
-      } else {
-        if (value.find('=') == std::string::npos) return Usage("--virtual-fault takes NAME=VALUE");
-        options.linker.virtualFaults.push_back(value);
+      } else if (auto problem = platform::ApplyLinkerOption(a, value, options.linker)) {
+        return Usage(problem->c_str());
       }
     } else if (!optionsDone && a.size() > 1 && a[0] == '-' && command == nullptr) {
       return Usage(("unknown option " + std::string(a)).c_str());

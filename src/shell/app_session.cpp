@@ -99,7 +99,7 @@ void AppSession::RunDeferredLoad() {
   log_.LogDebug("Scanning Searchdirs.");
   std::error_code ec;
   const bool useCache = std::filesystem::exists(File("cache.dat"), ec);
-  auto s = state.Session(log_, files_);
+  auto s = state.Session(log_, files_, hooks.progress);
   catalogue::ScanSearchFolders(s, useCache);
   log_.LogDebug("");
   if (!first.empty()) {
@@ -129,11 +129,30 @@ void AppSession::PageChanged(int page) {
   if (folders && hooks.showProgress) hooks.showProgress();
   state.flags.searchFoldersChanged = false;
   state.cache.MergeCatalogueIntoCache(state.catalogue, log_.Pump());
-  auto s = state.Session(log_, files_);
+  auto s = state.Session(log_, files_, hooks.progress);
   catalogue::ScanSearchFolders(s, true);
   state.stripper.Reset();
   state.catalogue.MarkListedCatalogueRows(list.Files());
   if (folders && hooks.hideProgress) hooks.hideProgress();
+}
+
+void AppSession::Rescan() {
+  if (state.flags.scanInProgress) return;
+  if (hooks.showProgress) hooks.showProgress();
+  auto s = state.Session(log_, files_, hooks.progress);
+  try {
+    catalogue::RescanSearchFolders(s, env_.programDir, list.Files(), settings.record.autostrip,
+                                   hooks.setIdleWork);
+  } catch (...) {
+    if (hooks.hideProgress) hooks.hideProgress();
+    throw;
+  }
+  if (hooks.hideProgress) hooks.hideProgress();
+  state.flags.loadComplete = true;
+}
+
+void AppSession::ClearRegistryData() {
+  shell::ClearRegistryData(store_, state.flags.registryCleared);
 }
 
 void AppSession::SaveSettingsAtClose() {

@@ -8,6 +8,7 @@
 
 #include "base/activity_log.h"
 #include "base/file_access.h"
+#include "base/progress.h"
 #include "base/runtime_error_report.h"
 #include "base/settings.h"
 #include "base/settings_store.h"
@@ -36,6 +37,8 @@ struct AppHooks {
   std::function<void()> hideProgress;
   std::function<void(bool enabled)> setIdleWork;
   std::function<void()> registerListFiles;
+  // The progress window's bar, for the scans of start-up, of a page change and of a rescan.
+  base::ProgressObserver* progress = nullptr;
 };
 
 // The program's state from start to exit and the decisions of start-up and shut-down, in the
@@ -58,6 +61,12 @@ class AppSession final : public base::RuntimeStatusProvider {
   void RunDeferredLoad();
   // A page of the upper tab set was chosen (0 ROM, 1 SRAM, 2 Log, 3 Searchdirs).
   void PageChanged(int page);
+  // The rescan button: nothing while a scan runs; else the progress window around a rescan
+  // that reads every header again (Share marks and list marks kept).
+  void Rescan();
+  // The options dialog's "delete the registry data and quit", once the user said yes: the
+  // settings go at once and are not written at exit (the cache and the patch store still are).
+  void ClearRegistryData();
   // FormClose and FormHide: the settings (unless cleared), the cache, the patch store, and the
   // two closing debug lines with the number of run-time errors.
   void SaveSettingsAtClose();

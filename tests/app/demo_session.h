@@ -1,38 +1,48 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
-#include "app/common/qt_event_pump.h"
-#include "base/clock.h"
-#include "base/file_access.h"
+#include "app/desktop_session.h"
+#include "app/main_window/main_window.h"
 #include "base/settings_store.h"
-#include "shell/app_session.h"
 #include "support/rom_builder.h"
 
 namespace veltor::testing {
 
-// A session started as the desktop program starts it, over the program folder `home`, with the
-// demo ROM set written to home/roms and that folder searched. The deferred load is the caller's,
-// once the window listens to the log.
-struct DemoSession {
-  explicit DemoSession(const std::filesystem::path& home)
-      : store(home / "settings.ini", {}),
-        session(Environment(home), store, log, base::DefaultFileAccess()) {
-    WriteDemoRomSet(home / "roms");
-    session.StartUp(false);
-    session.state.folders.Append((home / "roms").string());
-  }
-  static shell::AppEnvironment Environment(const std::filesystem::path& home) {
-    shell::AppEnvironment env;
-    env.programDir = home;
-    return env;
+// The desktop program as it starts over the program folder `home`: the demo ROM set written to
+// home/roms and that folder stored as the one search folder, the virtual linker with the given
+// cartridge, the main window created (FormCreate run) but not yet shown.
+struct DemoDesktop {
+  explicit DemoDesktop(const std::filesystem::path& home, std::string cart = "flash16",
+                       std::vector<std::string> arguments = {}, bool secondInstance = false)
+      : desktop(Prepare(home, std::move(cart), std::move(arguments)), home, std::string(), 1024,
+                768),
+        window(desktop.Session(), desktop.Log(), desktop.Linker(), &desktop.Errors()) {
+    created = window.FormCreate(secondInstance);
   }
 
-  base::SystemClock clock;
-  app::QtEventPump pump;
-  base::ActivityLog log{clock, pump};
-  base::IniSettingsStore store;
-  shell::AppSession session;
+  static app::DesktopOptions Prepare(const std::filesystem::path& home, std::string cart,
+                                     std::vector<std::string> arguments) {
+    WriteDemoRomSet(home / "roms");
+    base::IniSettingsStore store(home / "settings.ini", {});
+    if (!store.Read(base::kSearchDirsKey, "NrSearchDirs")) {
+      store.Write(base::kSearchDirsKey, "NrSearchDirs", 1);
+      store.Write(base::kSearchDirsKey, "SearchDir1", (home / "roms").string());
+      store.Save();
+    }
+    app::DesktopOptions options;
+    options.linker.virtualCart = std::move(cart);
+    options.arguments = std::move(arguments);
+    return options;
+  }
+
+  shell::AppSession& session() { return desktop.Session(); }
+
+  app::DesktopSession desktop;
+  app::MainWindow window;
+  bool created = false;
 };
 
 }  // namespace veltor::testing

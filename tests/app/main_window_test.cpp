@@ -1,58 +1,235 @@
-// Form1 over a started session: its pages carry their captions and names, the catalogue grid
-// shows the scanned rows and the log page the activity lines.
+// Form1 from start to exit over a temporary program folder: the settings applied to the widgets,
+// the deferred load with its progress window, the splitter rule and the proportional resizing,
+// Ctrl+C, the idle stripping, and what the exit writes (or, for a second instance, does not).
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTest>
+#include <fstream>
+#include <sstream>
 
-#include "app/main_window/main_window.h"
+#include "app/catalogue/catalogue_grid.h"
+#include "app/catalogue/folders_page.h"
+#include "app/progress/progress_window.h"
 #include "demo_session.h"
 #include "support/temp_dir.h"
+
+namespace {
+
+using veltor::testing::DemoDesktop;
+using veltor::testing::TempDir;
+
+std::string Slurp(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<std::int32_t> StoredNumber(const std::filesystem::path& home, const char* name,
+                                         std::string_view subkey = "") {
+  veltor::base::IniSettingsStore store(home / "settings.ini", {});
+  auto v = store.Read(subkey, name);
+  if (!v || !std::holds_alternative<std::int32_t>(*v)) return std::nullopt;
+  return std::get<std::int32_t>(*v);
+}
+
+void StoreNumbers(const std::filesystem::path& home,
+                  std::initializer_list<std::pair<const char*, std::int32_t>> values) {
+  veltor::base::IniSettingsStore store(home / "settings.ini", {});
+  for (const auto& [name, value] : values) store.Write("", name, value);
+  store.Save();
+}
+
+void ShowAndLoad(DemoDesktop& demo) {
+  demo.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
+  QTRY_VERIFY(demo.session().state.flags.loadComplete);
+}
+
+}  // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void showsTheSessionsCatalogueFoldersAndLog() {
-    veltor::testing::TempDir home;
-    veltor::testing::DemoSession demo(home.Path());
-    veltor::shell::AppSession& session = demo.session;
-    veltor::app::MainWindow form1(session);
-    demo.log.SetSink(&form1);
-    form1.ShowSearchFolders();
-    session.RunDeferredLoad();
-    demo.log.SetSink(nullptr);
-
-    QCOMPARE(form1.objectName(), QStringLiteral("Form1"));
-    QTabWidget* upper = form1.PageControl1();
-    const QStringList captions = {QStringLiteral("ROM"), QStringLiteral("SRAM"),
-                                  QString::fromUtf8("履歴"), QString::fromUtf8("ロムフォルダ")};
-    QCOMPARE(upper->count(), captions.size());
-    for (int i = 0; i < captions.size(); ++i) {
-      QCOMPARE(upper->tabText(i), captions[i]);
-      QCOMPARE(upper->widget(i)->objectName(), QStringLiteral("TabSheet%1").arg(i + 1));
-    }
-    QCOMPARE(form1.PageControl2()->tabText(0), QString::fromUtf8("マルチロム"));
-
-    auto* grid = form1.findChild<QTableView*>(QStringLiteral("SortGrid1"));
-    QVERIFY(grid != nullptr);
-    const int rows = session.state.catalogue.Count();
-    QVERIFY(rows > 0);
-    QCOMPARE(grid->model()->rowCount(), rows);
-    QCOMPARE(grid->model()->index(0, 0).data().toString(),
-             QString::fromStdString(std::string(
-                 session.state.catalogue.Entry(0).Cell(veltor::catalogue::Column::kTitle))));
-
-    auto* folders = form1.findChild<QListWidget*>(QStringLiteral("ListBox1"));
-    QCOMPARE(folders->count(), 1);
-    QCOMPARE(folders->item(0)->text(), QString::fromStdString((home / "roms").string()));
-
-    auto* memo = form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"));
-    QVERIFY(memo->isReadOnly());
-    QVERIFY2(memo->toPlainText().contains(QStringLiteral("ROMs found.")),
-             qPrintable(memo->toPlainText()));
+  void init() {
+    xdg_ = std::make_unique<TempDir>();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
   }
+
+  void startUpAppliesTheSettingsAndLoadsAfterTheWindowIsShown() {
+    TempDir home;
+    StoreNumbers(home.Path(), {{"width", 700},
+                               {"height", 500},
+                               {"top", 20},
+                               {"left", 30},
+                               {"SplitHeight", 200},
+                               {"ScanInterval", 2000},
+                               {"HorzBars", 0}});
+    DemoDesktop demo(home.Path());
+    QVERIFY(demo.created);
+    auto& form1 = demo.window;
+    QCOMPARE(form1.size(), QSize(700, 500));
+    QCOMPARE(form1.Timer1().interval(), 2000);
+    QVERIFY(form1.Timer1().isActive());
+    QCOMPARE(form1.SortGrid1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(form1.Folders()->findChild<QListWidget*>(QStringLiteral("ListBox1"))->count(), 1);
+    // Nothing is loaded before the window is on screen.
+    QCOMPARE(demo.session().state.catalogue.Count(), 0);
+    QVERIFY(!form1.Timer2().isActive());
+
+    ShowAndLoad(demo);
+    QCOMPARE(form1.PageControl1()->height(), 200);
+    QCOMPARE(demo.session().state.catalogue.Count(), 12);  // the broken logo is no ROM
+    QCOMPARE(form1.SortGrid1()->model()->rowCount(), 12);
+    // The progress window stood over the scan and drew its bar to the end.
+    QCOMPARE(form1.ProgressWindowShows(), 1);
+    QVERIFY(!form1.Form3()->isVisible());
+    QCOMPARE(form1.Form3()->RevealColumn(), 590);
+    QVERIFY(!demo.session().state.flags.progressWindowShown);
+    const QString log = form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))->toPlainText();
+    QVERIFY2(log.contains(QStringLiteral("Scanning complete ... 12 ROMs found.")), qPrintable(log));
+    QVERIFY2(log.contains(QString::fromUtf8("\u2022 ")), qPrintable(log));  // the bullet
+    QVERIFY(form1.findChild<QWidget*>(QStringLiteral("SpeedButton1"))->isEnabled());
+    form1.close();
+  }
+
+  void noProgressWindowWithoutSearchFolders() {
+    TempDir home;
+    {
+      veltor::base::IniSettingsStore store(home / "settings.ini", {});
+      store.Write(veltor::base::kSearchDirsKey, "NrSearchDirs", 0);
+      store.Save();
+    }
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    QCOMPARE(demo.window.ProgressWindowShows(), 0);
+    demo.window.close();
+  }
+
+  void exitWritesSettingsCacheAndPatchesButASecondInstanceNothing() {
+    TempDir home;
+    {
+      DemoDesktop demo(home.Path());
+      ShowAndLoad(demo);
+      demo.window.resize(720, 480);
+      demo.window.move(40, 50);
+      demo.session().patches.NewPatch("0x1234ab", "GG");
+      QTest::qWait(20);
+      demo.window.close();
+    }
+    QCOMPARE(StoredNumber(home.Path(), "width"), 720);
+    QCOMPARE(StoredNumber(home.Path(), "height"), 480);
+    QCOMPARE(StoredNumber(home.Path(), "maximized"), 0);
+    QCOMPARE(StoredNumber(home.Path(), "NrSearchDirs", veltor::base::kSearchDirsKey), 1);
+    QVERIFY(StoredNumber(home.Path(), "SortGrid1_0", veltor::base::kColumnWidthsKey).value_or(0) >
+            0);
+    QVERIFY(std::filesystem::exists(home / "cache.dat"));
+    QVERIFY(std::filesystem::exists(home / "patch.dat"));
+
+    // A second instance: minimised, nothing of it saved.
+    const std::string settings = Slurp(home / "settings.ini");
+    const std::string cache = Slurp(home / "cache.dat");
+    std::filesystem::remove(home / "patch.dat");
+    {
+      DemoDesktop second(home.Path(), "flash16", {}, true);
+      QVERIFY(!second.created);
+      QVERIFY(second.window.isMinimized());
+      second.window.close();
+    }
+    QCOMPARE(Slurp(home / "settings.ini"), settings);
+    QCOMPARE(Slurp(home / "cache.dat"), cache);
+    QVERIFY(!std::filesystem::exists(home / "patch.dat"));
+  }
+
+  void theSplitterRuleAndTheProportionalResize() {
+    TempDir home;
+    StoreNumbers(home.Path(), {{"width", 800}, {"height", 550}, {"SplitHeight", 250}});
+    DemoDesktop demo(home.Path());
+    auto& form1 = demo.window;
+    ShowAndLoad(demo);
+    auto* lowerTabs = form1.findChild<QWidget*>(QStringLiteral("PageControl2"));
+    auto* bar = form1.findChild<QWidget*>(QStringLiteral("DropTarget1"));
+    QVERIFY(lowerTabs->isVisible());
+    QVERIFY(!bar->isVisible());
+
+    // Less than 47 pixels left below the upper tab set: the compact bar stands in.
+    form1.SetUpperTabsHeight(form1.Splitter1()->height() - 46);
+    form1.ApplySplitterRule();
+    QVERIFY(!lowerTabs->isVisible());
+    QVERIFY(bar->isVisible());
+    form1.SetUpperTabsHeight(200);
+    form1.ApplySplitterRule();
+    QVERIFY(lowerTabs->isVisible());
+    QVERIFY(!bar->isVisible());
+
+    // A taller window keeps the upper tab set's share of the height; wider grids widen their
+    // columns by the same factor.
+    const int upperBefore = form1.PageControl1()->height();
+    const int clientBefore = form1.height();
+    const auto widthsBefore = form1.CatalogueWidths();
+    const int gridBefore = form1.SortGrid1()->width();
+    form1.resize(1000, 750);
+    QTRY_COMPARE(form1.size(), QSize(1000, 750));
+    const double share = double(upperBefore) / (clientBefore + 9);
+    QVERIFY2(std::abs(form1.PageControl1()->height() - share * (750 + 9)) <= 2,
+             qPrintable(QString::number(form1.PageControl1()->height())));
+    const double factor = double(form1.SortGrid1()->width()) / gridBefore;
+    const auto widthsAfter = form1.CatalogueWidths();
+    for (std::size_t g = 0; g < widthsAfter.size(); ++g) {
+      QVERIFY2(std::abs(widthsAfter[g] - widthsBefore[g] * factor) <= 1.0,
+               qPrintable(
+                   QString("column %1: %2 -> %3").arg(g).arg(widthsBefore[g]).arg(widthsAfter[g])));
+    }
+
+    // Shrunk to its minimum with the splitter low, the window keeps 54 usable pixels below the
+    // upper tab set.
+    form1.SetUpperTabsHeight(form1.Splitter1()->height());
+    form1.resize(640, 430);
+    QTRY_COMPARE(form1.size(), QSize(640, 430));
+    QVERIFY2(form1.height() + 9 - form1.PageControl1()->height() >= 54,
+             qPrintable(QString::number(form1.PageControl1()->height())));
+    QCOMPARE(form1.minimumSize(), QSize(640, 430));
+    form1.close();
+  }
+
+  void ctrlCReachesTheRunningOperationOnly() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    veltor::base::AbortToken token;
+    {
+      veltor::base::AbortSwitch::Arm armed(demo.session().state.flags.ctrlC, token);
+      QTest::keyClick(demo.window.SortGrid1(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+      QVERIFY(!token.Requested());
+      QTest::keyClick(demo.window.SortGrid1(), Qt::Key_C, Qt::ControlModifier);
+      QVERIFY(token.Requested());
+    }
+    demo.window.close();
+  }
+
+  void idleStrippingFillsTheMBitCells() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    auto& catalogue = demo.session().state.catalogue;
+    ShowAndLoad(demo);
+    // HOLLOW TOWER is a 32 Mbit image with 150 KiB of program: stripped it takes 1.25 Mbit.
+    const int tower = catalogue.FindFile((home / "roms" / "hollow_tower.gb").string());
+    QVERIFY(tower >= 0);
+    auto* model = demo.window.SortGrid1()->model();
+    const auto mbit = static_cast<int>(veltor::catalogue::Column::kMBit);
+    QTRY_VERIFY(demo.window.IdleWorkRunning() == false);
+    for (int row = 1; row <= catalogue.Count(); ++row) QVERIFY(catalogue.IsStripped(row));
+    QCOMPARE(model->index(tower, mbit).data().toString(), QStringLiteral("1.25"));
+    demo.window.close();
+  }
+
+ private:
+  std::unique_ptr<TempDir> xdg_;
 };
 
 QTEST_MAIN(MainWindowTest)

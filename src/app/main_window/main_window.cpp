@@ -1,23 +1,43 @@
 #include "app/main_window/main_window.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
-#include <QListWidget>
-#include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
+#include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/catalogue_model.h"
+#include "app/catalogue/folders_page.h"
+#include "app/common/artwork.h"
+#include "app/common/dialogs.h"
+#include "app/main_window/cart_panel.h"
+#include "app/main_window/log_page.h"
+#include "app/options/options_dialog.h"
+#include "app/progress/progress_window.h"
 #include "base/display_text.h"
+#include "base/runtime_error_report.h"
+#include "catalogue/title_database.h"
+#include "linker/linker.h"
+#include "multirom/list_files.h"
+#include "platform/list_file_association.h"
 #include "shell/app_session.h"
+#include "shell/options_rules.h"
+#include "shell/window_rules.h"
 
 namespace veltor::app {
 
 namespace {
-
-QString Text(std::string_view bytes) { return QString::fromStdString(base::DisplayText(bytes)); }
 
 QWidget* Page(const char* name) {
   auto* page = new QWidget;
@@ -25,105 +45,544 @@ QWidget* Page(const char* name) {
   return page;
 }
 
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+constexpr int kRightColumnWidth = 168;
+
 }  // namespace
 
-MainWindow::MainWindow(shell::AppSession& session, QWidget* parent)
+MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linker::Linker* linker,
+                       base::RuntimeErrorReport* errors, QWidget* parent)
     : QMainWindow(parent),
       session_(session),
+      log_(log),
+      linker_(linker),
+      errors_(errors),
       catalogueModel_(std::make_unique<CatalogueModel>(session.state.catalogue)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("VELTOR"));
-  setMinimumSize(640, 430);
+  setWindowIcon(art::ProgramIcon());
+  setMinimumSize(shell::kMinimumWindowWidth, shell::kMinimumWindowHeight);
+  QFont f = font();
+  f.setPixelSize(16);
+  setFont(f);
 
-  splitter1_ = new QSplitter(Qt::Vertical, this);
+  auto* central = new QWidget(this);
+  auto* row = new QHBoxLayout(central);
+  row->setContentsMargins(4, 4, 4, 4);
+  row->setSpacing(4);
+
+  auto* work = new QWidget(central);
+  auto* column = new QVBoxLayout(work);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  splitter1_ = new QSplitter(Qt::Vertical, work);
   splitter1_->setObjectName(QStringLiteral("Splitter1"));
-  splitter1_->setChildrenCollapsible(false);
+  splitter1_->setChildrenCollapsible(true);
+  splitter1_->setHandleWidth(5);
 
   pageControl1_ = new QTabWidget(splitter1_);
   pageControl1_->setObjectName(QStringLiteral("PageControl1"));
-  pageControl1_->addTab(MakeCataloguePage(), QStringLiteral("ROM"));
+  pageControl1_->setMinimumHeight(36);
+  pageControl1_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 84px; }"));
+
+  auto* tabSheet1 = Page("TabSheet1");
+  sortGrid1_ = new CatalogueGrid(catalogueModel_.get(), tabSheet1);
+  auto* l1 = new QVBoxLayout(tabSheet1);
+  l1->setContentsMargins(0, 0, 0, 0);
+  l1->addWidget(sortGrid1_);
+  pageControl1_->addTab(tabSheet1, QStringLiteral("ROM"));
   pageControl1_->addTab(Page("TabSheet2"), QStringLiteral("SRAM"));
-  pageControl1_->addTab(MakeLogPage(), QString::fromUtf8("履歴"));
-  pageControl1_->addTab(MakeFoldersPage(), QString::fromUtf8("ロムフォルダ"));
+  auto* tabSheet3 = Page("TabSheet3");
+  memo3_ = new LogPage(tabSheet3);
+  auto* l3 = new QVBoxLayout(tabSheet3);
+  l3->setContentsMargins(0, 0, 0, 0);
+  l3->addWidget(memo3_);
+  pageControl1_->addTab(tabSheet3, U("履歴"));
+  folders_ = new FoldersPage(session_, log_);
+  pageControl1_->addTab(folders_, U("ロムフォルダ"));
 
-  pageControl2_ = new QTabWidget(splitter1_);
+  // Below the splitter: the lower tab set, or the compact MultiROM bar in its place when too
+  // little room is left for it.
+  lowerPane_ = new QWidget(splitter1_);
+  lowerPane_->setMinimumHeight(0);
+  auto* lower = new QVBoxLayout(lowerPane_);
+  lower->setContentsMargins(0, 0, 0, 0);
+  lower->setSpacing(0);
+  pageControl2_ = new QTabWidget(lowerPane_);
   pageControl2_->setObjectName(QStringLiteral("PageControl2"));
-  pageControl2_->addTab(Page("TabSheet5"), QString::fromUtf8("マルチロム"));
-  pageControl2_->addTab(Page("TabSheet6"), QString::fromUtf8("パッチファイル"));
+  pageControl2_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 84px; }"));
+  pageControl2_->setMinimumHeight(0);
+  pageControl2_->addTab(Page("TabSheet5"), U("マルチロム"));
+  pageControl2_->addTab(Page("TabSheet6"), U("パッチファイル"));
+  auto* bar = new QFrame(lowerPane_);
+  bar->setFrameShape(QFrame::StyledPanel);
+  dropTarget1_ = bar;
+  dropTarget1_->setObjectName(QStringLiteral("DropTarget1"));
+  dropTarget1_->setAccessibleName(U("マルチロム"));
+  dropTarget1_->setMinimumHeight(36);
+  dropTarget1_->hide();
+  lower->addWidget(pageControl2_, 1);
+  lower->addWidget(dropTarget1_, 1);
+  splitter1_->setStretchFactor(0, 1);
+  splitter1_->setStretchFactor(1, 0);
 
-  setCentralWidget(splitter1_);
+  column->addWidget(splitter1_, 1);
+  row->addWidget(work, 1);
+  row->addWidget(MakeRightColumn());
+  setCentralWidget(central);
+
+  form3_ = new ProgressWindow(this);
+  OptionsHooks hooks;
+  hooks.lockMainControls = [this] { LockMainControls(); };
+  hooks.unlockMainControls = [this] { UnlockMainControls(); };
+  hooks.repaintCatalogue = [this] { sortGrid1_->viewport()->update(); };
+  hooks.setIdleWork = [this](bool on) { SetIdleWork(on); };
+  hooks.applyGridScrollBars = [this] { ApplyGridScrollBars(); };
+  hooks.setPollInterval = [this](int ms) { timer1_.setInterval(ms); };
+  hooks.clearRegistryAndQuit = [this] {
+    session_.ClearRegistryData();
+    platform::RemoveListFileAssociation(platform::UserDataHome());
+    form4_->hide();
+    close();
+  };
+  form4_ = new OptionsDialog(session_, linker_, std::move(hooks), this);
+
+  timer1_.setObjectName(QStringLiteral("Timer1"));
+  timer1_.setInterval(1500);
+  connect(&timer1_, &QTimer::timeout, this, &MainWindow::PollLinker);
+  timer2_.setObjectName(QStringLiteral("Timer2"));
+  timer2_.setInterval(100);
+  timer2_.setSingleShot(true);
+  connect(&timer2_, &QTimer::timeout, this, &MainWindow::RunDeferredLoad);
+  idleTimer_.setObjectName(QStringLiteral("IdleControl1"));
+  idleTimer_.setInterval(0);  // one step whenever the event loop has nothing else to do
+  connect(&idleTimer_, &QTimer::timeout, this, [this] {
+    if (!IdleStep()) idleTimer_.stop();
+  });
+
+  connect(pageControl1_, &QTabWidget::currentChanged, this, [this](int page) {
+    if (!created_) return;
+    session_.PageChanged(page);
+    if (page == 0) RestartIdleWork();
+  });
+  connect(splitter1_, &QSplitter::splitterMoved, this, [this] {
+    upperHeight_ = pageControl1_->height();
+    ApplySplitterRule();
+  });
+  connect(sortGrid1_, &CatalogueGrid::HeadingClicked, this, &MainWindow::SortByHeading);
+  connect(sortGrid1_, &CatalogueGrid::ColumnMoved, this, &MainWindow::MoveCatalogueColumn);
+  connect(sortGrid1_, &CatalogueGrid::HideColumnRequested, this, &MainWindow::HideColumn);
+  connect(sortGrid1_, &CatalogueGrid::ShowAllColumnsRequested, this, &MainWindow::ShowAllColumns);
+  connect(sortGrid1_, &CatalogueGrid::RestoreDefaultWidthsRequested, this,
+          &MainWindow::RestoreDefaultWidths);
+  connect(sortGrid1_, &CatalogueGrid::AutoFitRequested, this, &MainWindow::AutoFitColumn);
+  connect(memo3_, &LogPage::LogSaved, this,
+          [this](const QString& folder) { session_.settings.logDir = folder.toStdString(); });
+  connect(groupBox1_, &CartPanel::CartPictureDoubleClicked, this, &MainWindow::RomDumperRequested);
+  sortGrid1_->Highlight().enabled = [this] {
+    return session_.state.flags.loadComplete && session_.settings.record.highLight;
+  };
+
+  log_.SetSink(memo3_);
+  // The window sees every key first: Ctrl+C asks the running operation to stop.
+  qApp->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  log_.SetSink(nullptr);
   // The grid lets go of the model before the model lets go of the catalogue.
   sortGrid1_->setModel(nullptr);
 }
 
+QToolButton* MainWindow::ToolButton(const char* name, int icon, const QString& hint) {
+  auto* b = new QToolButton;
+  b->setObjectName(QString::fromLatin1(name));
+  b->setIcon(art::ToolIcon(static_cast<art::Tool>(icon)));
+  b->setIconSize(QSize(26, 26));
+  b->setFixedSize(32, 32);
+  b->setAutoRaise(true);
+  b->setToolTip(hint);
+  b->setAccessibleName(hint);
+  return b;
+}
+
+QWidget* MainWindow::MakeRightColumn() {
+  auto* right = new QWidget;
+  right->setFixedWidth(kRightColumnWidth);
+  auto* column = new QVBoxLayout(right);
+  column->setContentsMargins(0, 0, 0, 0);
+  groupBox1_ = new CartPanel(right);
+  column->addWidget(groupBox1_);
+
+  auto* panel15 = new QWidget(right);
+  panel15->setObjectName(QStringLiteral("Panel15"));
+  auto* tools = new QHBoxLayout(panel15);
+  tools->setContentsMargins(0, 2, 0, 2);
+  tools->setSpacing(4);
+  QToolButton* rescan =
+      ToolButton("SpeedButton1", static_cast<int>(art::Tool::kRescan), U("ロムフォルダを再読込"));
+  QToolButton* ini =
+      ToolButton("SpeedButton2", static_cast<int>(art::Tool::kReadIni), U("INIファイルを再読込"));
+  QToolButton* dumper =
+      ToolButton("SpeedButton19", static_cast<int>(art::Tool::kDumper), U("ロム吸出し"));
+  QToolButton* options =
+      ToolButton("SpeedButton3", static_cast<int>(art::Tool::kOptions), U("オプション"));
+  for (QToolButton* b : {rescan, ini, dumper, options}) tools->addWidget(b);
+  connect(rescan, &QToolButton::clicked, this, &MainWindow::RescanSearchFolders);
+  connect(ini, &QToolButton::clicked, this, &MainWindow::ReloadTitleDatabase);
+  connect(dumper, &QToolButton::clicked, this, &MainWindow::RomDumperRequested);
+  connect(options, &QToolButton::clicked, this, &MainWindow::OpenOptions);
+  column->addWidget(panel15);
+  column->addStretch();
+
+  image1_ = new QLabel(right);
+  image1_->setObjectName(QStringLiteral("Image1"));
+  image1_->setPixmap(art::Logo());
+  image1_->setAlignment(Qt::AlignCenter);
+  image1_->setAccessibleName(QStringLiteral("VELTOR"));
+  column->addWidget(image1_);
+  return right;
+}
+
+bool MainWindow::FormCreate(bool anotherInstanceRunning) {
+  session_.hooks.showProgress = [this] { ShowProgressWindow(); };
+  session_.hooks.hideProgress = [this] { HideProgressWindow(); };
+  session_.hooks.setIdleWork = [this](bool on) { SetIdleWork(on); };
+  session_.hooks.progress = form3_;
+  session_.hooks.registerListFiles = [this] {
+    const std::string exe = session_.Environment().executablePath;
+    if (exe.empty()) return;
+    // The icon file beside the program's data, as the association names one.
+    const std::filesystem::path icon = session_.Environment().programDir / "veltor.svg";
+    QFile iconFile(QString::fromStdString(icon.string()));
+    if (iconFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      iconFile.write(art::ProgramIconSvg());
+    const std::string why =
+        platform::RegisterListFileAssociation(platform::UserDataHome(), exe, icon);
+    if (!why.empty()) log_.LogDebug(why);
+  };
+  if (!session_.StartUp(anotherInstanceRunning)) {
+    showMinimized();
+    return false;
+  }
+  memo3_->ClearLog();
+  pageControl1_->setCurrentIndex(0);
+  pageControl2_->setCurrentIndex(0);
+  image1_->setToolTip(QStringLiteral("v1.4"));
+  ApplySettingsToWidgets();
+  created_ = true;
+  timer1_.start();
+  return true;
+}
+
+void MainWindow::ApplySettingsToWidgets() {
+  const base::SettingsState& s = session_.settings;
+  resize(std::max<int>(s.window.width, shell::kMinimumWindowWidth),
+         std::max<int>(s.window.height, shell::kMinimumWindowHeight));
+  move(s.window.left, s.window.top);
+  if (s.window.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  timer1_.setInterval(s.record.scanInterval);
+  sortGrid1_->ApplyColumnOrder(session_.state.columnOrder);
+  std::array<int, 9> widths{};
+  std::copy(s.sortGridWidths.begin(), s.sortGridWidths.end(), widths.begin());
+  sortGrid1_->SetColumnWidths(widths);
+  folders_->ShowSearchFolders();
+  memo3_->SetFolder(QString::fromStdString(s.logDir));
+  ApplyGridScrollBars();
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (shown_) return;
+  if (shown_ || !created_) return;
   shown_ = true;
   // The upper tab set takes the stored split height, the lower one the rest.
-  const int split = session_.settings.splitHeight;
-  splitter1_->setSizes({split, std::max(1, splitter1_->height() - split)});
+  SetUpperTabsHeight(session_.settings.splitHeight);
+  refCatalogueWidth_ = sortGrid1_->width();
+  refWindowHeight_ = height();
+  ApplySplitterRule();
+  ApplyDisplayDepth();
+  session_.BeginPolling({});
+  timer2_.start();
 }
 
-QWidget* MainWindow::MakeCataloguePage() {
-  QWidget* page = Page("TabSheet1");
-  sortGrid1_ = new QTableView(page);
-  sortGrid1_->setObjectName(QStringLiteral("SortGrid1"));
-  sortGrid1_->setModel(catalogueModel_.get());
-  sortGrid1_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  sortGrid1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  sortGrid1_->verticalHeader()->hide();
-  sortGrid1_->verticalHeader()->setDefaultSectionSize(18);
-  sortGrid1_->horizontalHeader()->setSectionsMovable(true);
-  sortGrid1_->setAccessibleName(QStringLiteral("ROM catalogue"));
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(sortGrid1_);
-  return page;
+void MainWindow::ApplyDisplayDepth() {
+  const QScreen* screen = this->screen();
+  const shell::DepthColours c =
+      shell::DisplayDepthColours(screen != nullptr ? screen->depth() : 24);
+  sortGrid1_->Highlight().normal = c.highlight;
+  sortGrid1_->Highlight().selected = c.highlightSelected;
 }
 
-QWidget* MainWindow::MakeLogPage() {
-  QWidget* page = Page("TabSheet3");
-  memo3_ = new QPlainTextEdit(page);
-  memo3_->setObjectName(QStringLiteral("Memo3"));
-  memo3_->setReadOnly(true);
-  memo3_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo3_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: lime; }"));
-  QFont font = memo3_->font();
-  font.setPixelSize(16);
-  memo3_->setFont(font);
-  memo3_->setAccessibleName(QStringLiteral("Activity log"));
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(memo3_);
-  return page;
+void MainWindow::RunDeferredLoad() {
+  timer2_.stop();
+  session_.RunDeferredLoad();
+  sortGrid1_->viewport()->update();
 }
 
-QWidget* MainWindow::MakeFoldersPage() {
-  QWidget* page = Page("TabSheet4");
-  listBox1_ = new QListWidget(page);
-  listBox1_->setObjectName(QStringLiteral("ListBox1"));
-  listBox1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  listBox1_->setAccessibleName(QStringLiteral("Search folders"));
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(listBox1_);
-  ShowSearchFolders();
-  return page;
+void MainWindow::PollLinker() {
+  if (linker_ == nullptr || !created_) return;
+  const linker::PollOutcome outcome = linker_->PollLinker(pageControl1_->currentIndex() == 1,
+                                                          session_.state.flags.loadComplete, false);
+  (void)outcome;  // the SRAM page, the dumper and the capacity display take their parts
+  groupBox1_->Show(linker_->indicators);
 }
 
-void MainWindow::ShowSearchFolders() {
-  listBox1_->clear();
-  for (const std::string& folder : session_.state.folders.Folders()) {
-    listBox1_->addItem(Text(folder));
+bool MainWindow::IdleStep() {
+  rom::StripConditions conditions;
+  conditions.loadComplete = session_.state.flags.loadComplete;
+  conditions.scanInProgress = session_.state.flags.scanInProgress;
+  conditions.autostrip = session_.settings.record.autostrip;
+  try {
+    return session_.state.stripper.Step(session_.state.catalogue, conditions);
+  } catch (...) {
+    // One unreadable file does not end the stripping of the others.
+    if (errors_ != nullptr) errors_->ReportRuntimeError(std::current_exception());
+    return true;
   }
 }
 
-void MainWindow::OnActivityLine(std::string_view /*text*/, std::string_view line) {
-  memo3_->appendPlainText(Text(line));
+void MainWindow::SetIdleWork(bool enabled) {
+  idleEnabled_ = enabled;
+  if (enabled) {
+    idleTimer_.start();
+  } else {
+    idleTimer_.stop();
+  }
+}
+
+void MainWindow::RestartIdleWork() {
+  session_.state.stripper.Reset();
+  if (idleEnabled_) idleTimer_.start();
+}
+
+void MainWindow::BringForward() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::OpenListFile(const QString& path) {
+  multirom::PollControl poll{[this] { timer1_.stop(); }, [this] { timer1_.start(); }};
+  multirom::LoadListFile(path.toStdString(), session_.list, session_.state.catalogue,
+                         session_.patches, log_, poll);
+  sortGrid1_->viewport()->update();
+}
+
+void MainWindow::RescanSearchFolders() {
+  if (session_.state.flags.scanInProgress) return;
+  session_.Rescan();
+  RestartIdleWork();
+}
+
+void MainWindow::ReloadTitleDatabase() {
+  catalogue::ReloadTitlesIntoGrids(session_.state.titles, session_.Environment().programDir,
+                                   session_.state.catalogue, &session_.list);
+}
+
+void MainWindow::OpenOptions() {
+  log_.LogDebug("Opening options");
+  const bool linkerWorking =
+      linker_ != nullptr && (linker_->flags.flashInProgress || linker_->flags.linkerBusy);
+  if (session_.state.flags.scanInProgress || linkerWorking) return;
+  form4_->show();
+  form4_->raise();
+  form4_->activateWindow();
+}
+
+void MainWindow::SortByHeading(int gridColumn) {
+  if (gridColumn < 0) return;
+  auto& state = session_.state;
+  state.sortState =
+      catalogue::HeadingClicked(state.sortState, static_cast<std::size_t>(gridColumn));
+  state.catalogue.SortCatalogue(static_cast<std::size_t>(gridColumn), state.sortState.descending,
+                                state.columnOrder, &log_);
+  RestartIdleWork();
+}
+
+void MainWindow::MoveCatalogueColumn(int from, int to) {
+  auto& state = session_.state;
+  state.columnOrder = catalogue::MoveColumn(state.columnOrder, static_cast<std::size_t>(from),
+                                            static_cast<std::size_t>(to));
+  state.sortState = catalogue::SortStateAfterColumnMove(
+      state.sortState, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+  sortGrid1_->scrollTo(sortGrid1_->model()->index(0, 0), QAbstractItemView::EnsureVisible);
+  sortGrid1_->horizontalScrollBar()->setValue(0);
+}
+
+void MainWindow::HideColumn(int gridColumn) {
+  if (gridColumn >= 0) sortGrid1_->SetColumnWidth(static_cast<std::size_t>(gridColumn), 0);
+}
+
+void MainWindow::ShowAllColumns() {
+  const std::array<int, 9> widths = sortGrid1_->ColumnWidths();
+  for (std::size_t g = 0; g < widths.size(); ++g) {
+    if (widths[g] == 0) {
+      sortGrid1_->SetColumnWidth(
+          g, catalogue::DefaultColumnWidth(g, session_.state.columnOrder, sortGrid1_->width()));
+    }
+  }
+}
+
+void MainWindow::RestoreDefaultWidths() {
+  for (std::size_t g = 0; g < catalogue::kColumnCount; ++g) {
+    sortGrid1_->SetColumnWidth(
+        g, catalogue::DefaultColumnWidth(g, session_.state.columnOrder, sortGrid1_->width()));
+  }
+}
+
+void MainWindow::AutoFitColumn(int gridColumn) {
+  if (gridColumn < 0) return;
+  const auto g = static_cast<std::size_t>(gridColumn);
+  sortGrid1_->SetColumnWidth(g, sortGrid1_->FittedWidth(g));
+}
+
+void MainWindow::ApplyGridScrollBars() {
+  sortGrid1_->ApplyScrollBars(session_.settings.record.horzBars);
+}
+
+void MainWindow::ApplySplitterRule() {
+  const bool lower = shell::LowerTabsShown(splitter1_->height(), pageControl1_->height());
+  pageControl2_->setVisible(lower);
+  dropTarget1_->setVisible(!lower);
+}
+
+void MainWindow::SetUpperTabsHeight(int height) {
+  const int total = splitter1_->height() - splitter1_->handleWidth();
+  const int upper = std::clamp(height, pageControl1_->minimumHeight(), std::max(0, total));
+  splitter1_->setSizes({upper, std::max(0, total - upper)});
+  upperHeight_ = pageControl1_->height();
+}
+
+std::array<int, 9> MainWindow::CatalogueWidths() const { return sortGrid1_->ColumnWidths(); }
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+void MainWindow::FormResize() {
+  if (refCatalogueWidth_ <= 0 || refWindowHeight_ <= 0) return;
+  shell::ResizeInput in;
+  in.windowHeight = frameGeometry().height();
+  in.clientHeight = height();
+  // The splitter has handed the new room out already; the rule starts from where it stood.
+  in.upperTabsHeight = upperHeight_;
+  in.refWindowHeight = refWindowHeight_ + (frameGeometry().height() - height());
+  in.catalogueWidth = sortGrid1_->width();
+  in.refCatalogueWidth = refCatalogueWidth_;
+  in.sramGridWidth = in.refSramGridWidth = 1;
+  const std::array<int, 9> widths = sortGrid1_->ColumnWidths();
+  in.catalogueColumns.assign(widths.begin(), widths.end());
+  const shell::ResizeResult out = shell::FormResize(in);
+  if (!out.applied) return;
+  refCatalogueWidth_ = sortGrid1_->width();
+  refWindowHeight_ = height();
+  std::array<int, 9> scaled{};
+  std::copy_n(out.catalogueColumns.begin(), std::min<std::size_t>(9, out.catalogueColumns.size()),
+              scaled.begin());
+  sortGrid1_->SetColumnWidths(scaled);
+  SetUpperTabsHeight(out.upperTabsHeight);
+  ApplySplitterRule();
+}
+
+void MainWindow::ShowProgressWindow() {
+  session_.state.flags.progressWindowShown = true;
+  ++progressShows_;
+  const QRect g = geometry();
+  form3_->move(g.left() + g.width() / 2 - form3_->width() / 2,
+               g.top() + g.height() / 2 - form3_->height() / 2);
+  form3_->show();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  LockMainControls();
+}
+
+void MainWindow::HideProgressWindow() {
+  session_.state.flags.progressWindowShown = false;
+  form3_->hide();
+  if (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+  UnlockMainControls();
+}
+
+void MainWindow::SetMainControlsEnabled(bool enabled) {
+  const shell::LockedControls& locked = shell::MainControlsToLock();
+  std::vector<std::string_view> names = locked.buttons;
+  names.insert(names.end(), locked.dropTargets.begin(), locked.dropTargets.end());
+  for (std::string_view name : names) {
+    const QString objectName = QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+    // Only the main window's own controls: the dialogs it owns have buttons of the same names.
+    for (QWidget* w : findChildren<QWidget*>(objectName)) {
+      if (w->window() != this) continue;
+      w->setEnabled(enabled);
+      // Hints go with the buttons: a locked button tells nothing.
+      const QString hint = w->property("veltorHint").toString();
+      if (!enabled && !w->toolTip().isEmpty()) w->setProperty("veltorHint", w->toolTip());
+      w->setToolTip(enabled ? (hint.isEmpty() ? w->toolTip() : hint) : QString());
+    }
+  }
+  splitter1_->handle(1)->setCursor(enabled ? Qt::SplitVCursor : Qt::ArrowCursor);
+}
+
+void MainWindow::LockMainControls() { SetMainControlsEnabled(false); }
+
+void MainWindow::UnlockMainControls() { SetMainControlsEnabled(true); }
+
+void MainWindow::ReadBackSettings() {
+  base::SettingsState& s = session_.settings;
+  s.splitHeight = pageControl1_->height();
+  s.window.maximized = isMaximized();
+  if (!s.window.maximized) {
+    s.window.top = y();
+    s.window.left = x();
+    s.window.height = height();
+    s.window.width = width();
+  }
+  const std::array<int, 9> widths = sortGrid1_->ColumnWidths();
+  for (std::size_t g = 0; g < widths.size(); ++g) {
+    s.sortGridWidths[g] = widths[g];
+    s.stringGrid1Widths[g] = widths[g];  // the two grids keep the same widths
+  }
+  s.logDir = memo3_->Folder().toStdString();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closing_) {
+    event->accept();
+    return;
+  }
+  closing_ = true;
+  timer1_.stop();
+  timer2_.stop();
+  idleTimer_.stop();
+  form4_->hide();
+  if (created_) {
+    ReadBackSettings();
+    session_.SaveSettingsAtClose();
+  }
+  session_.ShutDown(errors_ != nullptr ? errors_->RuntimeErrorCount() : 0);
+  if (!session_.WriteFailures().empty()) {
+    QString text;
+    for (const std::string& failure : session_.WriteFailures()) {
+      text += QString::fromStdString(base::DisplayText(failure)) + QLatin1Char('\n');
+    }
+    CurrentDialogs().Error(this, text.trimmed());
+  }
+  event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Ctrl+C with no other modifier, wherever the focus is in this program; the key goes on to
+    // the widget as well (the log page still copies).
+    if (key->key() == Qt::Key_C && key->modifiers() == Qt::ControlModifier &&
+        !key->isAutoRepeat()) {
+      session_.state.flags.ctrlC.RequestAbort();
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace veltor::app

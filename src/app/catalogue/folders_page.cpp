@@ -1,0 +1,161 @@
+#include "app/catalogue/folders_page.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/common/artwork.h"
+#include "app/common/dialogs.h"
+#include "base/display_text.h"
+#include "shell/app_session.h"
+
+namespace veltor::app {
+
+FoldersPage::FoldersPage(shell::AppSession& session, base::ActivityLog& log, QWidget* parent)
+    : QWidget(parent), session_(session), log_(log) {
+  setObjectName(QStringLiteral("TabSheet4"));
+  auto* dropTarget = new QWidget(this);
+  dropTarget->setObjectName(QStringLiteral("DropTarget4"));
+  listBox1_ = new QListWidget(dropTarget);
+  listBox1_->setObjectName(QStringLiteral("ListBox1"));
+  // Each click toggles one entry's selection.
+  listBox1_->setSelectionMode(QAbstractItemView::MultiSelection);
+  listBox1_->setAccessibleName(QStringLiteral("Search folders"));
+  listBox1_->setAcceptDrops(true);
+  listBox1_->viewport()->setAcceptDrops(true);
+  listBox1_->setDragDropMode(QAbstractItemView::DropOnly);
+  listBox1_->viewport()->installEventFilter(this);
+  listBox1_->installEventFilter(this);
+
+  auto* add = new QToolButton(dropTarget);
+  add->setObjectName(QStringLiteral("SpeedButton5"));
+  add->setIcon(art::ToolIcon(art::Tool::kAddFolder));
+  add->setIconSize(QSize(24, 24));
+  add->setAutoRaise(true);
+  add->setToolTip(QString::fromUtf8("ロムフォルダを追加"));
+  add->setAccessibleName(QString::fromUtf8("ロムフォルダを追加"));
+  connect(add, &QToolButton::clicked, this, &FoldersPage::AddSearchFolder);
+  auto* remove = new QToolButton(dropTarget);
+  remove->setObjectName(QStringLiteral("SpeedButton6"));
+  remove->setIcon(art::ToolIcon(art::Tool::kRemoveFolder));
+  remove->setIconSize(QSize(24, 24));
+  remove->setAutoRaise(true);
+  remove->setToolTip(QString::fromUtf8("ロムフォルダを消去"));
+  remove->setAccessibleName(QString::fromUtf8("ロムフォルダを消去"));
+  connect(remove, &QToolButton::clicked, this, &FoldersPage::RemoveSelectedFolders);
+
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(add);
+  buttons->addWidget(remove);
+  buttons->addStretch();
+  auto* row = new QHBoxLayout(dropTarget);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(listBox1_, 1);
+  row->addLayout(buttons);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(dropTarget);
+
+  popupMenu5_ = new QMenu(this);
+  popupMenu5_->setObjectName(QStringLiteral("PopupMenu5"));
+  QAction* a = popupMenu5_->addAction(QString::fromUtf8("ロムフォルダを追加"));
+  a->setObjectName(QStringLiteral("AddSearchdir1"));
+  connect(a, &QAction::triggered, this, &FoldersPage::AddSearchFolder);
+  QAction* r = popupMenu5_->addAction(QString::fromUtf8("ロムフォルダを消去"));
+  r->setObjectName(QStringLiteral("RemoveSearchdir1"));
+  connect(r, &QAction::triggered, this, &FoldersPage::RemoveSelectedFolders);
+  QAction* c = popupMenu5_->addAction(QString::fromUtf8("リスト消去"));
+  c->setObjectName(QStringLiteral("ClearList2"));
+  connect(c, &QAction::triggered, this, &FoldersPage::ClearList);
+
+  ShowSearchFolders();
+}
+
+void FoldersPage::ShowSearchFolders() {
+  listBox1_->clear();
+  for (const std::string& folder : session_.state.folders.Folders()) {
+    listBox1_->addItem(QString::fromStdString(base::DisplayText(folder)));
+  }
+}
+
+void FoldersPage::AddSearchFolder() {
+  const QString chosen =
+      CurrentDialogs().PickFolder(this, QString::fromUtf8("ロムフォルダを選択"),
+                                  QString::fromStdString(session_.settings.defaultSearchDir));
+  if (chosen.isEmpty()) return;
+  session_.state.folders.Add(chosen.toStdString(), session_.settings.defaultSearchDir,
+                             session_.state.flags, log_);
+  ShowSearchFolders();
+}
+
+void FoldersPage::RemoveSelectedFolders() {
+  std::vector<int> positions;
+  for (int i = 0; i < listBox1_->count(); ++i) {
+    if (listBox1_->item(i)->isSelected()) positions.push_back(i);
+  }
+  session_.state.folders.RemoveSelected(std::move(positions), session_.state.flags, log_);
+  ShowSearchFolders();
+}
+
+void FoldersPage::ClearList() {
+  session_.state.folders.Clear();
+  ShowSearchFolders();
+}
+
+void FoldersPage::DropPaths(const QStringList& paths) {
+  std::vector<std::string> dropped;
+  for (const QString& p : paths) dropped.push_back(p.toStdString());
+  session_.state.folders.Drop(dropped, session_.state.flags);
+  ShowSearchFolders();
+}
+
+bool FoldersPage::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::RightButton) {
+        popupMenu5_->popup(mouse->globalPosition().toPoint());
+        return true;
+      }
+      break;
+    }
+    case QEvent::MouseButtonDblClick:
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        AddSearchFolder();
+        return true;
+      }
+      break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (drag->mimeData()->hasUrls() && isEnabled()) {
+        drag->acceptProposedAction();
+      } else {
+        drag->ignore();
+      }
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      QStringList paths;
+      for (const QUrl& url : drop->mimeData()->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+      }
+      DropPaths(paths);
+      drop->acceptProposedAction();
+      return true;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace veltor::app

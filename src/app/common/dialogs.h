@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace veltor::app {
+
+// The message boxes and file pickers the windows ask, behind one seam: the program shows Qt's
+// dialogs, a test answers them from a script and reads what was asked.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // An error box with one OK button.
+  virtual void Error(QWidget* parent, const QString& text);
+  // A warning box with Yes and No, No being the default. Answers Yes.
+  virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text);
+  // Empty when cancelled.
+  virtual QString PickFolder(QWidget* parent, const QString& caption, const QString& start);
+  virtual QString PickOpenFile(QWidget* parent, const QString& caption, const QString& start,
+                               const QString& filter);
+  virtual QString PickSaveFile(QWidget* parent, const QString& caption, const QString& start,
+                               const QString& filter, const QString& defaultSuffix);
+};
+
+// The dialogs in use (the program's own unless a test put others in place).
+Dialogs& CurrentDialogs();
+void SetDialogs(Dialogs* dialogs);  // null: the program's own again
+
+// The Windows-style filters of the system ("LOG-Files (*.log)|*.log|...") as Qt writes them.
+QString QtFilter(const QString& windowsFilter);
+
+}  // namespace veltor::app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <filesystem>
+#include <functional>
+
+#include "platform/program_dir_lock.h"
+
+class QLocalServer;
+
+namespace veltor::app {
+
+// One window per program folder. The folder's lock is the instance marker; the first instance
+// also listens on a local socket of its own, through which a second one asks it to come forward
+// and hands it its list file before it ends.
+class SingleInstance final : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Role { kFirst, kSecond, kError };
+
+  explicit SingleInstance(std::filesystem::path programDir, QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  // Takes the marker. kSecond: another window holds the folder (a console command that holds it
+  // for a moment is waited for). kError: Error() says why.
+  Role Claim();
+  const QString& Error() const { return error_; }
+  // The first instance listens; `onMessage` gets each request (an empty path: only come
+  // forward).
+  void Listen(std::function<void(const QString& listFile)> onMessage);
+  // The second instance's request to the first; answers whether it was delivered.
+  bool Notify(const QString& listFile, int timeoutMs = 2000);
+  // ReleaseInstanceMarker.
+  void Release();
+
+  // The socket's name for a program folder (in the user's runtime folder when there is one).
+  static QString SocketName(const std::filesystem::path& programDir);
+
+ private:
+  std::filesystem::path programDir_;
+  platform::ProgramDirLock lock_;
+  QLocalServer* server_ = nullptr;
+  QString error_;
+};
+
+}  // namespace veltor::app

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QGroupBox>
+
+#include "linker/linker.h"
+
+class QLabel;
+
+namespace veltor::app {
+
+class GradGauge;
+
+// GroupBox1 "Brisconix": the linker picture (Image2 absent, Image3 found), one of the cartridge
+// pictures (Image4 64, Image5 16, Image6 4 Mbit, Image7 a plain cartridge), the port text Label1,
+// the flash gauge gradgauge1 and the status text Label4, drawn from the linker's panel value.
+class CartPanel final : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  explicit CartPanel(QWidget* parent = nullptr);
+
+  // The panel as the linker's indicators stand after a poll (or a flash step).
+  void Show(const linker::LinkerIndicators& indicators);
+  GradGauge* Gauge() const { return gradgauge1_; }
+
+ signals:
+  // A double-click on a cartridge picture opens the ROM dumper.
+  void CartPictureDoubleClicked();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLabel* image2_ = nullptr;
+  QLabel* image3_ = nullptr;
+  QLabel* image4_ = nullptr;
+  QLabel* image5_ = nullptr;
+  QLabel* image6_ = nullptr;
+  QLabel* image7_ = nullptr;
+  QLabel* label1_ = nullptr;
+  QLabel* label4_ = nullptr;
+  GradGauge* gradgauge1_ = nullptr;
+};
+
+}  // namespace veltor::app

@@ -1,0 +1,82 @@
+#include "app/main_window/log_page.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "app/common/dialogs.h"
+#include "base/display_text.h"
+#include "base/text_file.h"
+
+namespace veltor::app {
+
+LogPage::LogPage(QWidget* parent) : QPlainTextEdit(parent) {
+  setObjectName(QStringLiteral("Memo3"));
+  setReadOnly(true);
+  setUndoRedoEnabled(false);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: lime; }"));
+  QFont f = font();
+  f.setPixelSize(16);
+  setFont(f);
+  setAccessibleName(QStringLiteral("Activity log"));
+
+  popupMenu1_ = new QMenu(this);
+  popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+  QAction* clear = popupMenu1_->addAction(QString::fromUtf8("履歴を消去"));
+  clear->setObjectName(QStringLiteral("ClearLog1"));
+  connect(clear, &QAction::triggered, this, &LogPage::ClearLog);
+  QAction* save = popupMenu1_->addAction(QString::fromUtf8("履歴を保存..."));
+  save->setObjectName(QStringLiteral("SaveLog1"));
+  connect(save, &QAction::triggered, this, [this] { SaveLog(folder_); });
+}
+
+void LogPage::OnActivityLine(std::string_view, std::string_view line) {
+  lines_.emplace_back(line);
+  appendPlainText(QString::fromStdString(base::DisplayText(line)));
+}
+
+void LogPage::ClearLog() {
+  lines_.clear();
+  clear();
+}
+
+QString LogPage::SaveLog(const QString& folder) {
+  const QString file = CurrentDialogs().PickSaveFile(
+      this, QString(), folder,
+      QStringLiteral("LOG-Files (*.log)|*.log|Text-files (*.txt)|*.txt|All files (*.*)|*.*"),
+      QStringLiteral("log"));
+  if (file.isEmpty()) return {};
+  const QString dir = QFileInfo(file).absolutePath();
+  if (!QFileInfo(dir).isDir()) {
+    CurrentDialogs().Error(this, QStringLiteral("The folder ") + QDir::toNativeSeparators(dir) +
+                                     QStringLiteral(" does not exist."));
+    return {};
+  }
+  try {
+    base::WriteTextLines(file.toStdString(), lines_);
+  } catch (const std::exception& e) {
+    CurrentDialogs().Error(this, QString::fromStdString(base::DisplayText(e.what())));
+    return {};
+  }
+  folder_ = dir;
+  emit LogSaved(dir);
+  return dir;
+}
+
+void LogPage::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    popupMenu1_->popup(event->globalPosition().toPoint());
+    return;
+  }
+  QPlainTextEdit::mousePressEvent(event);
+}
+
+void LogPage::contextMenuEvent(QContextMenuEvent* event) {
+  // The pop-up menu opens on the button press; the editor's own menu stays away.
+  event->accept();
+}
+
+}  // namespace veltor::app

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <string>
+#include <vector>
+
+#include "base/activity_log.h"
+
+class QMenu;
+
+namespace veltor::app {
+
+// Memo3 on "履歴": the activity lines in lime on black, read-only, with the pop-up menu
+// PopupMenu1 (clear, save). The lines are kept as the log wrote them, so a saved log holds
+// exactly those bytes.
+class LogPage final : public QPlainTextEdit, public base::ActivitySink {
+  Q_OBJECT
+
+ public:
+  explicit LogPage(QWidget* parent = nullptr);
+
+  void OnActivityLine(std::string_view text, std::string_view line) override;
+  // ClearLog1Click: the page is emptied; the debug file is not touched.
+  void ClearLog();
+  // SaveLog1Click: asks for a file (SaveDialog3, starting in `folder`) and writes the lines to
+  // it. Answers the folder of the file written, empty when nothing was.
+  QString SaveLog(const QString& folder);
+  const std::vector<std::string>& Lines() const { return lines_; }
+  void SetFolder(const QString& folder) { folder_ = folder; }
+  const QString& Folder() const { return folder_; }
+  QMenu* PopupMenu1() const { return popupMenu1_; }
+
+ signals:
+  // The folder of a saved log, which becomes Log_dir.
+  void LogSaved(const QString& folder);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  std::vector<std::string> lines_;
+  QMenu* popupMenu1_ = nullptr;
+  QString folder_;
+};
+
+}  // namespace veltor::app

@@ -1,0 +1,308 @@
+#include "app/options/options_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/common/dialogs.h"
+#include "shell/app_session.h"
+#include "shell/options_rules.h"
+
+namespace veltor::app {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+template <typename W>
+W* Named(W* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+QToolButton* PickerButton(QWidget* parent, const char* name, const QString& hint) {
+  auto* b = Named(new QToolButton(parent), name);
+  b->setText(QStringLiteral("..."));
+  b->setToolTip(hint);
+  b->setAccessibleName(hint);
+  return b;
+}
+
+}  // namespace
+
+OptionsDialog::OptionsDialog(shell::AppSession& session, linker::Linker* linker, OptionsHooks hooks,
+                             QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint),
+      session_(session),
+      linker_(linker),
+      hooks_(std::move(hooks)) {
+  setObjectName(QStringLiteral("Form4"));
+  setWindowTitle(U("VELTORオプション"));
+  setModal(false);
+  QFont f = font();
+  f.setPixelSize(16);
+  setFont(f);
+  BuildControls();
+  setFixedSize(sizeHint().expandedTo(QSize(407, 390)));
+}
+
+void OptionsDialog::BuildControls() {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(8, 8, 8, 8);
+  grid->setSpacing(6);
+
+  // Paravox: how the linker's port is chosen, and the poll interval.
+  auto* g2 = Named(new QGroupBox(QStringLiteral("Paravox"), this), "GroupBox2");
+  auto* l2 = new QGridLayout(g2);
+  const char* radioNames[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4",
+                              "RadioButton5"};
+  const QString radioCaptions[] = {U("自動"), QStringLiteral("$378 (Port1)"),
+                                   QStringLiteral("$278 (Port2)"), U("ユーザ:"), U("Paravox無")};
+  for (int i = 0; i < 5; ++i) {
+    radio_[i] = Named(new QRadioButton(radioCaptions[i], g2), radioNames[i]);
+    connect(radio_[i], &QRadioButton::clicked, this, [this, i] { ChooseMethod(i + 1); });
+  }
+  radio_[0]->setToolTip(U("すべてのポートをスキャンすると印刷に影響する場合があります"));
+  edit1_ = Named(new QLineEdit(g2), "Edit1");
+  edit1_->setAccessibleName(U("ユーザ:"));
+  edit1_->setMaximumWidth(70);
+  connect(edit1_, &QLineEdit::textChanged, this, [this] {
+    if (optionsLoading_) return;
+    radio_[3]->setChecked(true);
+    ChooseMethod(4);
+  });
+  edit2_ = Named(new QLineEdit(g2), "Edit2");
+  edit2_->setAccessibleName(U("スキャン間隔"));
+  edit2_->setMaximumWidth(70);
+  connect(edit2_, &QLineEdit::editingFinished, this, [this] {
+    // Leaving the field for OK is checked once, by OK.
+    if (isVisible() && QApplication::focusWidget() != ok_) CheckIntervalField();
+  });
+  l2->addWidget(radio_[0], 0, 0);
+  l2->addWidget(radio_[1], 1, 0);
+  l2->addWidget(radio_[2], 2, 0);
+  auto* user = new QHBoxLayout;
+  user->addWidget(radio_[3]);
+  user->addWidget(edit1_);
+  l2->addLayout(user, 3, 0);
+  l2->addWidget(radio_[4], 4, 0);
+  auto* interval = new QHBoxLayout;
+  interval->addWidget(new QLabel(U("スキャン間隔"), g2));
+  interval->addWidget(edit2_);
+  interval->addWidget(new QLabel(QStringLiteral("msec"), g2));
+  l2->addLayout(interval, 5, 0);
+  grid->addWidget(g2, 0, 0);
+
+  // MultiROM: the cartridge menu.
+  auto* g1 = Named(new QGroupBox(U("マルチロム"), this), "GroupBox1");
+  auto* l1 = new QGridLayout(g1);
+  check_[0] = Named(new QCheckBox(U("アドバンスメニュー使用"), g1), "CheckBox1");
+  check_[0]->setToolTip(U("メニューの設定をゲームボーイ上で変更できます"));
+  edit3_ = Named(new QLineEdit(g1), "Edit3");
+  edit3_->setAccessibleName(U("テキスト色"));
+  edit4_ = Named(new QLineEdit(g1), "Edit4");
+  edit4_->setAccessibleName(U("背景色"));
+  auto* standard = Named(new QPushButton(U("スタンダード"), g1), "SpeedButton3");
+  auto* c64 = Named(new QPushButton(QStringLiteral("C 64"), g1), "SpeedButton4");
+  connect(standard, &QPushButton::clicked, this, [this] {
+    edit3_->setText(QString::fromUtf8(shell::kStandardColours.fore.data(),
+                                      static_cast<int>(shell::kStandardColours.fore.size())));
+    edit4_->setText(QString::fromUtf8(shell::kStandardColours.back.data(),
+                                      static_cast<int>(shell::kStandardColours.back.size())));
+  });
+  connect(c64, &QPushButton::clicked, this, [this] {
+    edit3_->setText(QString::fromUtf8(shell::kC64Colours.fore.data(),
+                                      static_cast<int>(shell::kC64Colours.fore.size())));
+    edit4_->setText(QString::fromUtf8(shell::kC64Colours.back.data(),
+                                      static_cast<int>(shell::kC64Colours.back.size())));
+  });
+  l1->addWidget(check_[0], 0, 0, 1, 3);
+  l1->addWidget(new QLabel(U("テキスト色"), g1), 1, 0);
+  l1->addWidget(edit3_, 1, 1);
+  l1->addWidget(standard, 1, 2);
+  l1->addWidget(new QLabel(U("背景色"), g1), 2, 0);
+  l1->addWidget(edit4_, 2, 1);
+  l1->addWidget(c64, 2, 2);
+  grid->addWidget(g1, 1, 0);
+
+  // Interface switches and the temporary folder.
+  auto* g3 = Named(new QGroupBox(U("インターフェイス"), this), "GroupBox3");
+  auto* l3 = new QGridLayout(g3);
+  const char* checkNames[] = {"CheckBox2", "CheckBox3", "CheckBox4",
+                              "CheckBox5", "CheckBox6", "CheckBox7"};
+  const QString checkCaptions[] = {U("リスト内ロムをハイライト"), U("アイドル状態でリサイズ"),
+                                   U("デフォルトでリサイズ"),     U("横スクロールバーを表示"),
+                                   U("VXLファイルを関連付け"),    U("バックアップを保存")};
+  for (int i = 0; i < 6; ++i) {
+    check_[i + 1] = Named(new QCheckBox(checkCaptions[i], g3), checkNames[i]);
+    l3->addWidget(check_[i + 1], i, 0, 1, 2);
+  }
+  // The three switches that act at once.
+  connect(check_[1], &QCheckBox::clicked, this, [this](bool on) {  // ff
+    session_.settings.record.highLight = on;
+    if (hooks_.repaintCatalogue) hooks_.repaintCatalogue();
+  });
+  connect(check_[2], &QCheckBox::clicked, this, [this](bool on) {
+    session_.settings.record.autostrip = on;
+    if (hooks_.setIdleWork) hooks_.setIdleWork(on);
+  });
+  connect(check_[4], &QCheckBox::clicked, this, [this](bool on) {
+    session_.settings.record.horzBars = on;
+    if (hooks_.applyGridScrollBars) hooks_.applyGridScrollBars();
+  });
+  edit6_ = Named(new QLineEdit(g3), "Edit6");
+  edit6_->setAccessibleName(U("一時ファイル用フォルダ"));
+  auto* tempPicker = PickerButton(g3, "SpeedButton2", QStringLiteral("Select a Temp-Dir"));
+  connect(tempPicker, &QToolButton::clicked, this, [this] {
+    const QString chosen =
+        CurrentDialogs().PickFolder(this, QStringLiteral("Select a Temp-Dir"), edit6_->text());
+    if (!chosen.isEmpty()) edit6_->setText(chosen);
+  });
+  l3->addWidget(new QLabel(U("一時ファイル用フォルダ"), g3), 6, 0, 1, 2);
+  l3->addWidget(edit6_, 7, 0);
+  l3->addWidget(tempPicker, 7, 1);
+  grid->addWidget(g3, 0, 1, 2, 1);
+
+  // The emulator.
+  auto* g4 = Named(new QGroupBox(U("エミュレータ"), this), "GroupBox4");
+  auto* l4 = new QGridLayout(g4);
+  edit5_ = Named(new QLineEdit(g4), "Edit5");
+  edit5_->setAccessibleName(U("エミュレータ"));
+  auto* emuPicker = PickerButton(g4, "SpeedButton1", U("エミュレータを選択"));
+  connect(emuPicker, &QToolButton::clicked, this, [this] {
+    const QString chosen = CurrentDialogs().PickOpenFile(
+        this, QString(), emuDefPath_,
+        QStringLiteral("Executables (*.EXE)|*.exe|All files (*.*)|*.*"));
+    if (chosen.isEmpty()) return;
+    edit5_->setText(chosen);
+    emuDefPath_ = QFileInfo(chosen).absolutePath();
+  });
+  check_[7] = Named(new QCheckBox(U("ファイル名を’で囲む"), g4), "CheckBox8");
+  check_[8] = Named(new QCheckBox(U("DOS用にリネーム"), g4), "CheckBox9");
+  check_[8]->setVisible(false);  // no short 8.3 names on this system
+  l4->addWidget(edit5_, 0, 0);
+  l4->addWidget(emuPicker, 0, 1);
+  l4->addWidget(check_[7], 1, 0, 1, 2);
+  l4->addWidget(check_[8], 2, 0, 1, 2);
+  grid->addWidget(g4, 2, 0);
+
+  // Uninstall, and OK.
+  auto* g5 = Named(new QGroupBox(U("アンインストール"), this), "GroupBox5");
+  auto* l5 = new QVBoxLayout(g5);
+  auto* button1 = Named(new QPushButton(U("レジストリを消去し終了"), g5), "Button1");
+  connect(button1, &QPushButton::clicked, this, [this] {
+    if (!CurrentDialogs().AskYesNo(this, QStringLiteral("VELTOR"),
+                                   QStringLiteral("Are you sure ?"))) {
+      return;
+    }
+    if (hooks_.clearRegistryAndQuit) hooks_.clearRegistryAndQuit();
+  });
+  l5->addWidget(button1);
+  grid->addWidget(g5, 2, 1);
+
+  auto* ok = ok_ = Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn1");
+  ok->setToolTip(U("メインウィンドウに戻る"));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &OptionsDialog::Ok);
+  grid->addWidget(ok, 3, 0, 1, 2, Qt::AlignRight);
+}
+
+void OptionsDialog::showEvent(QShowEvent* event) {
+  if (hooks_.lockMainControls) hooks_.lockMainControls();
+  session_.state.flags.pollAllowed = false;
+  optionsLoading_ = true;
+  const shell::OptionsFields fields = shell::OptionsFromSettings(session_.settings);
+  move(fields.left, fields.top);
+  const base::Settings& r = session_.settings.record;
+  check_[0]->setChecked(fields.advancedMenu);
+  check_[1]->setChecked(r.highLight);
+  check_[2]->setChecked(r.autostrip);
+  check_[3]->setChecked(fields.stripOnAdd);
+  check_[4]->setChecked(r.horzBars);
+  check_[5]->setChecked(fields.registerVxl);
+  check_[6]->setChecked(fields.backup);
+  check_[7]->setChecked(fields.emuQuotes);
+  check_[8]->setChecked(fields.emuDosName);
+  if (fields.scanMethod >= 1 && fields.scanMethod <= 5) {
+    radio_[fields.scanMethod - 1]->setChecked(true);
+  }
+  edit1_->setText(QString::fromStdString(fields.userPort));
+  edit2_->setText(QString::fromStdString(fields.interval));
+  edit3_->setText(QString::fromStdString(fields.foreColor));
+  edit4_->setText(QString::fromStdString(fields.backColor));
+  edit5_->setText(QString::fromStdString(fields.emulator));
+  edit6_->setText(QString::fromStdString(fields.tempDir));
+  emuDefPath_ = QString::fromStdString(fields.emuDefPath);
+  optionsLoading_ = false;
+  QDialog::showEvent(event);
+}
+
+void OptionsDialog::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  shell::OptionsFields fields;
+  fields.advancedMenu = check_[0]->isChecked();
+  fields.userPort = edit1_->text().toStdString();
+  fields.foreColor = edit3_->text().toStdString();
+  fields.backColor = edit4_->text().toStdString();
+  fields.stripOnAdd = check_[3]->isChecked();
+  fields.registerVxl = check_[5]->isChecked();
+  fields.backup = check_[6]->isChecked();
+  fields.emuQuotes = check_[7]->isChecked();
+  fields.emuDosName = check_[8]->isChecked();
+  for (int i = 0; i < 5; ++i) {
+    if (radio_[i]->isChecked()) fields.scanMethod = static_cast<std::uint8_t>(i + 1);
+  }
+  fields.emulator = edit5_->text().toStdString();
+  fields.interval = edit2_->text().toStdString();
+  fields.top = y();
+  fields.left = x();
+  fields.emuDefPath = emuDefPath_.toStdString();
+  fields.tempDir = edit6_->text().toStdString();
+  shell::TakeOverOptions(fields, session_.settings);
+  if (hooks_.setPollInterval) hooks_.setPollInterval(session_.settings.record.scanInterval);
+  session_.state.flags.pollAllowed = true;
+  if (hooks_.unlockMainControls) hooks_.unlockMainControls();
+}
+
+bool OptionsDialog::CheckIntervalField() {
+  if (checkingInterval_) return false;  // the error box's own focus change
+  const auto problem = shell::CheckInterval(edit2_->text().toStdString());
+  if (!problem) return true;
+  checkingInterval_ = true;
+  CurrentDialogs().Error(this,
+                         QString::fromUtf8(problem->data(), static_cast<int>(problem->size())));
+  edit2_->setFocus();
+  edit2_->selectAll();
+  checkingInterval_ = false;
+  return false;
+}
+
+void OptionsDialog::Ok() {
+  if (CheckIntervalField()) hide();
+}
+
+void OptionsDialog::ChooseMethod(int method) {
+  if (optionsLoading_ || linker_ == nullptr) return;
+  shell::ChoosePortMethod(*linker_, static_cast<std::uint8_t>(method),
+                          edit1_->text().toStdString());
+}
+
+void OptionsDialog::closeEvent(QCloseEvent* event) {
+  event->ignore();  // only OK closes the dialog
+}
+
+void OptionsDialog::reject() {}  // Escape does not close it either
+
+}  // namespace veltor::app

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace veltor::shell {
+class AppSession;
+}
+namespace veltor::linker {
+class Linker;
+}
+
+namespace veltor::app {
+
+// What the dialog asks of the main window while it is open.
+struct OptionsHooks {
+  std::function<void()> lockMainControls;
+  std::function<void()> unlockMainControls;
+  std::function<void()> repaintCatalogue;       // the highlight switch
+  std::function<void(bool on)> setIdleWork;     // the idle stripping switch
+  std::function<void()> applyGridScrollBars;    // the scroll bar switch
+  std::function<void(int ms)> setPollInterval;  // Timer1, on hide
+  std::function<void()> clearRegistryAndQuit;   // after "Are you sure ?" was answered yes
+};
+
+// Form4 "VELTORオプション": edits the settings in memory; the linker's port choice and three
+// switches act at once, the rest when the dialog hides. It closes only through OK, once the
+// poll interval is valid, and stays on top while it is open.
+class OptionsDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  OptionsDialog(shell::AppSession& session, linker::Linker* linker, OptionsHooks hooks,
+                QWidget* parent = nullptr);
+
+  // Edit2Exit: the interval checked; on a bad one its error box and the focus back in it.
+  bool CheckIntervalField();
+  // BitBtn1Click.
+  void Ok();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void ChooseMethod(int method);
+  void BuildControls();
+
+  shell::AppSession& session_;
+  linker::Linker* linker_;
+  OptionsHooks hooks_;
+  bool optionsLoading_ = false;
+  bool checkingInterval_ = false;
+  QString emuDefPath_;
+
+  QRadioButton* radio_[5] = {};
+  QLineEdit* edit1_ = nullptr;  // user port
+  QLineEdit* edit2_ = nullptr;  // scan interval
+  QLineEdit* edit3_ = nullptr;  // menu text colour
+  QLineEdit* edit4_ = nullptr;  // menu background colour
+  QLineEdit* edit5_ = nullptr;  // emulator
+  QLineEdit* edit6_ = nullptr;  // temporary folder
+  QCheckBox* check_[9] = {};
+  QPushButton* ok_ = nullptr;
+};
+
+}  // namespace veltor::app

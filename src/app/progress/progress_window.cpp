@@ -1,0 +1,53 @@
+#include "app/progress/progress_window.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "app/common/artwork.h"
+#include "shell/window_rules.h"
+
+namespace veltor::app {
+
+ProgressWindow::ProgressWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      full_(art::ProgressBar(true)),
+      empty_(art::ProgressBar(false)) {
+  setObjectName(QStringLiteral("Form3"));
+  setFixedSize(625, 75);
+  setAttribute(Qt::WA_OpaquePaintEvent);  // the pictures cover every pixel: no erasing
+  setAccessibleName(QStringLiteral("Progress"));
+  QFont f = font();
+  f.setPixelSize(16);
+  setFont(f);
+}
+
+void ProgressWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  reveal_ = 0;  // the bar starts empty
+  update();
+}
+
+void ProgressWindow::OnProgress(std::int64_t done, std::int64_t total, std::string_view) {
+  if (total <= 0) return;
+  const int column =
+      shell::ProgressRevealColumn(static_cast<int>(done), static_cast<int>(total), done >= total);
+  if (column == reveal_) return;
+  reveal_ = column;
+  setAccessibleDescription(QString::number(done) + QStringLiteral(" / ") + QString::number(total));
+  repaint();  // the scan pumps between files; drawing now keeps the bar in step with them
+}
+
+void ProgressWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawPixmap(rect(), empty_);
+  if (reveal_ > 0) {
+    // Up to the reveal column, from the top row to two rows above the bottom.
+    const QRect part(0, 0, reveal_, height() - 2);
+    const qreal ratio = full_.devicePixelRatio();
+    p.drawPixmap(part, full_, QRectF(0, 0, reveal_ * ratio, (height() - 2) * ratio));
+  }
+}
+
+void ProgressWindow::keyPressEvent(QKeyEvent* event) { event->accept(); }
+
+}  // namespace veltor::app

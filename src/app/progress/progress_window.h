@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "base/progress.h"
+
+namespace veltor::app {
+
+// Form3: the bar that long catalogue work shows over the main window. A frameless window that
+// stays on top and swallows keys; the full bar is revealed from the left up to the column the
+// progress convention gives.
+class ProgressWindow final : public QWidget, public base::ProgressObserver {
+  Q_OBJECT
+
+ public:
+  explicit ProgressWindow(QWidget* parent = nullptr);
+
+  void OnProgress(std::int64_t done, std::int64_t total, std::string_view caption) override;
+  int RevealColumn() const { return reveal_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QPixmap full_;   // Image2
+  QPixmap empty_;  // Image3
+  int reveal_ = 0;
+};
+
+}  // namespace veltor::app

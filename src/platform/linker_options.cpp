@@ -1,0 +1,72 @@
+#include "platform/linker_options.h"
+
+#include <exception>
+
+namespace veltor::platform {
+
+const char* const kLinkerOptionsHelp =
+    "  --linker NAME      virtual (default), ppdev (/dev/parportN) or direct (I/O ports)\n"
+    "  --port ADDR        the linker's port ($378, 0x378 or 888); default: scan LPT1, LPT2\n"
+    "  --virtual-cart C   flash4, flash16 (default), flash64 or rom:PATH\n"
+    "  --virtual-mode M   spp, epp or both (default): what the virtual linker answers to\n"
+    "  --virtual-fault F  NAME=VALUE, repeatable (see README)\n";
+
+bool IsLinkerOption(std::string_view name) {
+  return name == "--linker" || name == "--port" || name == "--virtual-cart" ||
+         name == "--virtual-mode" || name == "--virtual-fault";
+}
+
+std::optional<std::uint16_t> ParsePortAddress(const std::string& text) {
+  int base = 10;
+  std::string digits = text;
+  if (!digits.empty() && digits[0] == '$') {
+    base = 16;
+    digits.erase(0, 1);
+  } else if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0) {
+    base = 16;
+    digits.erase(0, 2);
+  }
+  if (digits.empty()) return std::nullopt;
+  std::size_t used = 0;
+  unsigned long value = 0;
+  try {
+    value = std::stoul(digits, &used, base);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used != digits.size() || value > 0xFFFF) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::optional<std::string> ApplyLinkerOption(std::string_view name, const std::string& value,
+                                             LinkerConfig& config) {
+  if (name == "--linker") {
+    if (value != "virtual" && value != "ppdev" && value != "direct") {
+      return "--linker takes virtual, ppdev or direct";
+    }
+    config.backend = value;
+  } else if (name == "--port") {
+    const std::optional<std::uint16_t> port = ParsePortAddress(value);
+    if (!port) return "--port takes a port address ($378, 0x378 or 888)";
+    config.port = port;
+  } else if (name == "--virtual-cart") {
+    if (value != "flash4" && value != "flash16" && value != "flash64" &&
+        value.rfind("rom:", 0) != 0) {
+      return "--virtual-cart takes flash4, flash16, flash64 or rom:PATH";
+    }
+    config.virtualCart = value;
+  } else if (name == "--virtual-mode") {
+    if (value != "spp" && value != "epp" && value != "both") {
+      return "--virtual-mode takes spp, epp or both";
+    }
+    config.virtualMode = value;
+  } else if (name == "--virtual-fault") {
+    if (value.find('=') == std::string::npos) return "--virtual-fault takes NAME=VALUE";
+    config.virtualFaults.push_back(value);
+  } else {
+    return "unknown option " + std::string(name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace veltor::platform

@@ -1,0 +1,199 @@
+// SortGrid1 driven through its heading and its pop-up menu: sorting by heading clicks, a column
+// moved (and kept for the next start), the width commands, the auto-fit, the highlight.
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+
+#include "app/catalogue/catalogue_grid.h"
+#include "demo_session.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using veltor::catalogue::Column;
+using veltor::testing::DemoDesktop;
+using veltor::testing::TempDir;
+
+constexpr int L(Column c) { return static_cast<int>(c); }
+
+void ShowAndLoad(DemoDesktop& demo) {
+  demo.window.resize(800, 550);
+  demo.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
+  QTRY_VERIFY(demo.session().state.flags.loadComplete);
+}
+
+QPoint SectionCentre(QHeaderView* h, int logical) {
+  return {h->sectionViewportPosition(logical) + h->sectionSize(logical) / 2, h->height() / 2};
+}
+
+QStringList ColumnTexts(QAbstractItemModel* m, int logical) {
+  QStringList texts;
+  for (int r = 0; r < m->rowCount(); ++r) texts << m->index(r, logical).data().toString();
+  return texts;
+}
+
+QStringList Sorted(QStringList texts, bool descending) {
+  std::sort(texts.begin(), texts.end(), [&](const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return descending ? c > 0 : c < 0;
+  });
+  return texts;
+}
+
+QAction* MenuItem(QMenu* menu, const char* name) {
+  for (QAction* a : menu->actions()) {
+    if (a->objectName() == QLatin1String(name)) return a;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class CatalogueGridTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    xdg_ = std::make_unique<TempDir>();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
+  }
+
+  void aHeadingClickSortsAscendingAndTheSecondDescending() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    auto* grid = demo.window.SortGrid1();
+    QHeaderView* heading = grid->horizontalHeader();
+    auto* model = grid->model();
+    const QStringList crcs = ColumnTexts(model, L(Column::kCrc));
+    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
+                      SectionCentre(heading, L(Column::kCrc)));
+    QCOMPARE(ColumnTexts(model, L(Column::kCrc)), Sorted(crcs, false));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // two clicks, not a double-click
+    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
+                      SectionCentre(heading, L(Column::kCrc)));
+    QCOMPARE(ColumnTexts(model, L(Column::kCrc)), Sorted(crcs, true));
+    // Another heading sorts ascending again; MBit by size, not by text.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
+                      SectionCentre(heading, L(Column::kMBit)));
+    const QStringList mbit = ColumnTexts(model, L(Column::kMBit));
+    for (int r = 1; r < mbit.size(); ++r) QVERIFY(mbit[r - 1].toDouble() <= mbit[r].toDouble());
+    // Each row's cells moved with it.
+    auto& catalogue = demo.session().state.catalogue;
+    for (int r = 0; r < model->rowCount(); ++r) {
+      QCOMPARE(model->index(r, L(Column::kFile)).data().toString().toStdString(),
+               std::string(catalogue.Entry(r).Cell(Column::kFile)));
+    }
+    demo.window.close();
+  }
+
+  void aMovedColumnIsTheSharedOrderAndKeptForTheNextStart() {
+    TempDir home;
+    {
+      DemoDesktop demo(home.Path());
+      ShowAndLoad(demo);
+      QHeaderView* heading = demo.window.SortGrid1()->horizontalHeader();
+      // What a heading drag does: CRC from grid column 2 to the first.
+      heading->moveSection(heading->visualIndex(L(Column::kCrc)), 0);
+      QCOMPARE(demo.session().state.columnOrder.GridColumnOf(Column::kCrc), 0);
+      QCOMPARE(demo.session().state.columnOrder.GridColumnOf(Column::kTitle), 1);
+      demo.window.close();
+    }
+    veltor::base::IniSettingsStore store(home / "settings.ini", {});
+    QCOMPARE(std::get<std::int32_t>(*store.Read("", "RowOrder_CRC")), 0);
+    DemoDesktop again(home.Path());
+    QHeaderView* heading = again.window.SortGrid1()->horizontalHeader();
+    QCOMPARE(heading->visualIndex(L(Column::kCrc)), 0);
+    QCOMPARE(heading->visualIndex(L(Column::kTitle)), 1);
+    QCOMPARE(heading->visualIndex(L(Column::kShare)), 8);
+    again.window.close();
+  }
+
+  void hideShowAllAndRestoreDefaultWidths() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    auto* grid = demo.window.SortGrid1();
+    QHeaderView* heading = grid->horizontalHeader();
+    QMenu* menu = grid->PopupMenu2();
+    QCOMPARE(MenuItem(menu, "Hidethiscolumn1")->text(), QString::fromUtf8("このコラムを隠す"));
+    QCOMPARE(MenuItem(menu, "Showallcolumns1")->text(), QString::fromUtf8("すべてのコラムを表示"));
+    QCOMPARE(MenuItem(menu, "Restoredefaultwidths1")->text(),
+             QString::fromUtf8("幅を初期値に戻す"));
+
+    grid->SetColumnWidth(0, 333);  // Title, widened by hand
+    // A right press over the CC column opens the menu; "hide" hides that column.
+    QTest::mousePress(heading->viewport(), Qt::RightButton, {},
+                      SectionCentre(heading, L(Column::kCc)));
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    QCOMPARE(grid->MenuColumn(), 3);
+    MenuItem(menu, "Hidethiscolumn1")->trigger();
+    QCOMPARE(demo.window.CatalogueWidths()[3], 0);
+    QVERIFY(heading->isSectionHidden(L(Column::kCc)));
+
+    // Show all: only the hidden column comes back, at its default width.
+    MenuItem(menu, "Showallcolumns1")->trigger();
+    const int ccDefault =
+        veltor::catalogue::DefaultColumnWidth(3, demo.session().state.columnOrder, grid->width());
+    QCOMPARE(demo.window.CatalogueWidths()[3], ccDefault);
+    QCOMPARE(demo.window.CatalogueWidths()[0], 333);
+    MenuItem(menu, "Restoredefaultwidths1")->trigger();
+    QCOMPARE(
+        demo.window.CatalogueWidths()[0],
+        veltor::catalogue::DefaultColumnWidth(0, demo.session().state.columnOrder, grid->width()));
+    demo.window.close();
+  }
+
+  void aDoubleClickOnABorderFitsTheColumnAndSortsNothing() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    auto* grid = demo.window.SortGrid1();
+    QHeaderView* heading = grid->horizontalHeader();
+    const int file = L(Column::kFile);
+    grid->SetColumnWidth(1, 40);
+    const QStringList before = ColumnTexts(grid->model(), file);
+    const QPoint border(heading->sectionViewportPosition(file) + heading->sectionSize(file) - 1,
+                        heading->height() / 2);
+    QTest::mouseDClick(heading->viewport(), Qt::LeftButton, {}, border);
+    QTRY_COMPARE(demo.window.CatalogueWidths()[1], grid->FittedWidth(1));
+    QVERIFY(grid->FittedWidth(1) > 200);  // the full paths
+    QCOMPARE(ColumnTexts(grid->model(), file), before);
+    demo.window.close();
+  }
+
+  void rowsInTheListAreHighlightedWhileTheSettingIsOn() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    auto* grid = demo.window.SortGrid1();
+    auto& catalogue = demo.session().state.catalogue;
+    const std::string listed(catalogue.Entry(2).Cell(Column::kFile));
+    catalogue.MarkListedCatalogueRows({listed});
+    grid->clearSelection();
+    grid->setCurrentIndex(QModelIndex());
+    auto pixel = [&](int row) {
+      const QRect cell = grid->visualRect(grid->model()->index(row, L(Column::kCgb)));
+      const QImage image = grid->viewport()->grab().toImage();
+      return image.pixelColor(cell.right() - 2, cell.center().y());
+    };
+    QCOMPARE(pixel(2), QColor(0xBF, 0xFF, 0xBF));
+    QVERIFY(pixel(3) != QColor(0xBF, 0xFF, 0xBF));
+    grid->selectRow(2);
+    QCOMPARE(pixel(2), QColor(0x00, 0x80, 0x00));
+    demo.session().settings.record.highLight = false;
+    grid->clearSelection();
+    QVERIFY(pixel(2) != QColor(0xBF, 0xFF, 0xBF));
+    demo.window.close();
+  }
+
+ private:
+  std::unique_ptr<TempDir> xdg_;
+};
+
+QTEST_MAIN(CatalogueGridTest)
+#include "catalogue_grid_test.moc"

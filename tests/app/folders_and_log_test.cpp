@@ -1,0 +1,195 @@
+// The folders page (ListBox1, its buttons, PopupMenu5, folder drops) with the edits taking
+// effect on the catalogue page; the log page's menu (clear, save); the rescan button.
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+#include <fstream>
+#include <sstream>
+
+#include "app/catalogue/catalogue_grid.h"
+#include "app/catalogue/catalogue_model.h"
+#include "app/catalogue/folders_page.h"
+#include "app/main_window/log_page.h"
+#include "demo_session.h"
+#include "multirom/list_files.h"
+#include "scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using veltor::testing::DemoDesktop;
+using veltor::testing::ScriptedDialogs;
+using veltor::testing::TempDir;
+
+void ShowAndLoad(DemoDesktop& demo) {
+  demo.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
+  QTRY_VERIFY(demo.session().state.flags.loadComplete);
+}
+
+QAction* MenuItem(QMenu* menu, const char* name) {
+  for (QAction* a : menu->actions()) {
+    if (a->objectName() == QLatin1String(name)) return a;
+  }
+  qFatal("no %s", name);
+}
+
+std::string Slurp(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+class FoldersAndLogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    xdg_ = std::make_unique<TempDir>();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
+  }
+
+  void folderEditsTakeEffectWhenTheCataloguePageIsChosenAgain() {
+    ScriptedDialogs dialogs;
+    TempDir home;
+    TempDir more;
+    veltor::testing::WriteDemoRomSet(more.Path());
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    auto& form1 = demo.window;
+    veltor::app::FoldersPage* page = form1.Folders();
+    QListWidget* list = page->ListBox1();
+    form1.PageControl1()->setCurrentIndex(3);
+
+    // The add button: the picker, the folder listed once.
+    dialogs.folder = QString::fromStdString(more.Path().string());
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("SpeedButton5")),
+                      Qt::LeftButton);
+    QCOMPARE(dialogs.pickerCaptions.last(), QString::fromUtf8("ロムフォルダを選択"));
+    QCOMPARE(list->count(), 2);
+    MenuItem(page->PopupMenu5(), "AddSearchdir1")->trigger();  // the same folder again
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(demo.session().settings.defaultSearchDir, more.Path().string());
+    QCOMPARE(demo.session().state.catalogue.Count(), 12);
+
+    // Back on the catalogue page: the list is scanned again, with the cache.
+    form1.PageControl1()->setCurrentIndex(0);
+    QCOMPARE(demo.session().state.catalogue.Count(), 24);
+    QCOMPARE(form1.ProgressWindowShows(), 2);
+
+    // Remove the selected folder; a dropped folder (and no dropped file) comes in.
+    form1.PageControl1()->setCurrentIndex(3);
+    list->item(0)->setSelected(true);
+    MenuItem(page->PopupMenu5(), "RemoveSearchdir1")->trigger();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QString::fromStdString(more.Path().string()));
+    QMimeData mime;
+    mime.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString((home / "roms").string())),
+         QUrl::fromLocalFile(QString::fromStdString((home / "roms" / "tetro_drop.gb").string()))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+    QCOMPARE(list->count(), 2);
+    QVERIFY(demo.session().state.flags.searchFoldersChanged);
+    const QString log = form1.Memo3()->toPlainText();
+    QVERIFY2(log.contains(QStringLiteral("SearchDir \"%1\" added.")
+                              .arg(QString::fromStdString(more.Path().string()))),
+             qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("removed.")));
+
+    // Clearing the list keeps the catalogue.
+    MenuItem(page->PopupMenu5(), "ClearList2")->trigger();
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(demo.session().state.catalogue.Count(), 24);
+    form1.close();
+  }
+
+  void theLogPageClearsAndSavesItsLines() {
+    ScriptedDialogs dialogs;
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    veltor::app::LogPage* memo = demo.window.Memo3();
+    QCOMPARE(MenuItem(memo->PopupMenu1(), "SaveLog1")->text().isEmpty(), false);
+    const std::filesystem::path saved = home / "logs" / "run.log";
+    std::filesystem::create_directories(saved.parent_path());
+    dialogs.saveFile = QString::fromStdString(saved.string());
+    MenuItem(memo->PopupMenu1(), "SaveLog1")->trigger();
+    QCOMPARE(
+        dialogs.filters.last(),
+        QStringLiteral("LOG-Files (*.log)|*.log|Text-files (*.txt)|*.txt|All files (*.*)|*.*"));
+    const std::string text = Slurp(saved);
+    QVERIFY(text.find("ROMs found.\r\n") != std::string::npos);
+    QVERIFY(text.find("\x95 ") != std::string::npos);  // the bullet, as the log writes it
+    QCOMPARE(demo.session().settings.logDir, saved.parent_path().string());
+
+    MenuItem(memo->PopupMenu1(), "ClearLog1")->trigger();
+    QVERIFY(memo->toPlainText().isEmpty());
+    MenuItem(memo->PopupMenu1(), "SaveLog1")->trigger();
+    QCOMPARE(Slurp(saved), std::string());
+    QCOMPARE(dialogs.pickerStarts.last(), QString::fromStdString(saved.parent_path().string()));
+    demo.window.close();
+  }
+
+  void theRescanButtonReadsEveryHeaderAgainBehindTheProgressWindow() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    QTRY_VERIFY(!demo.window.IdleWorkRunning());
+    veltor::testing::RomSpec extra;
+    extra.title = "LATE ARRIVAL";
+    extra.size = 32 * 1024;
+    veltor::testing::WriteRom(home / "roms" / "late.gb", extra);
+    QTest::mouseClick(demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton1")),
+                      Qt::LeftButton);
+    QCOMPARE(demo.session().state.catalogue.Count(), 13);
+    QCOMPARE(demo.window.ProgressWindowShows(), 2);
+    QVERIFY(demo.session().state.flags.loadComplete);
+    QVERIFY(demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->isEnabled());
+    QTRY_VERIFY(!demo.window.IdleWorkRunning());  // the new row was stripped too
+    demo.window.close();
+  }
+
+  void aListFileGivenAtStartIsLoadedAndItsGamesMarked() {
+    TempDir home;
+    const std::filesystem::path vxl = home / "demo.vxl";
+    std::vector<std::string> listed;
+    {
+      DemoDesktop demo(home.Path());
+      ShowAndLoad(demo);
+      auto& s = demo.session();
+      QVERIFY(s.list.AddFromCatalogue(s.state.catalogue, 1, false));
+      QVERIFY(s.list.AddFromCatalogue(s.state.catalogue, 4, false));
+      listed = s.list.Files();
+      QVERIFY(veltor::multirom::SaveListFile(s.list, s.patches, vxl, demo.desktop.Log()));
+      demo.window.close();
+    }
+    DemoDesktop demo(home.Path(), "flash16", {vxl.string()});
+    ShowAndLoad(demo);
+    QCOMPARE(demo.session().list.Files(), listed);
+    auto* model = demo.window.SortGrid1()->model();
+    int marked = 0;
+    for (int r = 0; r < model->rowCount(); ++r) {
+      marked += model->index(r, 0).data(veltor::app::CatalogueModel::kInMultiRomRole).toBool();
+    }
+    QCOMPARE(marked, 2);
+    demo.window.close();
+  }
+
+ private:
+  std::unique_ptr<TempDir> xdg_;
+};
+
+QTEST_MAIN(FoldersAndLogTest)
+#include "folders_and_log_test.moc"

@@ -1,0 +1,187 @@
+// Form4 driven through its controls: opened from the tool bar with the main buttons locked and
+// the poll paused, the interval's three refusals, the port choice that acts at once, the presets
+// and switches, OK, and the uninstall.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/catalogue/catalogue_grid.h"
+#include "app/options/options_dialog.h"
+#include "demo_session.h"
+#include "scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using veltor::testing::DemoDesktop;
+using veltor::testing::ScriptedDialogs;
+using veltor::testing::TempDir;
+
+template <typename W>
+W* Child(QWidget* parent, const char* name) {
+  W* w = parent->findChild<W*>(QString::fromLatin1(name));
+  if (w == nullptr) qFatal("no %s", name);
+  return w;
+}
+
+void ShowAndLoad(DemoDesktop& demo) {
+  demo.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
+  QTRY_VERIFY(demo.session().state.flags.loadComplete);
+}
+
+}  // namespace
+
+class OptionsDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    xdg_ = std::make_unique<TempDir>();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
+  }
+
+  void theIntervalIsCheckedOnOkAndTheSettingsTakenOverOnHide() {
+    ScriptedDialogs dialogs;
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    auto& form1 = demo.window;
+    QWidget* form4 = form1.Form4();
+    QTest::mouseClick(Child<QToolButton>(&form1, "SpeedButton3"), Qt::LeftButton);
+    QVERIFY(form4->isVisible());
+    QCOMPARE(form4->windowTitle(), QString::fromUtf8("VELTORオプション"));
+    QVERIFY(!Child<QToolButton>(&form1, "SpeedButton1")->isEnabled());
+    QVERIFY(Child<QToolButton>(&form1, "SpeedButton1")->toolTip().isEmpty());
+    QVERIFY(!demo.session().state.flags.pollAllowed);
+    QCOMPARE(Child<QLineEdit>(form4, "Edit2")->text(), QStringLiteral("1500"));
+    QVERIFY(Child<QRadioButton>(form4, "RadioButton1")->isChecked());
+
+    auto* edit2 = Child<QLineEdit>(form4, "Edit2");
+    auto* ok = Child<QPushButton>(form4, "BitBtn1");
+    const struct {
+      const char* text;
+      const char* message;  // null: accepted
+    } cases[] = {
+        {"99", "Please enter a value above 100"},
+        {"60001", "Please enter a value under 60000"},
+        {"1.5", "This is not a valid number"},
+        {"", "This is not a valid number"},
+        {"100", nullptr},
+        {"60000", nullptr},
+    };
+    for (const auto& c : cases) {
+      if (!form4->isVisible()) form1.OpenOptions();
+      dialogs.errors.clear();
+      edit2->setText(QString::fromLatin1(c.text));
+      QTest::mouseClick(ok, Qt::LeftButton);
+      if (c.message != nullptr) {
+        QCOMPARE(dialogs.errors, QStringList{QString::fromLatin1(c.message)});
+        QVERIFY2(form4->isVisible(), c.text);
+      } else {
+        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(';')));
+        QVERIFY2(!form4->isVisible(), c.text);
+      }
+    }
+    QCOMPARE(demo.session().settings.record.scanInterval, 60000);
+    QCOMPARE(form1.Timer1().interval(), 60000);
+    QVERIFY(demo.session().state.flags.pollAllowed);
+    QVERIFY(Child<QToolButton>(&form1, "SpeedButton1")->isEnabled());
+    QCOMPARE(Child<QToolButton>(&form1, "SpeedButton1")->toolTip(),
+             QString::fromUtf8("ロムフォルダを再読込"));
+
+    // The preset fills the fields; OK stores them.
+    form1.OpenOptions();
+    QTest::mouseClick(Child<QPushButton>(form4, "SpeedButton4"), Qt::LeftButton);
+    QCOMPARE(demo.session().settings.record.menuForeColor, "#000000");  // not before OK
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(demo.session().settings.record.menuForeColor, "#222231");
+    QCOMPARE(demo.session().settings.record.menuBackColor, "#000031");
+    demo.window.close();
+  }
+
+  void theDialogDoesNotOpenDuringAScanAndClosesOnlyThroughOk() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    demo.session().state.flags.scanInProgress = true;
+    demo.window.OpenOptions();
+    QVERIFY(!demo.window.Form4()->isVisible());
+    demo.session().state.flags.scanInProgress = false;
+    demo.window.OpenOptions();
+    QVERIFY(demo.window.Form4()->isVisible());
+    demo.window.Form4()->close();
+    QTest::keyClick(demo.window.Form4(), Qt::Key_Escape);
+    QVERIFY(demo.window.Form4()->isVisible());
+    demo.window.Form4()->Ok();
+    demo.window.close();
+  }
+
+  void thePortChoiceAndThreeSwitchesActAtOnce() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    demo.window.PollLinker();
+    veltor::linker::Linker& linker = *demo.desktop.Linker();
+    QVERIFY(linker.flags.linkerUsable);
+    demo.window.OpenOptions();
+    QWidget* form4 = demo.window.Form4();
+
+    auto* edit1 = Child<QLineEdit>(form4, "Edit1");
+    edit1->clear();
+    QTest::keyClicks(edit1, QStringLiteral("$3bc"));
+    QVERIFY(Child<QRadioButton>(form4, "RadioButton4")->isChecked());
+    QCOMPARE(linker.basePort, 0x3BC);
+    QVERIFY(!linker.flags.portSettled);
+    QVERIFY(!linker.flags.linkerUsable);  // shown disabled until the poll finds it there
+    Child<QRadioButton>(form4, "RadioButton3")->click();
+    QCOMPARE(linker.basePort, 0x278);
+
+    // The highlight goes at once, before OK; the idle work and the scroll bars likewise.
+    QTest::mouseClick(Child<QCheckBox>(form4, "CheckBox2"), Qt::LeftButton);
+    QVERIFY(!demo.session().settings.record.highLight);
+    QTest::mouseClick(Child<QCheckBox>(form4, "CheckBox5"), Qt::LeftButton);
+    QCOMPARE(demo.window.SortGrid1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QTest::mouseClick(Child<QCheckBox>(form4, "CheckBox3"), Qt::LeftButton);
+    QVERIFY(!demo.session().settings.record.autostrip);
+    QVERIFY(!demo.window.IdleWorkRunning());
+    // The others only on OK.
+    QTest::mouseClick(Child<QCheckBox>(form4, "CheckBox4"), Qt::LeftButton);
+    QVERIFY(demo.session().settings.record.stripOnAdd);
+    demo.window.Form4()->Ok();
+    QVERIFY(!demo.session().settings.record.stripOnAdd);
+    QCOMPARE(demo.session().settings.record.scanMethod, 3);
+    demo.window.close();
+  }
+
+  void theUninstallAsksFirstThenLeavesNoSettingsBehind() {
+    ScriptedDialogs dialogs;
+    TempDir home;
+    {
+      DemoDesktop demo(home.Path());
+      ShowAndLoad(demo);
+      demo.window.OpenOptions();
+      auto* button1 = Child<QPushButton>(demo.window.Form4(), "Button1");
+      QCOMPARE(button1->text(), QString::fromUtf8("レジストリを消去し終了"));
+      dialogs.answerYes = false;
+      QTest::mouseClick(button1, Qt::LeftButton);
+      QCOMPARE(dialogs.questions, QStringList{QStringLiteral("VELTOR: Are you sure ?")});
+      QVERIFY(demo.window.isVisible());
+      QVERIFY(std::filesystem::exists(home / "settings.ini"));
+      dialogs.answerYes = true;
+      QTest::mouseClick(button1, Qt::LeftButton);
+      QVERIFY(!demo.window.isVisible());
+    }
+    QVERIFY(!std::filesystem::exists(home / "settings.ini"));
+    QVERIFY(std::filesystem::exists(home / "cache.dat"));
+  }
+
+ private:
+  std::unique_ptr<TempDir> xdg_;
+};
+
+QTEST_MAIN(OptionsDialogTest)
+#include "options_dialog_test.moc"

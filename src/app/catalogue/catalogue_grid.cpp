@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
@@ -27,19 +26,15 @@ class HighlightDelegate final : public QStyledItemDelegate {
   HighlightDelegate(const RowHighlight& highlight, QObject* parent)
       : QStyledItemDelegate(parent), highlight_(highlight) {}
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
+  // The cell is drawn as any other (text, elision, focus), on the highlight colours.
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
     const bool marked = index.data(CatalogueModel::kInMultiRomRole).toBool() &&
                         highlight_.enabled && highlight_.enabled();
-    if (!marked) {
-      QStyledItemDelegate::paint(painter, option, index);
-      return;
-    }
-    const bool selected = (option.state & QStyle::State_Selected) != 0;
-    painter->fillRect(option.rect, FromBgr(selected ? highlight_.selected : highlight_.normal));
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(option.rect.adjusted(2, 2, -2, 0), Qt::AlignLeft | Qt::AlignTop,
-                      index.data().toString());
+    if (!marked) return;
+    option->backgroundBrush = FromBgr(highlight_.normal);
+    option->palette.setColor(QPalette::Highlight, FromBgr(highlight_.selected));
+    option->palette.setColor(QPalette::Inactive, QPalette::Highlight, FromBgr(highlight_.selected));
   }
 
  private:

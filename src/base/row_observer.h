@@ -27,6 +27,10 @@ class RowObserver {
   virtual void AfterReorder() {}
   // One row's texts changed in place.
   virtual void RowChanged(int /*row*/) {}
+  // A long rebuild (a scan) starts: until EndUpdate a view shows none of the rows and hears of
+  // no single change; EndUpdate: the rows are as they are now, all of them new to the view.
+  virtual void BeginUpdate() {}
+  virtual void EndUpdate() {}
 };
 
 // The observers of one list of rows.
@@ -79,6 +83,12 @@ class RowNotifier {
   }
   void RowChanged(int row) const {
     Each([&](RowObserver& o) { o.RowChanged(row); });
+  }
+  void BeginUpdate() const {
+    Each([](RowObserver& o) { o.BeginUpdate(); });
+  }
+  void EndUpdate() const {
+    Each([](RowObserver& o) { o.EndUpdate(); });
   }
 
  private:

@@ -102,6 +102,9 @@ class RomCatalogue final : public rom::StripRows {
   }
 
   // Table models sit on the rows through these notifications.
+  // The drawing freeze of a scan: the grids stop following single rows until it ends.
+  void BeginUpdate() const { notifier_.BeginUpdate(); }
+  void EndUpdate() const { notifier_.EndUpdate(); }
   void AddObserver(base::RowObserver* o) { notifier_.Add(o); }
   void RemoveObserver(base::RowObserver* o) { notifier_.Remove(o); }
 

@@ -31,6 +31,15 @@ bool MatchesRomPattern(std::string_view name) {
 
 void ScanSearchFolders(CatalogueSession& s, bool useCache) {
   s.catalogue.ClearCatalogue();
+  // The grid is frozen while the rows come in, and shows them all once the scan is over (also
+  // when it failed halfway).
+  struct Freeze {
+    const RomCatalogue& c;
+    explicit Freeze(const RomCatalogue& cat) : c(cat) { c.BeginUpdate(); }
+    ~Freeze() { c.EndUpdate(); }
+    Freeze(const Freeze&) = delete;
+    Freeze& operator=(const Freeze&) = delete;
+  } freeze(s.catalogue);
   const std::vector<std::string>& folders = s.folders.Folders();
   if (!folders.empty()) {
     s.flags.scanInProgress = true;

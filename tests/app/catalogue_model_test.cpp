@@ -75,6 +75,31 @@ class CatalogueModelTest : public QObject {
     QCOMPARE(resets.count(), 1);
   }
 
+  void aScanIsShownOnceItIsOver() {
+    RomCatalogue catalogue;
+    catalogue.AddCatalogueRow(Row("Old", "/roms/old.gb", 32768));
+    CatalogueModel model(catalogue);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    // What a scan does: cleared, frozen, rows in, sorted, a row stripped, thawed.
+    catalogue.ClearCatalogue();
+    catalogue.BeginUpdate();
+    for (int i = 0; i < 100; ++i) {
+      catalogue.AddCatalogueRow(Row("Game", ("/roms/" + std::to_string(i) + ".gb").c_str(), 32768));
+      QCOMPARE(model.rowCount(), 0);  // a view looking now sees no half-made catalogue
+    }
+    catalogue.SortCatalogue(0, false, ColumnOrder());
+    catalogue.UpdateEntry(
+        5, [](veltor::catalogue::CatalogueRow& r) { r.SetCell(Column::kMBit, "1"); });
+    catalogue.EndUpdate();
+    QCOMPARE(model.rowCount(), 100);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(resets.count(), 3);  // the clear, the freeze, the thaw
+    QCOMPARE(model.index(99, static_cast<int>(Column::kFile)).data().toString().toStdString(),
+             std::string(catalogue.Entry(99).Cell(Column::kFile)));
+  }
+
   void letsGoOfTheCatalogueWhenDestroyed() {
     RomCatalogue catalogue;
     {

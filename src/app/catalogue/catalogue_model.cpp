@@ -13,7 +13,7 @@ CatalogueModel::CatalogueModel(catalogue::RomCatalogue& catalogue, QObject* pare
 CatalogueModel::~CatalogueModel() { catalogue_.RemoveObserver(this); }
 
 int CatalogueModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : catalogue_.Count();
+  return parent.isValid() || frozen_ ? 0 : catalogue_.Count();
 }
 
 int CatalogueModel::columnCount(const QModelIndex& parent) const {
@@ -44,16 +44,23 @@ QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, in
   return QString::fromUtf8(heading.data(), static_cast<qsizetype>(heading.size()));
 }
 
-void CatalogueModel::BeforeReset() { beginResetModel(); }
-void CatalogueModel::AfterReset() { endResetModel(); }
-void CatalogueModel::BeforeInsert(int first, int last) {
-  beginInsertRows(QModelIndex(), first, last);
+void CatalogueModel::BeforeReset() {
+  if (!frozen_) beginResetModel();
 }
-void CatalogueModel::AfterInsert() { endInsertRows(); }
+void CatalogueModel::AfterReset() {
+  if (!frozen_) endResetModel();
+}
+void CatalogueModel::BeforeInsert(int first, int last) {
+  if (!frozen_) beginInsertRows(QModelIndex(), first, last);
+}
+void CatalogueModel::AfterInsert() {
+  if (!frozen_) endInsertRows();
+}
 void CatalogueModel::BeforeReorder() {
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  if (!frozen_) emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 void CatalogueModel::AfterReorder() {
+  if (frozen_) return;
   // The core sorts without telling where each row went, so indexes kept across a sort (a
   // selection) cannot follow their rows: they are let go rather than left on other games.
   const QModelIndexList kept = persistentIndexList();
@@ -61,7 +68,22 @@ void CatalogueModel::AfterReorder() {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 void CatalogueModel::RowChanged(int row) {
+  if (frozen_) return;
   emit dataChanged(index(row, 0), index(row, static_cast<int>(catalogue::kColumnCount) - 1));
+}
+
+void CatalogueModel::BeginUpdate() {
+  if (frozen_) return;
+  beginResetModel();
+  frozen_ = true;
+  endResetModel();
+}
+
+void CatalogueModel::EndUpdate() {
+  if (!frozen_) return;
+  beginResetModel();
+  frozen_ = false;
+  endResetModel();
 }
 
 }  // namespace veltor::app

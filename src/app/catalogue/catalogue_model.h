@@ -39,8 +39,13 @@ class CatalogueModel final : public QAbstractTableModel, private base::RowObserv
   void BeforeReorder() override;
   void AfterReorder() override;
   void RowChanged(int row) override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
 
   catalogue::RomCatalogue& catalogue_;
+  // While a scan is frozen the view sees no rows at all, whatever the catalogue holds: it hears
+  // of them once, when the scan ends, instead of 65,535 times.
+  bool frozen_ = false;
 };
 
 }  // namespace veltor::app

@@ -1,8 +1,11 @@
 // Form1 from start to exit over a temporary program folder: the settings applied to the widgets,
 // the deferred load with its progress window, the splitter rule and the proportional resizing,
 // Ctrl+C, the idle stripping, and what the exit writes (or, for a second instance, does not).
+#include <QAbstractButton>
+#include <QAction>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -14,6 +17,7 @@
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/folders_page.h"
 #include "app/progress/progress_window.h"
+#include "base/text_file.h"
 #include "demo_session.h"
 #include "support/temp_dir.h"
 
@@ -225,6 +229,54 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(demo.window.IdleWorkRunning() == false);
     for (int row = 1; row <= catalogue.Count(); ++row) QVERIFY(catalogue.IsStripped(row));
     QCOMPARE(model->index(tower, mbit).data().toString(), QStringLiteral("1.25"));
+    demo.window.close();
+  }
+
+  void theIniButtonReadsTheTitleDatabaseAgain() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    auto& catalogue = demo.session().state.catalogue;
+    const int garden = catalogue.FindFile((home / "roms" / "pixel_garden.gb").string());
+    const std::string crc(catalogue.Entry(garden).Cell(veltor::catalogue::Column::kCrc));
+    const std::string cc(catalogue.Entry(garden).Cell(veltor::catalogue::Column::kCc));
+    veltor::base::WriteTextLines(home / "USER.INI",
+                                 {"My Garden", "CRC: 0x" + crc + "/0x" + cc, "-"});
+    auto* ini = demo.window.findChild<QAbstractButton*>(QStringLiteral("SpeedButton2"));
+    QCOMPARE(ini->toolTip(), QString::fromUtf8("INIファイルを再読込"));
+    QTest::mouseClick(ini, Qt::LeftButton);
+    QCOMPARE(demo.window.SortGrid1()->model()->index(garden, 0).data().toString(),
+             QStringLiteral("My Garden"));
+    demo.window.close();
+  }
+
+  void everyControlAUserPressesHasANameForScreenReaders() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    QStringList nameless;
+    for (QAbstractButton* b : demo.window.findChildren<QAbstractButton*>()) {
+      if (b->text().isEmpty() && b->toolTip().isEmpty() && b->accessibleName().isEmpty()) {
+        nameless << QString::fromLatin1(b->metaObject()->className()) + QLatin1Char('/') +
+                        QString::fromLatin1(b->parent()->metaObject()->className());
+      }
+    }
+    for (QAction* a : demo.window.findChildren<QAction*>()) {
+      auto* menu = qobject_cast<QMenu*>(a->parent());
+      if (menu != nullptr && menu->menuAction() == a) continue;  // the menu's own handle
+      if (a->text().isEmpty() && !a->isSeparator())
+        nameless << QStringLiteral("action/") +
+                        QString::fromLatin1(a->parent()->metaObject()->className()) +
+                        QLatin1Char('/') + a->parent()->objectName();
+    }
+    for (const char* picture : {"Image2", "Image3", "Image4", "Image5", "Image6", "Image7"}) {
+      if (demo.window.findChild<QWidget*>(QString::fromLatin1(picture))
+              ->accessibleName()
+              .isEmpty()) {
+        nameless << QString::fromLatin1(picture);
+      }
+    }
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
     demo.window.close();
   }
 

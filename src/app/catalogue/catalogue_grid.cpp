@@ -1,5 +1,6 @@
 #include "app/catalogue/catalogue_grid.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -65,6 +66,9 @@ CatalogueGrid::CatalogueGrid(CatalogueModel* model, QWidget* parent) : QTableVie
   heading->setMinimumSectionSize(1);
   heading->setStretchLastSection(false);
   heading->viewport()->installEventFilter(this);
+  for (QAbstractButton* corner : findChildren<QAbstractButton*>()) {
+    corner->setAccessibleName(QStringLiteral("Select all ROMs"));
+  }
 
   connect(heading, &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
     if (!applyingOrder_) emit ColumnMoved(from, to);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -183,6 +184,15 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   sortGrid1_->Highlight().enabled = [this] {
     return session_.state.flags.loadComplete && session_.settings.record.highLight;
   };
+
+  // The tab bars' own scroll arrows, named for screen readers like every other button.
+  for (QTabWidget* tabs : {pageControl1_, pageControl2_}) {
+    const auto arrows = tabs->tabBar()->findChildren<QToolButton*>();
+    for (int i = 0; i < arrows.size(); ++i) {
+      arrows[i]->setAccessibleName(i == 0 ? QStringLiteral("Scroll tabs left")
+                                          : QStringLiteral("Scroll tabs right"));
+    }
+  }
 
   log_.SetSink(memo3_);
   // The window sees every key first: Ctrl+C asks the running operation to stop.

@@ -101,12 +101,18 @@ set(VELTOR_APP_SOURCES
   src/app/catalogue/folders_page.h
   src/app/common/artwork.cpp
   src/app/common/artwork.h
+  src/app/common/column_grid.cpp
+  src/app/common/column_grid.h
   src/app/common/dialogs.cpp
   src/app/common/dialogs.h
+  src/app/common/drag_data.cpp
+  src/app/common/drag_data.h
   src/app/common/grad_gauge.cpp
   src/app/common/grad_gauge.h
   src/app/common/guarded_application.cpp
   src/app/common/guarded_application.h
+  src/app/common/led_label.cpp
+  src/app/common/led_label.h
   src/app/common/qt_event_pump.cpp
   src/app/common/qt_event_pump.h
   src/app/common/single_instance.cpp
@@ -115,12 +121,28 @@ set(VELTOR_APP_SOURCES
   src/app/desktop_session.h
   src/app/main_window/cart_panel.cpp
   src/app/main_window/cart_panel.h
+  src/app/main_window/flash_support.h
   src/app/main_window/log_page.cpp
   src/app/main_window/log_page.h
   src/app/main_window/main_window.cpp
   src/app/main_window/main_window.h
+  src/app/main_window/multirom_actions.cpp
+  src/app/multirom/compact_bar.cpp
+  src/app/multirom/compact_bar.h
+  src/app/multirom/multirom_grid.cpp
+  src/app/multirom/multirom_grid.h
+  src/app/multirom/multirom_model.cpp
+  src/app/multirom/multirom_model.h
+  src/app/multirom/multirom_page.cpp
+  src/app/multirom/multirom_page.h
+  src/app/multirom/preview_window.cpp
+  src/app/multirom/preview_window.h
+  src/app/multirom/share_warning.cpp
+  src/app/multirom/share_warning.h
   src/app/options/options_dialog.cpp
   src/app/options/options_dialog.h
+  src/app/patches/patch_page.cpp
+  src/app/patches/patch_page.h
   src/app/progress/progress_window.cpp
   src/app/progress/progress_window.h
 )

@@ -291,8 +291,7 @@ BuildResult BuildMultiRom(const BuildSources& s, const std::filesystem::path& ou
   return r;
 }
 
-bool SaveMultiRomToDisk(const BuildSources& s, const std::filesystem::path& out,
-                        base::ErrorBox& errorBox, std::string* multiRomDir, BuildResult* built) {
+bool CanSaveMultiRom(const BuildSources& s, base::ErrorBox& errorBox) {
   const SramLayout layout = AllocateSram(s.list.Entries(), s.cartSramBanks);
   // More banks than the inserted cartridge has would make the build write nothing; saying so is
   // better than claiming a save.
@@ -305,6 +304,12 @@ bool SaveMultiRomToDisk(const BuildSources& s, const std::filesystem::path& out,
     s.log.LogActivity("ERROR: Can't build MultiROM. No ROMs in list.");
     return false;
   }
+  return true;
+}
+
+bool SaveMultiRomToDisk(const BuildSources& s, const std::filesystem::path& out,
+                        base::ErrorBox& errorBox, std::string* multiRomDir, BuildResult* built) {
+  if (!CanSaveMultiRom(s, errorBox)) return false;
   const BuildResult r = BuildMultiRom(s, out);
   if (built != nullptr) *built = r;
   if (r.status == BuildResult::Status::kRefused) {

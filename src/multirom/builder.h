@@ -77,7 +77,11 @@ struct BuildResult {
 // unwritable output.
 BuildResult BuildMultiRom(const BuildSources& sources, const std::filesystem::path& out);
 
-// The save-to-disk path with the file already chosen. Answers whether the image was written.
+// The save path's checks, before its file is asked for: too much SRAM (the box and the log line)
+// or an empty list (the log line). Answers whether the save may go on.
+bool CanSaveMultiRom(const BuildSources& sources, base::ErrorBox& errorBox);
+// The save-to-disk path with the file already chosen (the checks run again). Answers whether the
+// image was written.
 bool SaveMultiRomToDisk(const BuildSources& sources, const std::filesystem::path& out,
                         base::ErrorBox& errorBox, std::string* multiRomDir = nullptr,
                         BuildResult* built = nullptr);

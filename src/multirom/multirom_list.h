@@ -64,6 +64,9 @@ class MultiRomList final : public catalogue::TitleTargetRows {
   }
   void AddObserver(base::RowObserver* o) { notifier_.Add(o); }
   void RemoveObserver(base::RowObserver* o) { notifier_.Remove(o); }
+  // Around a long run of adds (a drop of many files): the views hear of the rows once, at the end.
+  void BeginUpdate() const { notifier_.BeginUpdate(); }
+  void EndUpdate() const { notifier_.EndUpdate(); }
   const std::vector<MultiRomEntry>& Entries() const { return entries_; }
   bool HasKey(std::string_view romKey) const;
   // The first entry whose File equals `path` ignoring case, or -1.

@@ -86,6 +86,7 @@ class AppSession final : public base::RuntimeStatusProvider {
   const std::vector<std::string>& WriteFailures() const { return writeFailures_; }
 
   const AppEnvironment& Environment() const { return env_; }
+  const base::FileAccess& Files() const { return files_; }
   base::SettingsState settings;
   catalogue::CatalogueState state;
   multirom::MultiRomList list;

@@ -8,7 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <QLineEdit>
+
+#include "app/multirom/preview_window.h"
+#include "app/multirom/share_warning.h"
 #include "app/options/options_dialog.h"
+#include "app/patches/patch_page.h"
 #include "app/progress/progress_window.h"
 #include "demo_session.h"
 
@@ -46,6 +51,19 @@ int main(int argc, char** argv) {
     form1.show();
     form1.RunDeferredLoad();
     form1.PollLinker();
+    // The MultiROM list holds most of the demo games, the first with a patch switched on.
+    for (int row = 0; row < demo.session().state.catalogue.Count() - 1; ++row) {
+      form1.AddCatalogueRow(row, true);
+    }
+    form1.SelectListEntry(0);
+    veltor::app::PatchPage& patches = *form1.Patches();
+    patches.NewPatch();
+    patches.Edit1()->setText(QStringLiteral("Infinite lives"));
+    patches.Edit2()->setText(QStringLiteral("00A-17B-C49"));
+    patches.NewPatch();
+    patches.Edit1()->setText(QStringLiteral("Start on level 4"));
+    patches.Edit2()->setText(QStringLiteral("3E8-ACF-E6E"));
+    patches.ClickCheck(0);
     QApplication::processEvents();
 
     // Each page of each tab set in turn, the other set on its first page.
@@ -63,6 +81,24 @@ int main(int argc, char** argv) {
     form1.ApplySplitterRule();
     QApplication::processEvents();
     ok = Save(form1, out / "Form1-DropTarget1.png") && ok;
+    form1.SetUpperTabsHeight(260);
+    form1.ApplySplitterRule();
+
+    // The Share warning over the window.
+    form1.Form2()->ShowOver(&form1);
+    QApplication::processEvents();
+    ok = Save(*form1.Form2(), out / "Form2.png") && ok;
+    form1.Form2()->hide();
+
+    // The menu preview after a second of running.
+    form1.ShowPreview();
+    if (veltor::app::PreviewWindow* preview = form1.Preview()) {
+      preview->FrameTimer().stop();
+      preview->RunFrames(60);
+      QApplication::processEvents();
+      ok = Save(*preview, out / "PreviewWindow.png") && ok;
+      preview->close();
+    }
 
     // The progress window halfway, and the options dialog.
     veltor::app::ProgressWindow& form3 = *form1.Form3();

@@ -1,15 +1,16 @@
 #include "app/catalogue/catalogue_grid.h"
 
 #include <QAbstractButton>
-#include <QContextMenuEvent>
+#include <QApplication>
+#include <QDrag>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <algorithm>
 
 #include "app/catalogue/catalogue_model.h"
+#include "app/common/drag_data.h"
 
 namespace veltor::app {
 
@@ -44,159 +45,116 @@ class HighlightDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-CatalogueGrid::CatalogueGrid(CatalogueModel* model, QWidget* parent) : QTableView(parent) {
+CatalogueGrid::CatalogueGrid(CatalogueModel* model, QWidget* parent) : ColumnGrid(parent) {
   setObjectName(QStringLiteral("SortGrid1"));
   setModel(model);
   setItemDelegate(new HighlightDelegate(highlight_, this));
-  setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setWordWrap(false);
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragOnly);
+  setMouseTracking(true);
   setAccessibleName(QStringLiteral("ROM catalogue"));
-  // Rows of one fixed height: the view never asks the model about rows it does not show.
-  verticalHeader()->hide();
-  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setDefaultSectionSize(18);
-  verticalHeader()->setMinimumSectionSize(18);
-  QHeaderView* heading = horizontalHeader();
-  heading->setSectionsMovable(true);
-  heading->setSectionsClickable(true);
-  heading->setHighlightSections(false);
-  heading->setSectionResizeMode(QHeaderView::Interactive);
-  heading->setMinimumSectionSize(1);
-  heading->setStretchLastSection(false);
-  heading->viewport()->installEventFilter(this);
   for (QAbstractButton* corner : findChildren<QAbstractButton*>()) {
     corner->setAccessibleName(QStringLiteral("Select all ROMs"));
   }
 
-  connect(heading, &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
-    if (!applyingOrder_) emit ColumnMoved(from, to);
-  });
-  connect(heading, &QHeaderView::sectionClicked, this, [this](int logical) {
-    if (suppressHeadingSort_) return;
-    emit HeadingClicked(horizontalHeader()->visualIndex(logical));
-  });
-  // A double-click on a border fits that column; neither half of a double-click sorts.
-  connect(heading, &QHeaderView::sectionHandleDoubleClicked, this, [this](int logical) {
-    suppressHeadingSort_ = true;
-    emit AutoFitRequested(horizontalHeader()->visualIndex(logical));
-  });
-  connect(heading, &QHeaderView::sectionDoubleClicked, this,
-          [this](int) { suppressHeadingSort_ = true; });
-
-  popupMenu2_ = new QMenu(this);
-  popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
-  QAction* hide = popupMenu2_->addAction(QString::fromUtf8("このコラムを隠す"));
-  hide->setObjectName(QStringLiteral("Hidethiscolumn1"));
-  connect(hide, &QAction::triggered, this, [this] {
-    if (menuColumn_ >= 0) emit HideColumnRequested(menuColumn_);
-  });
-  QAction* showAll = popupMenu2_->addAction(QString::fromUtf8("すべてのコラムを表示"));
-  showAll->setObjectName(QStringLiteral("Showallcolumns1"));
-  connect(showAll, &QAction::triggered, this, &CatalogueGrid::ShowAllColumnsRequested);
-  QAction* restore = popupMenu2_->addAction(QString::fromUtf8("幅を初期値に戻す"));
-  restore->setObjectName(QStringLiteral("Restoredefaultwidths1"));
-  connect(restore, &QAction::triggered, this, &CatalogueGrid::RestoreDefaultWidthsRequested);
+  MakePopupMenu("PopupMenu2", "1", QString::fromUtf8("すべてのコラムを表示"));
+  QMenu* menu = PopupMenu();
+  menu->addSeparator();
+  auto item = [&](const char* name, const char* text) {
+    QAction* a = menu->addAction(QString::fromUtf8(text));
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+  };
+  connect(item("AddfiletoMultiROM1", "マルチロムにファイルを追加"), &QAction::triggered, this,
+          [this] { emit AddToListRequested(true); });
+  connect(
+      item("AddfiletoMultiROMwithoutstripping1", "ストリッピング無しでマルチロムにファイルを追加"),
+      &QAction::triggered, this, [this] { emit AddToListRequested(false); });
+  menu->addSeparator();
+  connect(item("ApplyIPSPatch1", "IPSパッチを使用"), &QAction::triggered, this,
+          &CatalogueGrid::ApplyIpsRequested);
+  connect(item("RuninEmulator1", "エミュレータを起動する"), &QAction::triggered, this,
+          &CatalogueGrid::RunInEmulatorRequested);
 }
 
-void CatalogueGrid::ApplyColumnOrder(const catalogue::ColumnOrder& order) {
-  applyingOrder_ = true;
-  QHeaderView* heading = horizontalHeader();
-  for (std::size_t g = 0; g < catalogue::kColumnCount; ++g) {
-    const int logical = static_cast<int>(catalogue::Index(order.ColumnAt(g)));
-    heading->moveSection(heading->visualIndex(logical), static_cast<int>(g));
-  }
-  applyingOrder_ = false;
+std::vector<int> CatalogueGrid::SelectedRows() const {
+  std::vector<int> rows;
+  if (selectionModel() == nullptr) return rows;
+  for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(i.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
-std::array<int, catalogue::kColumnCount> CatalogueGrid::ColumnWidths() const {
-  std::array<int, catalogue::kColumnCount> widths{};
-  const QHeaderView* heading = horizontalHeader();
-  for (std::size_t g = 0; g < widths.size(); ++g) {
-    const int logical = heading->logicalIndex(static_cast<int>(g));
-    widths[g] = heading->isSectionHidden(logical) ? 0 : heading->sectionSize(logical);
-  }
-  return widths;
-}
-
-void CatalogueGrid::SetColumnWidth(std::size_t gridColumn, int width) {
-  QHeaderView* heading = horizontalHeader();
-  const int logical = heading->logicalIndex(static_cast<int>(gridColumn));
-  if (width <= 0) {
-    heading->hideSection(logical);
-  } else {
-    heading->showSection(logical);
-    heading->resizeSection(logical, width);
-  }
-}
-
-void CatalogueGrid::SetColumnWidths(const std::array<int, catalogue::kColumnCount>& widths) {
-  for (std::size_t g = 0; g < widths.size(); ++g) SetColumnWidth(g, widths[g]);
-}
-
-int CatalogueGrid::FittedWidth(std::size_t gridColumn) const {
-  const int logical = horizontalHeader()->logicalIndex(static_cast<int>(gridColumn));
-  const QFontMetrics cells(font());
-  const QFontMetrics heading(horizontalHeader()->font());
-  int widest =
-      heading.horizontalAdvance(model()->headerData(logical, Qt::Horizontal).toString()) + 15;
-  const int rows = model()->rowCount();
-  for (int r = 0; r < rows; ++r) {
-    widest =
-        std::max(widest, cells.horizontalAdvance(model()->index(r, logical).data().toString()));
-  }
-  return 1 + widest + 1;  // the grid line, the text, one pixel to spare
-}
-
-void CatalogueGrid::ApplyScrollBars(bool horizontal) {
-  setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-}
-
-int CatalogueGrid::GridColumnAt(int x) const {
-  const int logical = horizontalHeader()->logicalIndexAt(x);
-  return logical < 0 ? -1 : horizontalHeader()->visualIndex(logical);
+int CatalogueGrid::TopSelectedRow() const {
+  const std::vector<int> rows = SelectedRows();
+  if (!rows.empty()) return rows.front();
+  return currentIndex().isValid() ? currentIndex().row() : -1;
 }
 
 void CatalogueGrid::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const QModelIndex index = indexAt(at);
   if (event->button() == Qt::RightButton) {
-    const QModelIndex at = indexAt(event->position().toPoint());
-    if (at.isValid()) {
+    if (index.isValid()) {
       selectionModel()->setCurrentIndex(
-          at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+          index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    menuColumn_ = GridColumnAt(event->position().toPoint().x());
-    popupMenu2_->popup(event->globalPosition().toPoint());
+    OpenPopupMenu(at, event->globalPosition().toPoint());
     return;
   }
-  QTableView::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) &&
+      index.isValid()) {
+    multiDragArmed_ = true;
+    pressPoint_ = at;
+    pressRow_ = index.row();
+  }
+  ColumnGrid::mousePressEvent(event);
+}
+
+void CatalogueGrid::mouseMoveEvent(QMouseEvent* event) {
+  lastMoveModifiers_ = event->modifiers();
+  if (multiDragArmed_) {
+    const QPoint d = event->position().toPoint() - pressPoint_;
+    const bool held =
+        (event->buttons() & Qt::LeftButton) && (event->modifiers() & Qt::ControlModifier);
+    if (!held) {
+      multiDragArmed_ = false;
+    } else if (std::abs(d.x()) >= 5 || std::abs(d.y()) >= 5) {
+      multiDragArmed_ = false;
+      selectionModel()->select(model()->index(pressRow_, 0),
+                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      StartRowDrag();
+      return;
+    }
+  }
+  ColumnGrid::mouseMoveEvent(event);
 }
 
 void CatalogueGrid::mouseReleaseEvent(QMouseEvent* event) {
-  QTableView::mouseReleaseEvent(event);
-  emit WidthsReleased();
+  multiDragArmed_ = false;
+  ColumnGrid::mouseReleaseEvent(event);
 }
 
-bool CatalogueGrid::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == horizontalHeader()->viewport()) {
-    if (event->type() == QEvent::MouseButtonPress) {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() == Qt::RightButton) {
-        menuColumn_ = GridColumnAt(mouse->position().toPoint().x());
-        popupMenu2_->popup(mouse->globalPosition().toPoint());
-        return true;
-      }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-      // After the header has handled the release (a click that ends a double-click sorts
-      // nothing); then the next click may sort again.
-      if (suppressHeadingSort_) {
-        QTimer::singleShot(0, this, [this] { suppressHeadingSort_ = false; });
-      }
-      QTimer::singleShot(0, this, &CatalogueGrid::WidthsReleased);
-    }
+void CatalogueGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && index.isValid()) {
+    const bool plain = !(lastMoveModifiers_ & (Qt::ShiftModifier | Qt::ControlModifier));
+    emit RowDoubleClicked(index.row(), index.column(), plain);
+    return;
   }
-  return QTableView::eventFilter(watched, event);
+  ColumnGrid::mouseDoubleClickEvent(event);
+}
+
+void CatalogueGrid::startDrag(Qt::DropActions) { StartRowDrag(); }
+
+void CatalogueGrid::StartRowDrag() {
+  std::vector<int> rows = SelectedRows();
+  if (rows.empty() && currentIndex().isValid()) rows.push_back(currentIndex().row());
+  if (rows.empty()) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(MakeDragData(DragKind::kCatalogueRows, rows));
+  drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 }  // namespace veltor::app

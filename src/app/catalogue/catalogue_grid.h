@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QTableView>
-#include <array>
 #include <functional>
+#include <vector>
 
-#include "catalogue/column_order.h"
+#include "app/common/column_grid.h"
 
 class QMenu;
 
@@ -20,53 +19,46 @@ struct RowHighlight {
   std::uint32_t selected = 0x008000;
 };
 
-// SortGrid1: the catalogue over its model. Grid columns are the header's visual positions and
-// follow the shared column order; a width of 0 is a hidden column. The grid reports what the
-// user did (a heading clicked, a column moved, a width command) and the window asks the core.
-class CatalogueGrid final : public QTableView {
+// SortGrid1: the catalogue over its model, with PopupMenu2. Rows are dragged from it onto the
+// MultiROM list, its compact bar and the cartridge pictures; a drag carries the selected rows.
+class CatalogueGrid final : public ColumnGrid {
   Q_OBJECT
 
  public:
   explicit CatalogueGrid(CatalogueModel* model, QWidget* parent = nullptr);
 
-  // Puts the columns where the order says (without reporting moves).
-  void ApplyColumnOrder(const catalogue::ColumnOrder& order);
-  // Widths by grid column (0: hidden).
-  std::array<int, catalogue::kColumnCount> ColumnWidths() const;
-  void SetColumnWidth(std::size_t gridColumn, int width);
-  void SetColumnWidths(const std::array<int, catalogue::kColumnCount>& widths);
-  // The width a column's widest text needs: heading texts count 15 pixels more.
-  int FittedWidth(std::size_t gridColumn) const;
-  // Both scroll bars, or only the vertical one.
-  void ApplyScrollBars(bool horizontal);
   RowHighlight& Highlight() { return highlight_; }
-  // The grid column under the pointer when the pop-up menu was opened.
-  int MenuColumn() const { return menuColumn_; }
-  QMenu* PopupMenu2() const { return popupMenu2_; }
+  QMenu* PopupMenu2() const { return PopupMenu(); }
+  // The selected rows, top to bottom.
+  std::vector<int> SelectedRows() const;
+  // The top row of the selection, or the current row when nothing is selected; -1 for none.
+  int TopSelectedRow() const;
 
  signals:
-  void HeadingClicked(int gridColumn);
-  void ColumnMoved(int from, int to);
-  void HideColumnRequested(int gridColumn);
-  void ShowAllColumnsRequested();
-  void RestoreDefaultWidthsRequested();
-  void AutoFitRequested(int gridColumn);
-  // Every button release: the other grid takes over these widths.
-  void WidthsReleased();
+  // A double-click on a data row, with the logical column under it; `plain` when neither Shift
+  // nor Ctrl was held at the last movement of the pointer over the grid.
+  void RowDoubleClicked(int row, int logicalColumn, bool plain);
+  // The pop-up menu's items beyond the column commands.
+  void AddToListRequested(bool strip);
+  void RunInEmulatorRequested();
+  void ApplyIpsRequested();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
 
  private:
-  int GridColumnAt(int x) const;
+  void StartRowDrag();
 
   RowHighlight highlight_;
-  QMenu* popupMenu2_ = nullptr;
-  int menuColumn_ = -1;
-  bool suppressHeadingSort_ = false;
-  bool applyingOrder_ = false;
+  Qt::KeyboardModifiers lastMoveModifiers_;
+  // A Ctrl-press arms a drag of several rows: it starts 5 pixels away, the pressed row selected.
+  bool multiDragArmed_ = false;
+  QPoint pressPoint_;
+  int pressRow_ = -1;
 };
 
 }  // namespace veltor::app

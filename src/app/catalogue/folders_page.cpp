@@ -13,6 +13,7 @@
 
 #include "app/common/artwork.h"
 #include "app/common/dialogs.h"
+#include "app/common/drag_data.h"
 #include "base/display_text.h"
 #include "shell/app_session.h"
 
@@ -135,7 +136,7 @@ bool FoldersPage::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (drag->mimeData()->hasUrls() && isEnabled()) {
+      if (drag->mimeData()->hasUrls() && !DropsLocked(listBox1_)) {
         drag->acceptProposedAction();
       } else {
         drag->ignore();
@@ -144,6 +145,10 @@ bool FoldersPage::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
+      if (DropsLocked(listBox1_)) {
+        drop->ignore();
+        return true;
+      }
       QStringList paths;
       for (const QUrl& url : drop->mimeData()->urls()) {
         if (url.isLocalFile()) paths << url.toLocalFile();

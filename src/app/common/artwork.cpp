@@ -1,5 +1,7 @@
 #include "app/common/artwork.h"
 
+#include <QToolButton>
+
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -222,9 +224,116 @@ QIcon ToolIcon(Tool tool) {
       if (tool == Tool::kAddFolder) p.drawLine(QPointF(25, 19), QPointF(25, 29));
       break;
     }
+    case Tool::kLoadList:
+    case Tool::kSaveList: {  // a list page with an arrow in or out
+      p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1.2));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(4, 3, 18, 25));
+      p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1.5));
+      for (int y = 8; y < 26; y += 4) p.drawLine(7, y, 19, y);
+      const QColor arrow(0x20, 0x90, 0x20);
+      p.setPen(QPen(arrow, 3, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(26, 8), QPointF(26, 22));
+      p.setPen(Qt::NoPen);
+      p.setBrush(arrow);
+      if (tool == Tool::kLoadList) {
+        p.drawPolygon(QPolygonF({QPointF(20, 20), QPointF(32, 20), QPointF(26, 28)}));
+      } else {
+        p.drawPolygon(QPolygonF({QPointF(20, 10), QPointF(32, 10), QPointF(26, 2)}));
+      }
+      break;
+    }
+    case Tool::kRemoveRom:
+    case Tool::kClearList: {  // a cartridge (or a list) crossed out
+      if (tool == Tool::kRemoveRom) {
+        PaintCart(p, QRectF(5, 3, 20, 26), QColor(0x3c, 0x3c, 0x46), QColor(0x1e, 0x6f, 0xc8), {});
+      } else {
+        p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5, 3, 20, 26));
+        p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1.5));
+        for (int y = 8; y < 26; y += 4) p.drawLine(8, y, 22, y);
+      }
+      p.setPen(QPen(QColor(0xc0, 0x20, 0x20), 3.5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(17, 17), QPointF(29, 29));
+      p.drawLine(QPointF(29, 17), QPointF(17, 29));
+      break;
+    }
+    case Tool::kSaveImage: {  // a disk
+      p.setPen(QPen(QColor(0x20, 0x30, 0x50), 1.2));
+      p.setBrush(QColor(0x30, 0x50, 0x90));
+      p.drawRoundedRect(QRectF(4, 4, 24, 24), 2, 2);
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(9, 4, 14, 9));
+      p.setBrush(QColor(0xc0, 0xc0, 0xc0));
+      p.drawRect(QRectF(8, 18, 16, 10));
+      break;
+    }
+    case Tool::kFlash: {  // a cartridge and a lightning bolt into it
+      PaintCart(p, QRectF(2, 5, 20, 25), QColor(0x3c, 0x3c, 0x46), QColor(0x1e, 0x6f, 0xc8), {});
+      p.setPen(QPen(QColor(0x80, 0x50, 0x00), 1));
+      p.setBrush(QColor(0xff, 0xc8, 0x20));
+      p.drawPolygon(QPolygonF({QPointF(24, 1), QPointF(18, 14), QPointF(23, 14), QPointF(19, 26),
+                               QPointF(31, 10), QPointF(25, 10), QPointF(29, 1)}));
+      break;
+    }
+    case Tool::kPreview: {  // a small screen with a menu on it
+      p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.2));
+      p.setBrush(QColor(0x70, 0x70, 0x78));
+      p.drawRoundedRect(QRectF(3, 5, 26, 22), 3, 3);
+      p.setBrush(QColor(0x9b, 0xbc, 0x0f));
+      p.drawRect(QRectF(7, 9, 18, 14));
+      p.setPen(QPen(QColor(0x30, 0x62, 0x30), 2));
+      for (int y = 12; y < 22; y += 4) p.drawLine(10, y, 22, y);
+      break;
+    }
+    case Tool::kNewPatch:
+    case Tool::kDeletePatch: {  // a patch (a plaster) with a plus or a cross
+      p.save();
+      p.translate(14, 16);
+      p.rotate(-35);
+      p.setPen(QPen(QColor(0x9a, 0x70, 0x40), 1.2));
+      p.setBrush(QColor(0xf0, 0xd0, 0xa0));
+      p.drawRoundedRect(QRectF(-12, -5, 24, 10), 5, 5);
+      p.setBrush(QColor(0xe0, 0xb0, 0x80));
+      p.drawRect(QRectF(-4, -5, 8, 10));
+      p.restore();
+      const QColor sign =
+          tool == Tool::kNewPatch ? QColor(0x20, 0x90, 0x20) : QColor(0xc0, 0x20, 0x20);
+      p.setPen(QPen(sign, 4, Qt::SolidLine, Qt::RoundCap));
+      if (tool == Tool::kNewPatch) {
+        p.drawLine(QPointF(20, 25), QPointF(30, 25));
+        p.drawLine(QPointF(25, 20), QPointF(25, 30));
+      } else {
+        p.drawLine(QPointF(21, 21), QPointF(29, 29));
+        p.drawLine(QPointF(29, 21), QPointF(21, 29));
+      }
+      break;
+    }
+    case Tool::kBrowse: {  // an open folder
+      p.setPen(QPen(QColor(0x9a, 0x70, 0x10), 1.2));
+      p.setBrush(QColor(0xd0, 0xa0, 0x30));
+      p.drawRect(QRectF(3, 8, 22, 18));
+      p.setBrush(QColor(0xf0, 0xc8, 0x50));
+      p.drawPolygon(QPolygonF({QPointF(7, 14), QPointF(30, 14), QPointF(25, 26), QPointF(3, 26)}));
+      break;
+    }
   }
   p.end();
   return QIcon(pm);
+}
+
+QToolButton* MakeToolButton(const char* objectName, Tool tool, const QString& hint,
+                            QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(objectName));
+  b->setIcon(ToolIcon(tool));
+  b->setIconSize(QSize(26, 26));
+  b->setFixedSize(32, 32);
+  b->setAutoRaise(true);
+  b->setToolTip(hint);
+  b->setAccessibleName(hint);
+  return b;
 }
 
 QByteArray ProgramIconSvg() {

@@ -1,5 +1,6 @@
 #include "app/main_window/cart_panel.h"
 
+#include <QDropEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/artwork.h"
+#include "app/common/drag_data.h"
 #include "app/common/grad_gauge.h"
 
 namespace veltor::app {
@@ -27,7 +29,15 @@ QLabel* Picture(QWidget* parent, const char* name, const QPixmap& pixmap, const 
 
 CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), parent) {
   setObjectName(QStringLiteral("GroupBox1"));
-  auto* layout = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  // The whole panel takes files from the file manager (the first is flashed).
+  dropTarget3_ = new QWidget(this);
+  dropTarget3_->setObjectName(QStringLiteral("DropTarget3"));
+  dropTarget3_->setAcceptDrops(true);
+  dropTarget3_->installEventFilter(this);
+  outer->addWidget(dropTarget3_);
+  auto* layout = new QVBoxLayout(dropTarget3_);
   layout->setContentsMargins(6, 4, 6, 6);
   layout->setSpacing(3);
 
@@ -59,6 +69,7 @@ CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), p
   for (QLabel* cart : {image4_, image5_, image6_, image7_}) {
     cartRow->addWidget(cart);
     cart->installEventFilter(this);
+    cart->setAcceptDrops(true);
   }
   layout->addWidget(carts);
 
@@ -97,8 +108,30 @@ void CartPanel::Show(const linker::LinkerIndicators& in) {
 }
 
 bool CartPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonDblClick) {
+  const auto type = event->type();
+  if (type == QEvent::MouseButtonDblClick && watched != dropTarget3_) {
     emit CartPictureDoubleClicked();
+    return true;
+  }
+  if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QMimeData* mime = drop->mimeData();
+    // Catalogue rows on a cartridge picture flash that ROM; files anywhere flash the first.
+    const auto rows =
+        watched != dropTarget3_ ? DraggedRows(mime, DragKind::kCatalogueRows) : std::nullopt;
+    const bool files = HasDroppedFiles(mime);
+    if (DropsLocked(dropTarget3_) || (!rows && !files)) {
+      drop->ignore();
+      return true;
+    }
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) {
+      if (rows) {
+        if (!rows->empty()) emit CatalogueRowDroppedOnCart(rows->front());
+      } else {
+        emit FilesDropped(DroppedFiles(mime));
+      }
+    }
     return true;
   }
   return QGroupBox::eventFilter(watched, event);

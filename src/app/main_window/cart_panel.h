@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QGroupBox>
+#include <filesystem>
+#include <vector>
 
 #include "linker/linker.h"
 
@@ -26,11 +28,15 @@ class CartPanel final : public QGroupBox {
  signals:
   // A double-click on a cartridge picture opens the ROM dumper.
   void CartPictureDoubleClicked();
+  // A catalogue row dropped on a cartridge picture, files dropped on the panel.
+  void CatalogueRowDroppedOnCart(int row);
+  void FilesDropped(const std::vector<std::filesystem::path>& files);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* dropTarget3_ = nullptr;
   QLabel* image2_ = nullptr;
   QLabel* image3_ = nullptr;
   QLabel* image4_ = nullptr;

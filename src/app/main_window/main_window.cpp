@@ -22,15 +22,27 @@
 #include "app/catalogue/folders_page.h"
 #include "app/common/artwork.h"
 #include "app/common/dialogs.h"
+#include "app/common/drag_data.h"
+#include "app/common/led_label.h"
 #include "app/main_window/cart_panel.h"
+#include "app/main_window/flash_support.h"
 #include "app/main_window/log_page.h"
+#include "app/multirom/compact_bar.h"
+#include "app/multirom/multirom_grid.h"
+#include "app/multirom/multirom_model.h"
+#include "app/multirom/multirom_page.h"
+#include "app/multirom/preview_window.h"
+#include "app/multirom/share_warning.h"
 #include "app/options/options_dialog.h"
+#include "app/patches/patch_page.h"
 #include "app/progress/progress_window.h"
 #include "base/display_text.h"
 #include "base/runtime_error_report.h"
 #include "catalogue/title_database.h"
 #include "linker/linker.h"
 #include "multirom/list_files.h"
+#include "multirom/patch_host.h"
+#include "patches/patch_panel.h"
 #include "platform/list_file_association.h"
 #include "shell/app_session.h"
 #include "shell/options_rules.h"
@@ -59,7 +71,10 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
       log_(log),
       linker_(linker),
       errors_(errors),
-      catalogueModel_(std::make_unique<CatalogueModel>(session.state.catalogue)) {
+      catalogueModel_(std::make_unique<CatalogueModel>(session.state.catalogue)),
+      multiRomModel_(std::make_unique<MultiRomModel>(session.list)),
+      patchHost_(std::make_unique<multirom::ListPatchHost>(session.list, session.state.catalogue)),
+      patchPanel_(std::make_unique<patches::PatchPanel>(session.patches, *patchHost_)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("VELTOR"));
   setWindowIcon(art::ProgramIcon());
@@ -113,18 +128,19 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   pageControl2_ = new QTabWidget(lowerPane_);
   pageControl2_->setObjectName(QStringLiteral("PageControl2"));
   pageControl2_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 84px; }"));
-  pageControl2_->setMinimumHeight(0);
-  pageControl2_->addTab(Page("TabSheet5"), U("マルチロム"));
-  pageControl2_->addTab(Page("TabSheet6"), U("パッチファイル"));
-  auto* bar = new QFrame(lowerPane_);
-  bar->setFrameShape(QFrame::StyledPanel);
-  dropTarget1_ = bar;
-  dropTarget1_->setObjectName(QStringLiteral("DropTarget1"));
-  dropTarget1_->setAccessibleName(U("マルチロム"));
-  dropTarget1_->setMinimumHeight(36);
-  dropTarget1_->hide();
+  // Its pages hold grids and tool bars; the splitter may still squeeze it to nothing.
+  pageControl2_->setMinimumHeight(1);
+  multiRomPage_ = new MultiRomPage(multiRomModel_.get());
+  pageControl2_->addTab(multiRomPage_, U("マルチロム"));
+  PatchPage::Hooks patchHooks;
+  patchHooks.pickIpsFile = [this] { return PickIpsFile(); };
+  patchHooks.sizeMayHaveChanged = [this] { RefreshCapacity(); };
+  patchPage_ = new PatchPage(*patchPanel_, std::move(patchHooks));
+  pageControl2_->addTab(patchPage_, U("パッチファイル"));
+  compactBar_ = new CompactBar(lowerPane_);
+  compactBar_->hide();
   lower->addWidget(pageControl2_, 1);
-  lower->addWidget(dropTarget1_, 1);
+  lower->addWidget(compactBar_, 1);
   splitter1_->setStretchFactor(0, 1);
   splitter1_->setStretchFactor(1, 0);
 
@@ -148,6 +164,10 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
     close();
   };
   form4_ = new OptionsDialog(session_, linker_, std::move(hooks), this);
+  ShareWarning::Hooks shareHooks;
+  shareHooks.lockMainControls = [this] { LockMainControls(); };
+  shareHooks.unlockMainControls = [this] { UnlockMainControls(); };
+  form2_ = new ShareWarning(session_.settings.record.shareWarning, std::move(shareHooks), this);
 
   timer1_.setObjectName(QStringLiteral("Timer1"));
   timer1_.setInterval(1500);
@@ -181,6 +201,7 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   connect(memo3_, &LogPage::LogSaved, this,
           [this](const QString& folder) { session_.settings.logDir = folder.toStdString(); });
   connect(groupBox1_, &CartPanel::CartPictureDoubleClicked, this, &MainWindow::RomDumperRequested);
+  ConnectMultiRom();
   sortGrid1_->Highlight().enabled = [this] {
     return session_.state.flags.loadComplete && session_.settings.record.highLight;
   };
@@ -199,25 +220,6 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   qApp->installEventFilter(this);
 }
 
-MainWindow::~MainWindow() {
-  qApp->removeEventFilter(this);
-  log_.SetSink(nullptr);
-  // The grid lets go of the model before the model lets go of the catalogue.
-  sortGrid1_->setModel(nullptr);
-}
-
-QToolButton* MainWindow::ToolButton(const char* name, int icon, const QString& hint) {
-  auto* b = new QToolButton;
-  b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(art::ToolIcon(static_cast<art::Tool>(icon)));
-  b->setIconSize(QSize(26, 26));
-  b->setFixedSize(32, 32);
-  b->setAutoRaise(true);
-  b->setToolTip(hint);
-  b->setAccessibleName(hint);
-  return b;
-}
-
 QWidget* MainWindow::MakeRightColumn() {
   auto* right = new QWidget;
   right->setFixedWidth(kRightColumnWidth);
@@ -232,13 +234,11 @@ QWidget* MainWindow::MakeRightColumn() {
   tools->setContentsMargins(0, 2, 0, 2);
   tools->setSpacing(4);
   QToolButton* rescan =
-      ToolButton("SpeedButton1", static_cast<int>(art::Tool::kRescan), U("ロムフォルダを再読込"));
+      art::MakeToolButton("SpeedButton1", art::Tool::kRescan, U("ロムフォルダを再読込"));
   QToolButton* ini =
-      ToolButton("SpeedButton2", static_cast<int>(art::Tool::kReadIni), U("INIファイルを再読込"));
-  QToolButton* dumper =
-      ToolButton("SpeedButton19", static_cast<int>(art::Tool::kDumper), U("ロム吸出し"));
-  QToolButton* options =
-      ToolButton("SpeedButton3", static_cast<int>(art::Tool::kOptions), U("オプション"));
+      art::MakeToolButton("SpeedButton2", art::Tool::kReadIni, U("INIファイルを再読込"));
+  QToolButton* dumper = art::MakeToolButton("SpeedButton19", art::Tool::kDumper, U("ロム吸出し"));
+  QToolButton* options = art::MakeToolButton("SpeedButton3", art::Tool::kOptions, U("オプション"));
   for (QToolButton* b : {rescan, ini, dumper, options}) tools->addWidget(b);
   connect(rescan, &QToolButton::clicked, this, &MainWindow::RescanSearchFolders);
   connect(ini, &QToolButton::clicked, this, &MainWindow::ReloadTitleDatabase);
@@ -295,9 +295,12 @@ void MainWindow::ApplySettingsToWidgets() {
   if (s.window.maximized) setWindowState(windowState() | Qt::WindowMaximized);
   timer1_.setInterval(s.record.scanInterval);
   sortGrid1_->ApplyColumnOrder(session_.state.columnOrder);
+  StringGrid1()->ApplyColumnOrder(session_.state.columnOrder);
   std::array<int, 9> widths{};
   std::copy(s.sortGridWidths.begin(), s.sortGridWidths.end(), widths.begin());
   sortGrid1_->SetColumnWidths(widths);
+  std::copy(s.stringGrid1Widths.begin(), s.stringGrid1Widths.end(), widths.begin());
+  StringGrid1()->SetColumnWidths(widths);
   folders_->ShowSearchFolders();
   memo3_->SetFolder(QString::fromStdString(s.logDir));
   ApplyGridScrollBars();
@@ -323,20 +326,29 @@ void MainWindow::ApplyDisplayDepth() {
       shell::DisplayDepthColours(screen != nullptr ? screen->depth() : 24);
   sortGrid1_->Highlight().normal = c.highlight;
   sortGrid1_->Highlight().selected = c.highlightSelected;
+  multiRomPage_->CLEDLabel1()->SetUnlitColour(c.ledUnlit);
+  compactBar_->CLEDLabel2()->SetUnlitColour(c.ledUnlit);
 }
 
 void MainWindow::RunDeferredLoad() {
   timer2_.stop();
+  // The shared column order stays put while the scan fills the catalogue.
+  StringGrid1()->SetColumnsMovable(false);
   session_.RunDeferredLoad();
+  StringGrid1()->SetColumnsMovable(true);
   sortGrid1_->viewport()->update();
+  RefreshCapacity();
+  StringGrid1()->ShowCurrent(session_.list.Current());
+  patchPage_->ShowPatchesForSelectedGame();
 }
 
 void MainWindow::PollLinker() {
   if (linker_ == nullptr || !created_) return;
   const linker::PollOutcome outcome = linker_->PollLinker(pageControl1_->currentIndex() == 1,
                                                           session_.state.flags.loadComplete, false);
-  (void)outcome;  // the SRAM page, the dumper and the capacity display take their parts
+  (void)outcome;  // the SRAM page and the dumper take their parts
   groupBox1_->Show(linker_->indicators);
+  RefreshCapacity();
 }
 
 bool MainWindow::IdleStep() {
@@ -376,14 +388,18 @@ void MainWindow::BringForward() {
 
 void MainWindow::OpenListFile(const QString& path) {
   multirom::PollControl poll{[this] { timer1_.stop(); }, [this] { timer1_.start(); }};
-  multirom::LoadListFile(path.toStdString(), session_.list, session_.state.catalogue,
-                         session_.patches, log_, poll);
+  const multirom::ListLoad loaded = multirom::LoadListFile(
+      path.toStdString(), session_.list, session_.state.catalogue, session_.patches, log_, poll);
   sortGrid1_->viewport()->update();
+  if (loaded == multirom::ListLoad::kNoFile) return;
+  AfterListChange();
 }
 
 void MainWindow::RescanSearchFolders() {
   if (session_.state.flags.scanInProgress) return;
+  StringGrid1()->SetColumnsMovable(false);
   session_.Rescan();
+  StringGrid1()->SetColumnsMovable(true);
   RestartIdleWork();
 }
 
@@ -403,7 +419,7 @@ void MainWindow::OpenOptions() {
 }
 
 void MainWindow::SortByHeading(int gridColumn) {
-  if (gridColumn < 0) return;
+  if (gridColumn < 0 || droppingRows_) return;
   auto& state = session_.state;
   state.sortState =
       catalogue::HeadingClicked(state.sortState, static_cast<std::size_t>(gridColumn));
@@ -418,45 +434,62 @@ void MainWindow::MoveCatalogueColumn(int from, int to) {
                                             static_cast<std::size_t>(to));
   state.sortState = catalogue::SortStateAfterColumnMove(
       state.sortState, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
-  sortGrid1_->scrollTo(sortGrid1_->model()->index(0, 0), QAbstractItemView::EnsureVisible);
+  // Both grids show the order the move left; each scrolls back to its left edge.
+  sortGrid1_->ApplyColumnOrder(state.columnOrder);
+  StringGrid1()->ApplyColumnOrder(state.columnOrder);
   sortGrid1_->horizontalScrollBar()->setValue(0);
+  StringGrid1()->horizontalScrollBar()->setValue(0);
 }
 
 void MainWindow::HideColumn(int gridColumn) {
-  if (gridColumn >= 0) sortGrid1_->SetColumnWidth(static_cast<std::size_t>(gridColumn), 0);
+  if (gridColumn < 0) return;
+  sortGrid1_->SetColumnWidth(static_cast<std::size_t>(gridColumn), 0);
+  StringGrid1()->SetColumnWidth(static_cast<std::size_t>(gridColumn), 0);
 }
 
 void MainWindow::ShowAllColumns() {
-  const std::array<int, 9> widths = sortGrid1_->ColumnWidths();
+  // The hidden columns of the grid whose menu was used come back, in both grids.
+  auto* menuGrid = qobject_cast<ColumnGrid*>(sender());
+  const std::array<int, 9> widths =
+      (menuGrid != nullptr ? menuGrid : static_cast<ColumnGrid*>(sortGrid1_))->ColumnWidths();
   for (std::size_t g = 0; g < widths.size(); ++g) {
-    if (widths[g] == 0) {
-      sortGrid1_->SetColumnWidth(
-          g, catalogue::DefaultColumnWidth(g, session_.state.columnOrder, sortGrid1_->width()));
-    }
+    if (widths[g] != 0) continue;
+    const int w = catalogue::DefaultColumnWidth(g, session_.state.columnOrder, sortGrid1_->width());
+    sortGrid1_->SetColumnWidth(g, w);
+    StringGrid1()->SetColumnWidth(g, w);
   }
 }
 
 void MainWindow::RestoreDefaultWidths() {
   for (std::size_t g = 0; g < catalogue::kColumnCount; ++g) {
-    sortGrid1_->SetColumnWidth(
-        g, catalogue::DefaultColumnWidth(g, session_.state.columnOrder, sortGrid1_->width()));
+    const int w = catalogue::DefaultColumnWidth(g, session_.state.columnOrder, sortGrid1_->width());
+    sortGrid1_->SetColumnWidth(g, w);
+    StringGrid1()->SetColumnWidth(g, w);
   }
 }
 
 void MainWindow::AutoFitColumn(int gridColumn) {
   if (gridColumn < 0) return;
   const auto g = static_cast<std::size_t>(gridColumn);
-  sortGrid1_->SetColumnWidth(g, sortGrid1_->FittedWidth(g));
+  // The widest text of the column in either grid.
+  const int w = std::max(sortGrid1_->FittedWidth(g), StringGrid1()->FittedWidth(g));
+  sortGrid1_->SetColumnWidth(g, w);
+  StringGrid1()->SetColumnWidth(g, w);
+}
+
+void MainWindow::ColumnsFollow(ColumnGrid* from, ColumnGrid* to) {
+  to->SetColumnWidths(from->ColumnWidths());
 }
 
 void MainWindow::ApplyGridScrollBars() {
   sortGrid1_->ApplyScrollBars(session_.settings.record.horzBars);
+  StringGrid1()->ApplyScrollBars(session_.settings.record.horzBars);
 }
 
 void MainWindow::ApplySplitterRule() {
   const bool lower = shell::LowerTabsShown(splitter1_->height(), pageControl1_->height());
   pageControl2_->setVisible(lower);
-  dropTarget1_->setVisible(!lower);
+  compactBar_->setVisible(!lower);
 }
 
 void MainWindow::SetUpperTabsHeight(int height) {
@@ -494,6 +527,7 @@ void MainWindow::FormResize() {
   std::copy_n(out.catalogueColumns.begin(), std::min<std::size_t>(9, out.catalogueColumns.size()),
               scaled.begin());
   sortGrid1_->SetColumnWidths(scaled);
+  StringGrid1()->SetColumnWidths(scaled);
   SetUpperTabsHeight(out.upperTabsHeight);
   ApplySplitterRule();
 }
@@ -518,9 +552,13 @@ void MainWindow::HideProgressWindow() {
 
 void MainWindow::SetMainControlsEnabled(bool enabled) {
   const shell::LockedControls& locked = shell::MainControlsToLock();
-  std::vector<std::string_view> names = locked.buttons;
-  names.insert(names.end(), locked.dropTargets.begin(), locked.dropTargets.end());
-  for (std::string_view name : names) {
+  for (std::string_view name : locked.dropTargets) {
+    const QString objectName = QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+    for (QWidget* w : findChildren<QWidget*>(objectName)) {
+      if (w->window() == this) SetDropsLocked(w, !enabled);
+    }
+  }
+  for (std::string_view name : locked.buttons) {
     const QString objectName = QString::fromLatin1(name.data(), static_cast<int>(name.size()));
     // Only the main window's own controls: the dialogs it owns have buttons of the same names.
     for (QWidget* w : findChildren<QWidget*>(objectName)) {
@@ -550,9 +588,10 @@ void MainWindow::ReadBackSettings() {
     s.window.width = width();
   }
   const std::array<int, 9> widths = sortGrid1_->ColumnWidths();
+  const std::array<int, 9> listWidths = StringGrid1()->ColumnWidths();
   for (std::size_t g = 0; g < widths.size(); ++g) {
     s.sortGridWidths[g] = widths[g];
-    s.stringGrid1Widths[g] = widths[g];  // the two grids keep the same widths
+    s.stringGrid1Widths[g] = listWidths[g];
   }
   s.logDir = memo3_->Folder().toStdString();
 }
@@ -567,6 +606,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   timer2_.stop();
   idleTimer_.stop();
   form4_->hide();
+  form2_->hide();
+  if (preview_ != nullptr) preview_->close();
   if (created_) {
     ReadBackSettings();
     session_.SaveSettingsAtClose();

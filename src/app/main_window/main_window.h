@@ -3,9 +3,12 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "base/activity_log.h"
+#include "multirom/capacity.h"
 
 class QLabel;
 class QSplitter;
@@ -21,12 +24,31 @@ class Linker;
 namespace veltor::base {
 class RuntimeErrorReport;
 }
+namespace veltor::multirom {
+class ListPatchHost;
+}
+namespace veltor::patches {
+class PatchPanel;
+}
+namespace veltor::emulator {
+class ProgramLauncher;
+}
 
 namespace veltor::app {
 
 class CartPanel;
 class CatalogueGrid;
 class CatalogueModel;
+class ColumnGrid;
+class CompactBar;
+class FlashSupport;
+class MultiRomGrid;
+class MultiRomModel;
+class MultiRomPage;
+class PatchPage;
+class PreviewWindow;
+class ShareWarning;
+struct ListDropPoint;
 class FoldersPage;
 class LogPage;
 class OptionsDialog;
@@ -83,6 +105,31 @@ class MainWindow final : public QMainWindow {
   // Where the splitter stands: the height of the upper tab set.
   void SetUpperTabsHeight(int height);
 
+  // The MultiROM list: adds, drops, moves, removal, Share, the capacity display.
+  void AddCatalogueRow(int row, bool strip);
+  void CatalogueRowDoubleClicked(int row, int logicalColumn, bool plain);
+  void DropCatalogueRows(const std::vector<int>& rows, ListDropPoint at);
+  void DropFilesOnList(const std::vector<std::filesystem::path>& files);
+  void MoveListEntry(int from, int to);
+  void ListEntryDoubleClicked(int entry, int logicalColumn);
+  void SelectListEntry(int entry);
+  void RemoveListEntry();
+  void ClearMultiRomList();
+  void RefreshCapacity();
+  const multirom::Capacity& LastCapacity() const { return capacity_; }
+  // List files (OpenDialog2, SaveDialog2), the image to disk (SaveDialog4), flashing.
+  void LoadListWithDialog();
+  void SaveListWithDialog();
+  void SaveMultiRomImage();
+  void FlashMultiRom();
+  void FlashFile(const std::filesystem::path& image);
+  // The catalogue's menu: an IPS file onto its ROM file (OpenDialog3), the emulator.
+  void ApplyIpsToCatalogueRow();
+  void RunCatalogueRowInEmulator();
+  void SetProgramLauncher(emulator::ProgramLauncher* launcher) { launcher_ = launcher; }
+  // The menu as the flashed cartridge will show it, running.
+  void ShowPreview();
+
   void ShowProgressWindow();
   void HideProgressWindow();
   void LockMainControls();
@@ -91,6 +138,12 @@ class MainWindow final : public QMainWindow {
   QTabWidget* PageControl1() const { return pageControl1_; }
   QTabWidget* PageControl2() const { return pageControl2_; }
   CatalogueGrid* SortGrid1() const { return sortGrid1_; }
+  MultiRomPage* MultiRom() const { return multiRomPage_; }
+  MultiRomGrid* StringGrid1() const;
+  CompactBar* DropTarget1() const { return compactBar_; }
+  PatchPage* Patches() const { return patchPage_; }
+  ShareWarning* Form2() const { return form2_; }
+  PreviewWindow* Preview() const { return preview_; }
   LogPage* Memo3() const { return memo3_; }
   FoldersPage* Folders() const { return folders_; }
   CartPanel* GroupBox1() const { return groupBox1_; }
@@ -119,22 +172,40 @@ class MainWindow final : public QMainWindow {
 
  private:
   QWidget* MakeRightColumn();
-  QToolButton* ToolButton(const char* name, int icon, const QString& hint);
   void ApplySettingsToWidgets();
   void FormResize();
   void ApplyDisplayDepth();
   void SetMainControlsEnabled(bool enabled);
+  void ConnectMultiRom();
+  void ColumnsFollow(ColumnGrid* from, ColumnGrid* to);
+  void AfterListChange();
+  void ShowShareResult(std::string_view share);
+  void ShowFlashPanel();
+  std::string TempDir() const;
+  friend class FlashSupport;
+  QString PickIpsFile();
 
   shell::AppSession& session_;
   base::ActivityLog& log_;
   linker::Linker* linker_;
   base::RuntimeErrorReport* errors_;
   std::unique_ptr<CatalogueModel> catalogueModel_;
+  std::unique_ptr<MultiRomModel> multiRomModel_;
+  std::unique_ptr<multirom::ListPatchHost> patchHost_;
+  std::unique_ptr<patches::PatchPanel> patchPanel_;
+  std::unique_ptr<FlashSupport> flash_;
+  emulator::ProgramLauncher* launcher_ = nullptr;
+  multirom::Capacity capacity_;
+  MultiRomPage* multiRomPage_ = nullptr;
+  CompactBar* compactBar_ = nullptr;
+  PatchPage* patchPage_ = nullptr;
+  ShareWarning* form2_ = nullptr;
+  PreviewWindow* preview_ = nullptr;
+  bool droppingRows_ = false;  // no heading sort while catalogue rows are being dropped
   QSplitter* splitter1_ = nullptr;
   QTabWidget* pageControl1_ = nullptr;
   QTabWidget* pageControl2_ = nullptr;
   QWidget* lowerPane_ = nullptr;
-  QWidget* dropTarget1_ = nullptr;
   CatalogueGrid* sortGrid1_ = nullptr;
   LogPage* memo3_ = nullptr;
   FoldersPage* folders_ = nullptr;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+#include "app/common/dialogs.h"
+#include "app/common/qt_event_pump.h"
+#include "base/display_text.h"
+#include "base/progress.h"
+#include "base/runtime_error_report.h"
+#include "linker/flash_writer.h"
+#include "platform/process_launcher.h"
+
+namespace veltor::app {
+
+class MainWindow;
+
+// The flash writer's error boxes, through the window's dialogs.
+class DialogErrorBox final : public base::ErrorBox {
+ public:
+  explicit DialogErrorBox(QWidget* parent) : parent_(parent) {}
+  void ShowError(std::string_view text) override {
+    CurrentDialogs().Error(parent_, QString::fromStdString(base::DisplayText(std::string(text))));
+  }
+
+ private:
+  QWidget* parent_;
+};
+
+// The writer, its error boxes, its progress on the cartridge panel and the pump for drops.
+class FlashSupport final : public base::ProgressObserver {
+ public:
+  FlashSupport(MainWindow& window, QWidget* dialogParent, linker::Linker* linker)
+      : window_(window), errorBox_(dialogParent) {
+    if (linker != nullptr) {
+      flasher_ = std::make_unique<linker::ImageFlasher>(*linker, errorBox_);
+      flasher_->SetProgress(this);
+    }
+  }
+  void OnProgress(std::int64_t, std::int64_t, std::string_view) override;
+
+  MainWindow& window_;
+  DialogErrorBox errorBox_;
+  std::unique_ptr<linker::ImageFlasher> flasher_;
+  QtEventPump pump_;
+  platform::SpawnLauncher launcher_;
+};
+
+}  // namespace veltor::app

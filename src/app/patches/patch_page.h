@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace veltor::patches {
+class PatchPanel;
+}
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QToolButton;
+
+namespace veltor::app {
+
+// TabSheet6 "パッチファイル": the patch panel's widgets over the core's panel, which decides
+// everything. Panel21 the heading, SpeedButton8 new, SpeedButton16 delete, SpeedButton17 flash,
+// Edit1 the description, ComboBox1 the kind, Edit2 the code or IPS file with Label9 and the file
+// button SpeedButton14, CheckListBox1 the game's patches (dragged to reorder) inside
+// DropTarget5, which takes IPS files from the file manager.
+class PatchPage final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Hooks {
+    // OpenDialog3: the chosen IPS file, or empty; the dialog's folder follows the choice.
+    std::function<QString()> pickIpsFile;
+    // After a patch was switched on or off: the list row's size may have changed.
+    std::function<void()> sizeMayHaveChanged;
+  };
+  PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent = nullptr);
+
+  // Draws the widgets from the panel's fields.
+  void Refresh();
+  // ShowPatchesForSelectedGame, then drawn.
+  void ShowPatchesForSelectedGame();
+  // ClearPatchPanel, then drawn.
+  void ClearPatchPanel();
+
+  QListWidget* CheckListBox1() const { return list_; }
+  QLineEdit* Edit1() const { return edit1_; }
+  QLineEdit* Edit2() const { return edit2_; }
+  QComboBox* ComboBox1() const { return kind_; }
+  QLabel* Label9() const { return label9_; }
+  QLabel* Panel21() const { return heading_; }
+  QToolButton* SpeedButton14() const { return browse_; }
+
+  // The handlers, as the widgets call them.
+  void NewPatch();
+  void DeleteSelected();
+  void ClickCheck(int item);
+  void DropFiles(const std::vector<std::filesystem::path>& files);
+  void ChooseIpsFile();
+
+ signals:
+  void FlashRequested();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  patches::PatchPanel& panel_;
+  Hooks hooks_;
+  bool filling_ = false;  // the widgets are being drawn: their change signals are not the user's
+  QLabel* heading_ = nullptr;
+  QLineEdit* edit1_ = nullptr;
+  QComboBox* kind_ = nullptr;
+  QLabel* label9_ = nullptr;
+  QLineEdit* edit2_ = nullptr;
+  QToolButton* browse_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QWidget* dropTarget5_ = nullptr;
+  int dragFrom_ = -1;
+  QPoint pressPoint_;
+};
+
+}  // namespace veltor::app

@@ -1,0 +1,597 @@
+// The MultiROM page as a user drives it: catalogue rows dragged onto the list (one, several, at a
+// row, onto the compact bar), rows reordered and removed, Share toggled in either grid with its
+// warning, the capacity display against 4 and 16 Mbit cartridges, list files, the image saved,
+// the list flashed onto the virtual cartridge with its progress, refusals and Ctrl+C.
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+#include <sstream>
+
+#include "app/catalogue/catalogue_grid.h"
+#include "app/common/drag_data.h"
+#include "app/common/grad_gauge.h"
+#include "app/common/led_label.h"
+#include "app/main_window/cart_panel.h"
+#include "app/multirom/compact_bar.h"
+#include "app/multirom/multirom_grid.h"
+#include "app/multirom/multirom_page.h"
+#include "app/multirom/share_warning.h"
+#include "demo_session.h"
+#include "app/multirom/preview_window.h"
+#include "font.h"
+#include "linker/virtual/cartridges.h"
+#include "scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using veltor::catalogue::Column;
+using veltor::testing::DemoDesktop;
+using veltor::testing::ScriptedDialogs;
+using veltor::testing::TempDir;
+
+void ShowAndLoad(DemoDesktop& demo) {
+  // The builds start from the menu ROM in the program folder.
+  const auto home = demo.session().Environment().programDir;
+  std::filesystem::copy_file(std::filesystem::path(VELTOR_DATA_DIR) / "brismenu.gbc",
+                             home / "brismenu.gbc",
+                             std::filesystem::copy_options::overwrite_existing);
+  demo.window.resize(900, 700);
+  demo.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
+  QTRY_VERIFY(demo.session().state.flags.loadComplete);
+  demo.window.PollLinker();
+}
+
+// The catalogue row of a demo file.
+int Row(DemoDesktop& demo, const char* fileName) {
+  const auto& cat = demo.session().state.catalogue;
+  for (int r = 0; r < cat.Count(); ++r) {
+    if (std::filesystem::path(std::string(cat.Entry(r).Cell(Column::kFile))).filename() ==
+        fileName) {
+      return r;
+    }
+  }
+  qFatal("no %s in the catalogue", fileName);
+}
+
+// The list's files by name, in menu order.
+QStringList ListFiles(DemoDesktop& demo) {
+  QStringList names;
+  for (const auto& e : demo.session().list.Entries()) {
+    names << QString::fromStdString(
+        std::filesystem::path(e.Cell(Column::kFile)).filename().string());
+  }
+  return names;
+}
+
+// A drag that enters, moves and drops on `target` at `at`; answers whether the drop was taken.
+bool Drop(QWidget* target, QMimeData* mime, QPoint at) {
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
+                        Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+// A point on list entry `entry` (or below the rows for -1).
+QPoint OnEntry(veltor::app::MultiRomGrid* grid, int entry) {
+  if (entry < 0) return {10, grid->viewport()->height() - 3};
+  return {10, grid->rowViewportPosition(entry) + 5};
+}
+
+bool DropRows(DemoDesktop& demo, const std::vector<int>& rows, int onEntry) {
+  veltor::app::MultiRomGrid* grid = demo.window.StringGrid1();
+  QMimeData* mime = veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows, rows);
+  const bool taken = Drop(grid->viewport(), mime, OnEntry(grid, onEntry));
+  delete mime;
+  return taken;
+}
+
+QString Log(DemoDesktop& demo) {
+  return demo.window.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))->toPlainText();
+}
+
+template <typename W>
+W* Child(QWidget* parent, const char* name) {
+  W* w = parent->findChild<W*>(QString::fromLatin1(name));
+  if (w == nullptr) qFatal("no %s", name);
+  return w;
+}
+
+QAction* MenuItem(QMenu* menu, const char* name) {
+  for (QAction* a : menu->actions()) {
+    if (a->objectName() == QLatin1String(name)) return a;
+  }
+  qFatal("no %s", name);
+}
+
+std::string Slurp(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The characters of one 8-pixel text row of a Game Boy screen, in the menu's font.
+std::string ScreenRow(const QImage& screen, int row, int from, int count) {
+  const QRgb paper = screen.pixel(0, 0);
+  std::string text;
+  for (int col = from; col < from + count; ++col) {
+    unsigned char cell[8] = {};
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        if (screen.pixel(col * 8 + x, row * 8 + y) != paper) {
+          cell[y] = static_cast<unsigned char>(cell[y] | (0x80 >> x));
+        }
+      }
+    }
+    char found = '?';
+    for (int g = 0; kGlyphChars[g] != 0; ++g) {
+      if (std::equal(cell, cell + 8, kFont[g])) found = kGlyphChars[g];
+    }
+    text += found;
+  }
+  return text;
+}
+
+// A double-click on a cell of a grid, by logical column.
+void DoubleClickCell(QTableView* grid, int row, Column column) {
+  const QModelIndex at = grid->model()->index(row, static_cast<int>(column));
+  const QPoint p = grid->visualRect(at).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+}
+
+}  // namespace
+
+class MultiRomPageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    xdg_ = std::make_unique<TempDir>();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
+  }
+
+  void catalogueRowsDroppedOntoTheListGoWhereThePartSays() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    QAbstractItemModelTester tester(demo.window.StringGrid1()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const int pixel = Row(demo, "pixel_garden.gb"), tetro = Row(demo, "tetro_drop.gb"),
+              cave = Row(demo, "cave_runner.gb"), star = Row(demo, "star_courier.gb"),
+              golf = Row(demo, "rumble_golf.gb");
+
+    // Onto an empty list, then onto its last row: appended.
+    QVERIFY(DropRows(demo, {pixel}, -1));
+    QVERIFY(DropRows(demo, {tetro}, 0));
+    QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "tetro_drop.gb"}));
+    // Onto the first of two rows: inserted below it, and the new row is the current one.
+    QVERIFY(DropRows(demo, {cave}, 0));
+    QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "cave_runner.gb", "tetro_drop.gb"}));
+    QCOMPARE(demo.session().list.Current(), 1);
+    QCOMPARE(demo.window.StringGrid1()->currentIndex().row(), 1);
+    // Several rows at once go to the end, top to bottom, wherever they land; a listed game is
+    // not added twice.
+    QVERIFY(DropRows(demo, {pixel, golf, star}, 0));
+    QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "cave_runner.gb", "tetro_drop.gb",
+                                           "rumble_golf.gb", "star_courier.gb"}));
+    // Both counters and the catalogue's marks follow.
+    QCOMPARE(demo.window.MultiRom()->CLEDLabel1()->Value(), 5);
+    QCOMPARE(demo.window.DropTarget1()->CLEDLabel2()->Value(), 5);
+    QCOMPARE(demo.session().state.catalogue.Entry(star).Data(
+                 veltor::catalogue::RowData::kInMultiRom),
+             "1");
+
+    // A row of this list dragged onto another moves there.
+    QMimeData* move = veltor::app::MakeDragData(veltor::app::DragKind::kListRow, {4});
+    QVERIFY(Drop(demo.window.StringGrid1()->viewport(), move,
+                 OnEntry(demo.window.StringGrid1(), 0)));
+    delete move;
+    QCOMPARE(ListFiles(demo).front(), QStringLiteral("star_courier.gb"));
+
+    // The compact bar takes catalogue rows on its texts, and files anywhere.
+    auto* bar = demo.window.DropTarget1();
+    demo.window.SetUpperTabsHeight(demo.window.Splitter1()->height() - 40);
+    demo.window.ApplySplitterRule();
+    QVERIFY(bar->isVisible());
+    QMimeData* rows = veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows,
+                                                {Row(demo, "tiny_chess.gb")});
+    QVERIFY(!Drop(bar, rows, {2, 2}));  // the frame around the panel takes files only
+    QVERIFY(Drop(bar->Label11(), rows, {2, 2}));
+    delete rows;
+    QCOMPARE(demo.session().list.Count(), 6);
+    QMimeData* files = veltor::app::MakeFileDropData({home.Path() / "roms" / "snap_cam.gb"});
+    QVERIFY(Drop(bar, files, {2, 2}));
+    QCOMPARE(ListFiles(demo).back(), QStringLiteral("snap_cam.gb"));
+
+    // While the main controls are locked no drop is taken.
+    demo.window.LockMainControls();
+    QVERIFY(!Drop(bar, files, {2, 2}));
+    QVERIFY(!DropRows(demo, {Row(demo, "moon_farm.gbc")}, -1));
+    demo.window.UnlockMainControls();
+    delete files;
+  }
+
+  void filesAndFoldersFromTheFileManagerAreAddedWithTheirDatabaseTitles() {
+    TempDir home, more;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    // A folder gives the files directly in it; what is no Game Boy image is passed over.
+    veltor::testing::WriteDemoRomSet(more.Path());
+    std::filesystem::create_directories(more.Path() / "sub");
+    veltor::testing::WriteRom(more.Path() / "sub" / "deeper.gb", {});
+    QMimeData* mime = veltor::app::MakeFileDropData(
+        {more.Path(), home.Path() / "roms" / "tiny_chess.gb"});
+    QVERIFY(Drop(demo.window.MultiRom(), mime, {5, 5}));
+    delete mime;
+    // Twelve good images, each once: the folder's copies have the same keys as the catalogue's.
+    QCOMPARE(demo.session().list.Count(), 12);
+    QVERIFY(!ListFiles(demo).contains(QStringLiteral("broken_logo.gb")));
+    QVERIFY(!ListFiles(demo).contains(QStringLiteral("deeper.gb")));
+    QCOMPARE(demo.session().list.Current(), 11);
+    QCOMPARE(demo.window.StringGrid1()->model()->rowCount(), 12);
+  }
+
+  void removingByKeyDoubleClickAndButtonAndClearing() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    for (const char* f : {"pixel_garden.gb", "tetro_drop.gb", "cave_runner.gb"}) {
+      demo.window.AddCatalogueRow(Row(demo, f), true);
+    }
+    auto* grid = demo.window.StringGrid1();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
+    QCOMPARE(demo.session().state.catalogue.Entry(Row(demo, "pixel_garden.gb"))
+                 .Data(veltor::catalogue::RowData::kInMultiRom),
+             "");
+    // A double-click outside the Share cell removes that row.
+    DoubleClickCell(grid, 1, Column::kTitle);
+    QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb"}));
+    Child<QToolButton>(&demo.window, "SpeedButton18")->click();
+    QVERIFY(demo.session().list.Empty());
+    QCOMPARE(demo.window.MultiRom()->CLEDLabel1()->Value(), 0);
+
+    // The list's menu clears it all, switched-on patches included.
+    demo.window.AddCatalogueRow(Row(demo, "pixel_garden.gb"), true);
+    const std::string id = demo.session().patches.NewPatch(demo.session().list.Entry(0).RomKey(),
+                                                           "Game Genie");
+    QVERIFY(!demo.session().patches.SwitchOn(demo.session().list.Entry(0).RomKey(), id,
+                                             "Game Genie", "00A-17B-C49"));
+    QCOMPARE(demo.session().patches.activeSet.size(), std::size_t{1});
+    MenuItem(grid->PopupMenu3(), "ClearList1")->trigger();
+    QVERIFY(demo.session().list.Empty());
+    QVERIFY(demo.session().patches.activeSet.empty());
+  }
+
+  void catalogueDoubleClicksAddOnceAndSelectWhatIsListed() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    auto* catalogue = demo.window.SortGrid1();
+    const int tetro = Row(demo, "tetro_drop.gb"), cave = Row(demo, "cave_runner.gb");
+    DoubleClickCell(catalogue, tetro, Column::kTitle);
+    DoubleClickCell(catalogue, cave, Column::kFile);
+    QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
+    DoubleClickCell(catalogue, tetro, Column::kTitle);  // listed: its row is shown instead
+    QCOMPARE(demo.session().list.Count(), 2);
+    QCOMPARE(demo.session().list.Current(), 0);
+    // The Share cell of a game without SRAM adds it too.
+    DoubleClickCell(catalogue, Row(demo, "pixel_garden.gb"), Column::kShare);
+    QCOMPARE(demo.session().list.Count(), 3);
+    // The menu's two add items.
+    catalogue->selectRow(Row(demo, "star_courier.gb"));
+    MenuItem(catalogue->PopupMenu2(), "AddfiletoMultiROMwithoutstripping1")->trigger();
+    QCOMPARE(demo.session().list.Entries().back().sizeBytes, "262144");  // the whole file
+  }
+
+  void shareToggledInEitherGridWarnsUntilToldNotTo() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    const int cave = Row(demo, "cave_runner.gb");  // 64 kbit of SRAM
+    demo.window.AddCatalogueRow(cave, true);
+    auto* warning = demo.window.Form2();
+    QCOMPARE(warning->windowTitle(), QString::fromUtf8("VELTOR -警告"));
+
+    DoubleClickCell(demo.window.SortGrid1(), cave, Column::kShare);
+    QCOMPARE(demo.session().state.catalogue.Entry(cave).Cell(Column::kShare), "Yes");
+    QCOMPARE(demo.session().list.Entry(0).Cell(Column::kShare), "Yes");
+    QVERIFY(warning->isVisible());
+    QVERIFY(warning->CheckBox1()->isChecked());
+    QVERIFY(!Child<QToolButton>(&demo.window, "SpeedButton7")->isEnabled());  // locked
+    // Told not to warn again, then OK.
+    warning->CheckBox1()->setChecked(false);
+    warning->Button1()->click();
+    QVERIFY(!warning->isVisible());
+    QVERIFY(Child<QToolButton>(&demo.window, "SpeedButton7")->isEnabled());
+    QVERIFY(!demo.session().settings.record.shareWarning);
+
+    // From the list grid: "Yes" back to "No" and again "Yes", now without a warning.
+    DoubleClickCell(demo.window.StringGrid1(), 0, Column::kShare);
+    QCOMPARE(demo.session().state.catalogue.Entry(cave).Cell(Column::kShare), "No");
+    DoubleClickCell(demo.window.StringGrid1(), 0, Column::kShare);
+    QCOMPARE(demo.session().list.Entry(0).Cell(Column::kShare), "Yes");
+    QVERIFY(!warning->isVisible());
+    QCOMPARE(demo.session().list.Count(), 1);  // the Share cell never removes the row
+  }
+
+  void theCapacityDisplay_data() {
+    QTest::addColumn<QString>("cart");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("romLine");
+    QTest::addColumn<QString>("ramLine");
+    QTest::addColumn<bool>("romRed");
+    QTest::addColumn<bool>("ramRed");
+    QTest::addColumn<int>("gauge");
+    QTest::addColumn<QColor>("gaugeEnd");
+    const QColor green(0x00, 0x80, 0x00), orange(0xFF, 0x80, 0x40), maroon(0x80, 0x00, 0x00);
+    // Whole files (no stripping) so the sizes are the files' own.
+    QTest::newRow("no cartridge") << "none" << QStringList{} << "ROM: 0.25 Mbit used."
+                                  << "RAM: 0 kbit SRAM used." << false << false << 0 << green;
+    QTest::newRow("4 Mbit, fits")
+        << "flash4" << QStringList{"pixel_garden.gb"} << "ROM: 0.5 Mbit used. 3.5 MBit free."
+        << "RAM: 0 kbit SRAM used." << false << false << 12 << green;
+    QTest::newRow("4 Mbit, exactly full")
+        << "flash4"
+        << QStringList{"pixel_garden.gb", "tetro_drop.gb", "cave_runner.gb", "star_courier.gb"}
+        << "ROM: 4 Mbit used. 0 MBit free." << "RAM: 128 kbit SRAM used." << false << false << 100
+        << orange;
+    QTest::newRow("4 Mbit, too big, too much SRAM")
+        << "flash4" << QStringList{"moon_farm.gbc", "deep_reef.gb"}
+        << "ROM: 12.25 Mbit used. 8.25 MBit too much." << "RAM: 512 kbit SRAM used. 256 kbit too much"
+        << true << true << 100 << maroon;
+    QTest::newRow("16 Mbit, fits")
+        << "flash16" << QStringList{"moon_farm.gbc", "deep_reef.gb"}
+        << "ROM: 12.25 Mbit used. 3.75 MBit free." << "RAM: 512 kbit SRAM used." << false << false
+        << 76 << green;
+  }
+  void theCapacityDisplay() {
+    QFETCH(QString, cart);
+    QFETCH(QStringList, files);
+    TempDir home;
+    DemoDesktop demo(home.Path(), cart == QLatin1String("none") ? "flash4" : cart.toStdString());
+    if (cart == QLatin1String("none")) demo.desktop.Stack().Virtual()->Insert(nullptr);
+    ShowAndLoad(demo);
+    for (const QString& f : files) demo.window.AddCatalogueRow(Row(demo, qPrintable(f)), false);
+    auto* page = demo.window.MultiRom();
+    auto* bar = demo.window.DropTarget1();
+    QTEST(page->Label2()->text(), "romLine");
+    QTEST(page->Label10()->text(), "ramLine");
+    QTEST(bar->Label11()->text(), "romLine");
+    QTEST(bar->Label12()->text(), "ramLine");
+    const QColor red(0xFF, 0x00, 0x00);
+    QFETCH(bool, romRed);
+    QFETCH(bool, ramRed);
+    QCOMPARE(page->Label2()->palette().color(QPalette::WindowText) == red, romRed);
+    QCOMPARE(page->Label10()->palette().color(QPalette::WindowText) == red, ramRed);
+    QCOMPARE(bar->Label11()->palette().color(QPalette::WindowText) == red, romRed);
+    QTEST(bar->Gradgauge2()->Progress(), "gauge");
+    QCOMPARE(demo.window.LastCapacity().gauge, bar->Gradgauge2()->Progress());
+    QFETCH(QColor, gaugeEnd);
+    QCOMPARE(veltor::app::GaugeEndColour(demo.window.LastCapacity().gaugeColour), gaugeEnd);
+    QCOMPARE(page->CLEDLabel1()->Value(), static_cast<int>(files.size()));
+  }
+
+  void listFilesSavedLoadedAndImported() {
+    TempDir home, lists;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    ScriptedDialogs dialogs;
+    // An empty list is not saved: no dialog at all.
+    Child<QToolButton>(&demo.window, "SpeedButton9")->click();
+    QVERIFY(dialogs.pickerCaptions.isEmpty());
+
+    demo.window.AddCatalogueRow(Row(demo, "cave_runner.gb"), true);
+    demo.window.AddCatalogueRow(Row(demo, "tetro_drop.gb"), true);
+    const auto saved = lists.Path() / "two.vxl";
+    dialogs.saveFile = QString::fromStdString(saved.string());
+    Child<QToolButton>(&demo.window, "SpeedButton9")->click();
+    QCOMPARE(dialogs.filters.back(),
+             veltor::app::QtFilter(QStringLiteral("VELTOR MultiROM (*.VXL)|*.vxl|All files (*.*)|*.*")));
+    const std::string text = Slurp(saved);
+    QCOMPARE(std::count(text.begin(), text.end(), '\n'), 33);
+    QCOMPARE(demo.session().settings.romListDir, lists.Path().string());
+
+    MenuItem(demo.window.StringGrid1()->PopupMenu3(), "ClearList1")->trigger();
+    dialogs.openFile = dialogs.saveFile;
+    Child<QToolButton>(&demo.window, "SpeedButton4")->click();
+    QCOMPARE(dialogs.pickerStarts.back(), QString::fromStdString(lists.Path().string()));
+    QCOMPARE(ListFiles(demo), QStringList({"cave_runner.gb", "tetro_drop.gb"}));
+    QVERIFY(Log(demo).contains(QStringLiteral("MultiROM-list \"two.vxl\" loaded.")));
+    QCOMPARE(demo.window.MultiRom()->CLEDLabel1()->Value(), 2);
+
+    // The other tool's list names only the files, in its fifth line of five.
+    const auto qnf = lists.Path() / "old.QNF";
+    std::ofstream(qnf) << "2\r\na\r\nb\r\nc\r\nd\r\n"
+                       << (home.Path() / "roms" / "pixel_garden.gb").string() << "\r\na\r\nb\r\nc\r\nd\r\n"
+                       << (home.Path() / "roms" / "snap_cam.gb").string() << "\r\n";
+    dialogs.openFile = QString::fromStdString(qnf.string());
+    MenuItem(demo.window.StringGrid1()->PopupMenu3(), "DeleteROMfromList1")->trigger();
+    QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "snap_cam.gb"}));
+  }
+
+  void theListIsFlashedOntoTheCartridgeWithItsProgress() {
+    TempDir home, out;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowAndLoad(demo);
+    ScriptedDialogs dialogs;
+    for (const char* f : {"tetro_drop.gb", "cave_runner.gb", "rumble_golf.gb"}) {
+      demo.window.AddCatalogueRow(Row(demo, f), true);
+    }
+    // The same list saved as an image, to compare the cartridge with.
+    dialogs.saveFile = QString::fromStdString((out.Path() / "multi.gbc").string());
+    Child<QToolButton>(&demo.window, "SpeedButton12")->click();
+    QVERIFY2(Log(demo).contains(QStringLiteral("MultiROM saved to ")), qPrintable(Log(demo)));
+    const std::string image = Slurp(out.Path() / "multi.gbc");
+    QVERIFY(image.size() > 0x8000);
+
+    QSignalSpy titles(&demo.window, &QWidget::windowTitleChanged);
+    Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
+    QVERIFY2(Log(demo).contains(QStringLiteral("MultiROM flashed OK")), qPrintable(Log(demo)));
+    // The cartridge's saves were kept before the image went over them.
+    QVERIFY(Log(demo).contains(QStringLiteral("SRAM backed up to ")));
+    QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(), QStringLiteral("MultiROM flashed OK"));
+    QCOMPARE(demo.window.GroupBox1()->Gauge()->Caption(), QStringLiteral("100 %"));
+    QVERIFY(titles.count() >= 2);
+    QCOMPARE(titles.first().first().toString(), QStringLiteral("Flashing ... 0 % - VELTOR"));
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
+    auto* cart = dynamic_cast<veltor::linker::virt::FlashCartridge*>(
+        demo.desktop.Stack().Virtual()->Cartridge());
+    QVERIFY(cart != nullptr);
+    const std::vector<std::uint8_t>& chip = cart->Chip().Data();
+    QVERIFY(std::equal(image.begin(), image.end(), chip.begin(), [](char a, std::uint8_t b) {
+      return static_cast<std::uint8_t>(a) == b;
+    }));
+    QVERIFY(!demo.desktop.Linker()->flags.flashInProgress);
+  }
+
+  void theFlashButtonsRefusalsAreErrorBoxes() {
+    struct Case {
+      const char* cart;
+      std::vector<const char*> files;
+      const char* box;
+    };
+    const Case cases[] = {
+        {"flash16", {}, "ERROR: No ROMs selected."},
+        {"flash4", {"moon_farm.gbc"}, "ERROR: MultiROM is too big."},
+        {"none", {"pixel_garden.gb"}, "ERROR: No Flashcart inserted."},
+        {"gone", {"pixel_garden.gb"}, "ERROR: Paravot not enabled."},
+    };
+    for (const Case& c : cases) {
+      TempDir home;
+      const bool special = std::string(c.cart) == "none" || std::string(c.cart) == "gone";
+      DemoDesktop demo(home.Path(), special ? "flash16" : c.cart);
+      auto* device = demo.desktop.Stack().Virtual();
+      if (std::string(c.cart) == "none") device->Insert(nullptr);
+      if (std::string(c.cart) == "gone") device->faults.vanishAfter = 1;
+      ShowAndLoad(demo);
+      for (const char* f : c.files) demo.window.AddCatalogueRow(Row(demo, f), false);
+      ScriptedDialogs dialogs;
+      Child<QToolButton>(demo.window.DropTarget1(), "SpeedButton13")->click();
+      QCOMPARE(dialogs.errors, QStringList{QString::fromLatin1(c.box)});
+      QVERIFY(!Log(demo).contains(QStringLiteral("MultiROM flashed OK")));
+    }
+    // Too much SRAM for a 4 Mbit cartridge that holds the ROM.
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash4");
+    ShowAndLoad(demo);
+    for (const char* f : {"cave_runner.gb", "tiny_chess.gb"}) {
+      demo.window.AddCatalogueRow(Row(demo, f), true);
+    }
+    for (int r : {Row(demo, "cave_runner.gb"), Row(demo, "tiny_chess.gb")}) {
+      demo.session().list.UpdateEntry(demo.session().list.FindFile(std::string(
+                                          demo.session().state.catalogue.Entry(r).Cell(Column::kFile))),
+                                      [](auto& e) { e.sramKbit = "256"; });
+    }
+    ScriptedDialogs dialogs;
+    Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ERROR: Too much SRAM used.")});
+    QVERIFY(Log(demo).contains(QStringLiteral("FLASH ERROR: Too much SRAM used.")));
+  }
+
+  void ctrlCStopsTheFlashAfterTheBankBeingWritten() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowAndLoad(demo);
+    ScriptedDialogs dialogs;
+    demo.session().settings.sramBackup = false;  // the key is for the flash, not the backup
+    demo.window.AddCatalogueRow(Row(demo, "star_courier.gb"), false);
+    // Ctrl+C waits in the queue: the flash's first pump delivers it.
+    QCoreApplication::postEvent(demo.window.StringGrid1(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier));
+    Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    QVERIFY2(Log(demo).contains(QStringLiteral("Flash-process aborted by user.")),
+             qPrintable(Log(demo)));
+    QVERIFY(!Log(demo).contains(QStringLiteral("MultiROM flashed OK")));
+    QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(), QStringLiteral("Abort by user"));
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
+    QVERIFY(demo.window.Timer1().isActive());  // the poll is back
+  }
+
+  void aSecondFlashWhileOneRunsIsRefusedAsBusy() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowAndLoad(demo);
+    ScriptedDialogs dialogs;
+    demo.session().settings.sramBackup = false;  // the flash itself is what the drop meets
+    demo.window.AddCatalogueRow(Row(demo, "tetro_drop.gb"), false);
+    // A file dropped on the cartridge panel while the list is being flashed.
+    const auto file = home.Path() / "roms" / "pixel_garden.gb";
+    QMetaObject::invokeMethod(
+        &demo.window,
+        [&] {
+          QMimeData* mime = veltor::app::MakeFileDropData({file});
+          Drop(demo.window.GroupBox1()->findChild<QWidget*>(QStringLiteral("DropTarget3")), mime,
+               {5, 5});
+          delete mime;
+        },
+        Qt::QueuedConnection);
+    Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ERROR: Paravox busy.")});
+    QVERIFY(Log(demo).contains(QStringLiteral("FLASH ERROR: Paravox busy.")));
+    QVERIFY(Log(demo).contains(QStringLiteral("MultiROM flashed OK")));
+
+    // Afterwards a catalogue row dropped on the cartridge picture is flashed on its own.
+    QMimeData* rows = veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows,
+                                                {Row(demo, "pixel_garden.gb")});
+    QVERIFY(Drop(Child<QLabel>(&demo.window, "Image5"), rows, {5, 5}));
+    delete rows;
+    QVERIFY(Log(demo).contains(QStringLiteral("Flashing \"pixel_garden.gb\" : 32768 bytes (2 banks)")));
+  }
+
+  void thePreviewRunsTheListsMenuAndTheKeysReachIt() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
+      demo.window.AddCatalogueRow(Row(demo, f), true);
+    }
+    Child<QToolButton>(&demo.window, "SpeedButtonPreview")->click();
+    veltor::app::PreviewWindow* preview = demo.window.Preview();
+    QVERIFY(preview != nullptr && preview->isVisible());
+    QVERIFY(preview->FrameTimer().isActive());
+    preview->FrameTimer().stop();
+    preview->RunFrames(60);
+    QCOMPARE(ScreenRow(preview->Frame(), 4, 1, 9), "GAMES: 2 ");
+    QCOMPARE(ScreenRow(preview->Frame(), 6, 1, 10), "TETRO DROP");
+    QCOMPARE(ScreenRow(preview->Frame(), 7, 1, 11), "CAVE RUNNER");
+    // The arrow keys are the pad; Esc closes the window and stops the emulator.
+    QTest::keyPress(preview, Qt::Key_Down);
+    QVERIFY(preview->KeysHeld() != 0);
+    QTest::keyRelease(preview, Qt::Key_Down);
+    QCOMPARE(preview->KeysHeld(), std::uint16_t{0});
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QVERIFY(!preview->isVisible());
+    QVERIFY(!preview->FrameTimer().isActive());
+  }
+
+ private:
+  std::unique_ptr<TempDir> xdg_;
+};
+
+QTEST_MAIN(MultiRomPageTest)
+#include "multirom_page_test.moc"

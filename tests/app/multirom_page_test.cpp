@@ -27,9 +27,9 @@
 #include "app/multirom/compact_bar.h"
 #include "app/multirom/multirom_grid.h"
 #include "app/multirom/multirom_page.h"
+#include "app/multirom/preview_window.h"
 #include "app/multirom/share_warning.h"
 #include "demo_session.h"
-#include "app/multirom/preview_window.h"
 #include "font.h"
 #include "linker/virtual/cartridges.h"
 #include "scripted_dialogs.h"
@@ -79,8 +79,7 @@ QStringList ListFiles(DemoDesktop& demo) {
 
 // A drag that enters, moves and drops on `target` at `at`; answers whether the drop was taken.
 bool Drop(QWidget* target, QMimeData* mime, QPoint at) {
-  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
-                        Qt::NoModifier);
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &enter);
   if (!enter.isAccepted()) return false;
   QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
@@ -198,14 +197,14 @@ class MultiRomPageTest : public QObject {
     // Both counters and the catalogue's marks follow.
     QCOMPARE(demo.window.MultiRom()->CLEDLabel1()->Value(), 5);
     QCOMPARE(demo.window.DropTarget1()->CLEDLabel2()->Value(), 5);
-    QCOMPARE(demo.session().state.catalogue.Entry(star).Data(
-                 veltor::catalogue::RowData::kInMultiRom),
-             "1");
+    QCOMPARE(
+        demo.session().state.catalogue.Entry(star).Data(veltor::catalogue::RowData::kInMultiRom),
+        "1");
 
     // A row of this list dragged onto another moves there.
     QMimeData* move = veltor::app::MakeDragData(veltor::app::DragKind::kListRow, {4});
-    QVERIFY(Drop(demo.window.StringGrid1()->viewport(), move,
-                 OnEntry(demo.window.StringGrid1(), 0)));
+    QVERIFY(
+        Drop(demo.window.StringGrid1()->viewport(), move, OnEntry(demo.window.StringGrid1(), 0)));
     delete move;
     QCOMPARE(ListFiles(demo).front(), QStringLiteral("star_courier.gb"));
 
@@ -240,8 +239,8 @@ class MultiRomPageTest : public QObject {
     veltor::testing::WriteDemoRomSet(more.Path());
     std::filesystem::create_directories(more.Path() / "sub");
     veltor::testing::WriteRom(more.Path() / "sub" / "deeper.gb", {});
-    QMimeData* mime = veltor::app::MakeFileDropData(
-        {more.Path(), home.Path() / "roms" / "tiny_chess.gb"});
+    QMimeData* mime =
+        veltor::app::MakeFileDropData({more.Path(), home.Path() / "roms" / "tiny_chess.gb"});
     QVERIFY(Drop(demo.window.MultiRom(), mime, {5, 5}));
     delete mime;
     // Twelve good images, each once: the folder's copies have the same keys as the catalogue's.
@@ -264,7 +263,8 @@ class MultiRomPageTest : public QObject {
     grid->setCurrentIndex(grid->model()->index(0, 0));
     QTest::keyClick(grid, Qt::Key_Delete);
     QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
-    QCOMPARE(demo.session().state.catalogue.Entry(Row(demo, "pixel_garden.gb"))
+    QCOMPARE(demo.session()
+                 .state.catalogue.Entry(Row(demo, "pixel_garden.gb"))
                  .Data(veltor::catalogue::RowData::kInMultiRom),
              "");
     // A double-click outside the Share cell removes that row.
@@ -276,8 +276,8 @@ class MultiRomPageTest : public QObject {
 
     // The list's menu clears it all, switched-on patches included.
     demo.window.AddCatalogueRow(Row(demo, "pixel_garden.gb"), true);
-    const std::string id = demo.session().patches.NewPatch(demo.session().list.Entry(0).RomKey(),
-                                                           "Game Genie");
+    const std::string id =
+        demo.session().patches.NewPatch(demo.session().list.Entry(0).RomKey(), "Game Genie");
     QVERIFY(!demo.session().patches.SwitchOn(demo.session().list.Entry(0).RomKey(), id,
                                              "Game Genie", "00A-17B-C49"));
     QCOMPARE(demo.session().patches.activeSet.size(), std::size_t{1});
@@ -351,22 +351,21 @@ class MultiRomPageTest : public QObject {
     // Whole files (no stripping) so the sizes are the files' own.
     QTest::newRow("no cartridge") << "none" << QStringList{} << "ROM: 0.25 Mbit used."
                                   << "RAM: 0 kbit SRAM used." << false << false << 0 << green;
-    QTest::newRow("4 Mbit, fits")
-        << "flash4" << QStringList{"pixel_garden.gb"} << "ROM: 0.5 Mbit used. 3.5 MBit free."
-        << "RAM: 0 kbit SRAM used." << false << false << 12 << green;
+    QTest::newRow("4 Mbit, fits") << "flash4" << QStringList{"pixel_garden.gb"}
+                                  << "ROM: 0.5 Mbit used. 3.5 MBit free."
+                                  << "RAM: 0 kbit SRAM used." << false << false << 12 << green;
     QTest::newRow("4 Mbit, exactly full")
         << "flash4"
         << QStringList{"pixel_garden.gb", "tetro_drop.gb", "cave_runner.gb", "star_courier.gb"}
-        << "ROM: 4 Mbit used. 0 MBit free." << "RAM: 128 kbit SRAM used." << false << false << 100
-        << orange;
+        << "ROM: 4 Mbit used. 0 MBit free."
+        << "RAM: 128 kbit SRAM used." << false << false << 100 << orange;
     QTest::newRow("4 Mbit, too big, too much SRAM")
         << "flash4" << QStringList{"moon_farm.gbc", "deep_reef.gb"}
-        << "ROM: 12.25 Mbit used. 8.25 MBit too much." << "RAM: 512 kbit SRAM used. 256 kbit too much"
-        << true << true << 100 << maroon;
-    QTest::newRow("16 Mbit, fits")
-        << "flash16" << QStringList{"moon_farm.gbc", "deep_reef.gb"}
-        << "ROM: 12.25 Mbit used. 3.75 MBit free." << "RAM: 512 kbit SRAM used." << false << false
-        << 76 << green;
+        << "ROM: 12.25 Mbit used. 8.25 MBit too much."
+        << "RAM: 512 kbit SRAM used. 256 kbit too much" << true << true << 100 << maroon;
+    QTest::newRow("16 Mbit, fits") << "flash16" << QStringList{"moon_farm.gbc", "deep_reef.gb"}
+                                   << "ROM: 12.25 Mbit used. 3.75 MBit free."
+                                   << "RAM: 512 kbit SRAM used." << false << false << 76 << green;
   }
   void theCapacityDisplay() {
     QFETCH(QString, cart);
@@ -409,8 +408,9 @@ class MultiRomPageTest : public QObject {
     const auto saved = lists.Path() / "two.vxl";
     dialogs.saveFile = QString::fromStdString(saved.string());
     Child<QToolButton>(&demo.window, "SpeedButton9")->click();
-    QCOMPARE(dialogs.filters.back(),
-             veltor::app::QtFilter(QStringLiteral("VELTOR MultiROM (*.VXL)|*.vxl|All files (*.*)|*.*")));
+    QCOMPARE(
+        dialogs.filters.back(),
+        veltor::app::QtFilter(QStringLiteral("VELTOR MultiROM (*.VXL)|*.vxl|All files (*.*)|*.*")));
     const std::string text = Slurp(saved);
     QCOMPARE(std::count(text.begin(), text.end(), '\n'), 33);
     QCOMPARE(demo.session().settings.romListDir, lists.Path().string());
@@ -426,7 +426,8 @@ class MultiRomPageTest : public QObject {
     // The other tool's list names only the files, in its fifth line of five.
     const auto qnf = lists.Path() / "old.QNF";
     std::ofstream(qnf) << "2\r\na\r\nb\r\nc\r\nd\r\n"
-                       << (home.Path() / "roms" / "pixel_garden.gb").string() << "\r\na\r\nb\r\nc\r\nd\r\n"
+                       << (home.Path() / "roms" / "pixel_garden.gb").string()
+                       << "\r\na\r\nb\r\nc\r\nd\r\n"
                        << (home.Path() / "roms" / "snap_cam.gb").string() << "\r\n";
     dialogs.openFile = QString::fromStdString(qnf.string());
     MenuItem(demo.window.StringGrid1()->PopupMenu3(), "DeleteROMfromList1")->trigger();
@@ -463,9 +464,8 @@ class MultiRomPageTest : public QObject {
         demo.desktop.Stack().Virtual()->Cartridge());
     QVERIFY(cart != nullptr);
     const std::vector<std::uint8_t>& chip = cart->Chip().Data();
-    QVERIFY(std::equal(image.begin(), image.end(), chip.begin(), [](char a, std::uint8_t b) {
-      return static_cast<std::uint8_t>(a) == b;
-    }));
+    QVERIFY(std::equal(image.begin(), image.end(), chip.begin(),
+                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
     QVERIFY(!demo.desktop.Linker()->flags.flashInProgress);
   }
 
@@ -503,9 +503,10 @@ class MultiRomPageTest : public QObject {
       demo.window.AddCatalogueRow(Row(demo, f), true);
     }
     for (int r : {Row(demo, "cave_runner.gb"), Row(demo, "tiny_chess.gb")}) {
-      demo.session().list.UpdateEntry(demo.session().list.FindFile(std::string(
-                                          demo.session().state.catalogue.Entry(r).Cell(Column::kFile))),
-                                      [](auto& e) { e.sramKbit = "256"; });
+      demo.session().list.UpdateEntry(
+          demo.session().list.FindFile(
+              std::string(demo.session().state.catalogue.Entry(r).Cell(Column::kFile))),
+          [](auto& e) { e.sramKbit = "256"; });
     }
     ScriptedDialogs dialogs;
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
@@ -560,7 +561,8 @@ class MultiRomPageTest : public QObject {
                                                 {Row(demo, "pixel_garden.gb")});
     QVERIFY(Drop(Child<QLabel>(&demo.window, "Image5"), rows, {5, 5}));
     delete rows;
-    QVERIFY(Log(demo).contains(QStringLiteral("Flashing \"pixel_garden.gb\" : 32768 bytes (2 banks)")));
+    QVERIFY(
+        Log(demo).contains(QStringLiteral("Flashing \"pixel_garden.gb\" : 32768 bytes (2 banks)")));
   }
 
   void thePreviewRunsTheListsMenuAndTheKeysReachIt() {

@@ -1,0 +1,278 @@
+// The patch page (TabSheet6) over the core's panel, and the catalogue's IPS and emulator items:
+// new Game Genie and IPS patches, a bad code refused, dropped IPS files, switching a patch on
+// growing the list row and reaching the built image, reordering, an IPS file applied to a
+// catalogue file with its backup, the emulator started with the ROM as its one argument.
+#include <QAction>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+#include <sstream>
+
+#include "app/catalogue/catalogue_grid.h"
+#include "app/common/drag_data.h"
+#include "app/patches/patch_page.h"
+#include "demo_session.h"
+#include "emulator/emulator_launch.h"
+#include "scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using veltor::catalogue::Column;
+using veltor::testing::DemoDesktop;
+using veltor::testing::ScriptedDialogs;
+using veltor::testing::TempDir;
+
+void ShowAndLoad(DemoDesktop& demo) {
+  const auto home = demo.session().Environment().programDir;
+  std::filesystem::copy_file(std::filesystem::path(VELTOR_DATA_DIR) / "brismenu.gbc",
+                             home / "brismenu.gbc",
+                             std::filesystem::copy_options::overwrite_existing);
+  demo.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
+  QTRY_VERIFY(demo.session().state.flags.loadComplete);
+  demo.window.PollLinker();
+}
+
+int Row(DemoDesktop& demo, const char* fileName) {
+  const auto& cat = demo.session().state.catalogue;
+  for (int r = 0; r < cat.Count(); ++r) {
+    if (std::filesystem::path(std::string(cat.Entry(r).Cell(Column::kFile))).filename() ==
+        fileName) {
+      return r;
+    }
+  }
+  qFatal("no %s in the catalogue", fileName);
+}
+
+// An IPS file of data records (offset, bytes).
+void WriteIps(const std::filesystem::path& file,
+              const std::vector<std::pair<std::uint32_t, std::string>>& records) {
+  std::string ips = "PATCH";
+  for (const auto& [offset, bytes] : records) {
+    ips += static_cast<char>(offset >> 16);
+    ips += static_cast<char>(offset >> 8);
+    ips += static_cast<char>(offset);
+    ips += static_cast<char>(bytes.size() >> 8);
+    ips += static_cast<char>(bytes.size());
+    ips += bytes;
+  }
+  ips += "EOF";
+  std::ofstream(file, std::ios::binary) << ips;
+}
+
+std::string Slurp(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool DropFiles(QWidget* target, const std::vector<std::filesystem::path>& files) {
+  QMimeData* mime = veltor::app::MakeFileDropData(files);
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  if (enter.isAccepted()) QApplication::sendEvent(target, &drop);
+  delete mime;
+  return enter.isAccepted() && drop.isAccepted();
+}
+
+QAction* MenuItem(QMenu* menu, const char* name) {
+  for (QAction* a : menu->actions()) {
+    if (a->objectName() == QLatin1String(name)) return a;
+  }
+  qFatal("no %s", name);
+}
+
+class RecordingLauncher final : public veltor::emulator::ProgramLauncher {
+ public:
+  void Start(const std::vector<std::string>& arguments) override { started.push_back(arguments); }
+  std::vector<std::vector<std::string>> started;
+};
+
+}  // namespace
+
+class PatchPageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    xdg_ = std::make_unique<TempDir>();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
+  }
+
+  void gameGeniePatchesAreMadeCheckedAndRefused() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    ScriptedDialogs dialogs;
+    veltor::app::PatchPage& page = *demo.window.Patches();
+    demo.window.PageControl2()->setCurrentIndex(1);
+    // No game in the list: nothing to patch.
+    page.findChild<QToolButton*>(QStringLiteral("SpeedButton8"))->click();
+    QCOMPARE(page.CheckListBox1()->count(), 0);
+
+    demo.window.AddCatalogueRow(Row(demo, "cave_runner.gb"), true);
+    QVERIFY(page.Panel21()->text().startsWith(QStringLiteral("Patches for ROM \"")));
+    page.findChild<QToolButton*>(QStringLiteral("SpeedButton8"))->click();
+    QCOMPARE(page.CheckListBox1()->count(), 1);
+    QCOMPARE(page.CheckListBox1()->item(0)->text(), QStringLiteral("New Patch"));
+    QCOMPARE(page.ComboBox1()->currentText(), QStringLiteral("Game Genie"));
+    QCOMPARE(page.Label9()->text(), QStringLiteral("Code"));
+    QVERIFY(page.SpeedButton14()->isHidden());
+
+    // Typed as the user types: letters become capitals, a bad code turns red and is refused.
+    page.Edit1()->setFocus();
+    QTest::keyClicks(page.Edit1(), QStringLiteral(" 1"));
+    QCOMPARE(page.CheckListBox1()->item(0)->text(), QStringLiteral("New Patch 1"));
+    page.Edit2()->setFocus();
+    QTest::keyClicks(page.Edit2(), QStringLiteral("00a-17"));
+    QCOMPARE(page.Edit2()->text(), QStringLiteral("00A-17"));
+    QCOMPARE(page.Edit2()->palette().color(QPalette::Text), QColor(0xFF, 0x00, 0x00));
+    page.CheckListBox1()->item(0)->setCheckState(Qt::Checked);
+    QCOMPARE(dialogs.errors, QStringList{QStringLiteral("This is not a valid GameGenie-code.")});
+    QCOMPARE(page.CheckListBox1()->item(0)->checkState(), Qt::Unchecked);
+    QVERIFY(demo.session().patches.activeSet.empty());
+
+    QTest::keyClicks(page.Edit2(), QStringLiteral("b-c49"));
+    QVERIFY(page.Edit2()->palette().color(QPalette::Text) != QColor(0xFF, 0x00, 0x00));
+    page.CheckListBox1()->item(0)->setCheckState(Qt::Checked);
+    QCOMPARE(dialogs.errors.size(), 1);
+    QCOMPARE(demo.session().patches.activeSet.size(), std::size_t{1});
+
+    // A second patch, dragged above the first; then deleted with the Delete key.
+    page.NewPatch();
+    QCOMPARE(page.CheckListBox1()->count(), 2);
+    QMimeData* mime = veltor::app::MakeDragData(veltor::app::DragKind::kPatchItem, {1});
+    const QPoint onFirst =
+        page.CheckListBox1()->visualItemRect(page.CheckListBox1()->item(0)).center();
+    QDragEnterEvent enter(onFirst, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page.CheckListBox1()->viewport(), &enter);
+    QDropEvent drop(QPointF(onFirst), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page.CheckListBox1()->viewport(), &drop);
+    delete mime;
+    QCOMPARE(page.CheckListBox1()->item(0)->text(), QStringLiteral("New Patch"));
+    QCOMPARE(page.CheckListBox1()->item(1)->checkState(), Qt::Checked);  // the check moved along
+    page.CheckListBox1()->setFocus();
+    page.CheckListBox1()->setCurrentRow(0);
+    QTest::keyClick(page.CheckListBox1(), Qt::Key_Delete);
+    QCOMPARE(page.CheckListBox1()->count(), 1);
+    QCOMPARE(page.CheckListBox1()->item(0)->text(), QStringLiteral("New Patch 1"));
+  }
+
+  void anIpsPatchDroppedAndSwitchedOnGrowsTheRowAndReachesTheImage() {
+    TempDir home, patches, out;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    ScriptedDialogs dialogs;
+    veltor::app::PatchPage& page = *demo.window.Patches();
+    demo.window.AddCatalogueRow(Row(demo, "star_courier.gb"), true);
+    const std::uint64_t stripped = demo.session().list.Entry(0).Size();
+    QCOMPARE(stripped, std::uint64_t{0x38000});  // 200 KiB of content in 32 KiB units
+
+    // Of three dropped files the one that is no IPS file is passed over.
+    const auto behind = patches.Path() / "Behind.ips";
+    WriteIps(behind, {{0x3A000, "VELTOR"}});
+    WriteIps(patches.Path() / "title.ips", {{0x134, "PATCHED"}});
+    std::ofstream(patches.Path() / "notes.txt") << "not a patch";
+    QVERIFY(DropFiles(page.CheckListBox1()->viewport(),
+                      {behind, patches.Path() / "notes.txt", patches.Path() / "title.ips"}));
+    QCOMPARE(page.CheckListBox1()->count(), 2);
+    QCOMPARE(page.CheckListBox1()->item(0)->text(), QStringLiteral("Behind.ips"));
+    page.CheckListBox1()->setCurrentRow(0);
+    QCOMPARE(page.ComboBox1()->currentText(), QStringLiteral("IPS"));
+    QCOMPARE(page.Label9()->text(), QStringLiteral("File"));
+    QVERIFY(!page.SpeedButton14()->isHidden());
+    QCOMPARE(page.Edit2()->text(), QString::fromStdString(behind.string()));  // case kept
+
+    // On: the row keeps what the patch writes behind its stripped end.
+    page.CheckListBox1()->item(0)->setCheckState(Qt::Checked);
+    QVERIFY(dialogs.errors.isEmpty());
+    QCOMPARE(demo.session().list.Entry(0).sizeBytes, "262144");
+    QCOMPARE(demo.session().list.Entry(0).Cell(Column::kMBit), "2");
+    dialogs.saveFile = QString::fromStdString((out.Path() / "m.gbc").string());
+    demo.window.SaveMultiRomImage();
+    const std::string image = Slurp(out.Path() / "m.gbc");
+    QCOMPARE(image.substr(0x8000 + 0x3A000, 6), std::string("VELTOR"));
+    // Off again: back to the catalogue's size.
+    page.CheckListBox1()->item(0)->setCheckState(Qt::Unchecked);
+    QCOMPARE(demo.session().list.Entry(0).Size(), stripped);
+
+    // A missing IPS file is refused when switched on.
+    page.CheckListBox1()->setCurrentRow(1);
+    page.Edit2()->setText(QString::fromStdString((patches.Path() / "gone.ips").string()));
+    page.CheckListBox1()->item(1)->setCheckState(Qt::Checked);
+    QCOMPARE(dialogs.errors, QStringList{QStringLiteral("IPS-file does not exist.")});
+
+    // The file button takes a path from OpenDialog3, which starts in the last IPS folder.
+    dialogs.openFile = QString::fromStdString(behind.string());
+    page.SpeedButton14()->click();
+    QCOMPARE(page.Edit2()->text(), dialogs.openFile);
+    QCOMPARE(demo.session().settings.ipsDir, patches.Path().string());
+  }
+
+  void anIpsFileAppliedToACatalogueFileKeepsABackup() {
+    TempDir home, patches;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    ScriptedDialogs dialogs;
+    const auto rom = home.Path() / "roms" / "tetro_drop.gb";
+    const std::string before = Slurp(rom);
+    const auto ips = patches.Path() / "fix.ips";
+    WriteIps(ips, {{0x200, "FIXED"}});
+    auto* catalogue = demo.window.SortGrid1();
+    catalogue->selectRow(Row(demo, "tetro_drop.gb"));
+    demo.window.AddCatalogueRow(Row(demo, "tetro_drop.gb"), true);
+    dialogs.openFile = QString::fromStdString(ips.string());
+    MenuItem(catalogue->PopupMenu2(), "ApplyIPSPatch1")->trigger();
+    QCOMPARE(dialogs.filters.back(),
+             veltor::app::QtFilter(QStringLiteral("IPS-files (*.ips)|*.ips|All files (*.*)|*.*")));
+    const std::string after = Slurp(rom);
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.substr(0x200, 5), std::string("FIXED"));
+    QCOMPARE(Slurp(home.Path() / "backup" / "tetro_drop.gb"), before);
+    // The listed entry follows the file's new checksums.
+    const auto& entry = demo.session().list.Entry(0);
+    const auto& row = demo.session().state.catalogue.Entry(Row(demo, "tetro_drop.gb"));
+    QCOMPARE(entry.Cell(Column::kCrc), std::string(row.Cell(Column::kCrc)));
+  }
+
+  void theEmulatorItemStartsTheEmulatorWithTheRom() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    RecordingLauncher launcher;
+    demo.window.SetProgramLauncher(&launcher);
+    auto* catalogue = demo.window.SortGrid1();
+    const int row = Row(demo, "snap_cam.gb");
+    catalogue->setCurrentIndex(catalogue->model()->index(row, 0));
+    // No emulator set: nothing starts.
+    MenuItem(catalogue->PopupMenu2(), "RuninEmulator1")->trigger();
+    QVERIFY(launcher.started.empty());
+    const auto emulator = home.Path() / "my emulator";
+    std::ofstream(emulator) << "#!/bin/sh\n";
+    demo.session().settings.record.emulator = emulator.string();
+    MenuItem(catalogue->PopupMenu2(), "RuninEmulator1")->trigger();
+    QCOMPARE(launcher.started.size(), std::size_t{1});
+    const std::vector<std::string> expected{
+        emulator.string(),
+        std::string(demo.session().state.catalogue.Entry(row).Cell(Column::kFile))};
+    QCOMPARE(launcher.started.front(), expected);
+  }
+
+ private:
+  std::unique_ptr<TempDir> xdg_;
+};
+
+QTEST_MAIN(PatchPageTest)
+#include "patch_page_test.moc"

@@ -10,6 +10,13 @@
 //                          has repainted
 //   Scroll/Desktop         one page down the grid and its repaint; rows_asked counts the rows
 //                          whose data() the paint asked for
+//   ListDrop/Core          the core adding 1,000 dropped image files to an empty MultiROM list
+//   ListDrop/Desktop       the same files dropped on the list page, until the grid has repainted
+//   RowsDrag/Core          the core adding 1,000 catalogue rows to an empty list
+//   RowsDrag/Desktop       1,000 selected catalogue rows dropped on the list grid, repainted
+//   Capacity/Core          RefreshCapacity over a list of 4,096 entries
+//   Capacity/Desktop       the window's capacity refresh of that list with the repaint of its
+//                          labels, counters and gauge
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,8 +27,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +44,12 @@
 #include "app/catalogue/catalogue_model.h"
 #include "app/desktop_session.h"
 #include "app/main_window/main_window.h"
+#include "app/multirom/compact_bar.h"
+#include "app/multirom/multirom_grid.h"
+#include "app/multirom/multirom_page.h"
 #include "catalogue/scanner.h"
+#include "multirom/capacity.h"
+#include "patches/patch_store.h"
 #include "platform/posix_file_access.h"
 
 extern char** environ;
@@ -225,6 +239,128 @@ void ScrollDesktop(benchmark::State& state) {
   grid->setModel(own);
 }
 BENCHMARK(ScrollDesktop)->Name("Scroll/Desktop")->Unit(benchmark::kMicrosecond);
+
+// 1,000 image files of the first search folder.
+const std::vector<fs::path>& DroppedFiles() {
+  static const std::vector<fs::path> files = [] {
+    std::vector<fs::path> f;
+    for (const auto& e : fs::directory_iterator(Folders()[0])) {
+      if (e.is_regular_file()) f.push_back(e.path());
+    }
+    std::sort(f.begin(), f.end());
+    f.resize(std::min<std::size_t>(f.size(), 1000));
+    return f;
+  }();
+  return files;
+}
+
+// Each iteration starts from an empty list; emptying it is not measured.
+void EmptyList(benchmark::State& state, multirom::MultiRomList& list, app::MainWindow* w) {
+  state.PauseTiming();
+  patches::PatchStore none;
+  if (w != nullptr) {
+    w->ClearMultiRomList();
+  } else {
+    list.ClearList(Shared().desktop.Session().state.catalogue, none);
+  }
+  // The grids take in the emptied list and the unmarked catalogue now, not in the timed part.
+  QCoreApplication::processEvents();
+  Shared().window.SortGrid1()->viewport()->repaint();
+  state.ResumeTiming();
+}
+
+void ListDropCore(benchmark::State& state) {
+  auto& session = Shared().desktop.Session();
+  multirom::MultiRomList list;
+  base::EventPump pump;
+  for (auto _ : state) {
+    EmptyList(state, list, nullptr);
+    list.AddDropped(DroppedFiles(), &session.state.catalogue, session.state.titles, session.Files(),
+                    pump);
+  }
+  state.counters["entries"] = list.Count();
+}
+BENCHMARK(ListDropCore)->Name("ListDrop/Core")->Unit(benchmark::kMillisecond);
+
+void ListDropDesktop(benchmark::State& state) {
+  app::MainWindow& w = Shared().window;
+  for (auto _ : state) {
+    EmptyList(state, w.Session().list, &w);
+    w.DropFilesOnList(DroppedFiles());
+    w.StringGrid1()->viewport()->repaint();
+  }
+  state.counters["entries"] = w.Session().list.Count();
+}
+BENCHMARK(ListDropDesktop)->Name("ListDrop/Desktop")->Unit(benchmark::kMillisecond);
+
+std::vector<int> DraggedRows() {
+  std::vector<int> rows(1000);
+  for (int i = 0; i < 1000; ++i) rows[static_cast<std::size_t>(i)] = i * 60;
+  return rows;
+}
+
+void RowsDragCore(benchmark::State& state) {
+  auto& session = Shared().desktop.Session();
+  multirom::MultiRomList list;
+  for (auto _ : state) {
+    EmptyList(state, list, nullptr);
+    for (int row : DraggedRows()) list.AddFromCatalogue(session.state.catalogue, row, true);
+  }
+  state.counters["entries"] = list.Count();
+}
+BENCHMARK(RowsDragCore)->Name("RowsDrag/Core")->Unit(benchmark::kMillisecond);
+
+void RowsDragDesktop(benchmark::State& state) {
+  app::MainWindow& w = Shared().window;
+  for (auto _ : state) {
+    EmptyList(state, w.Session().list, &w);
+    w.DropCatalogueRows(DraggedRows(), app::ListDropPoint{});
+    w.StringGrid1()->viewport()->repaint();
+  }
+  state.counters["entries"] = w.Session().list.Count();
+}
+BENCHMARK(RowsDragDesktop)->Name("RowsDrag/Desktop")->Unit(benchmark::kMillisecond);
+
+// 4,096 entries of mixed sizes and saves, some shared.
+std::vector<multirom::MultiRomEntry> FullList() {
+  std::vector<multirom::MultiRomEntry> entries(4096);
+  static const char* kSram[] = {"0", "2", "16", "64", "256"};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto& e = entries[i];
+    e.Cell(catalogue::Column::kCrc) = std::to_string(i);
+    e.sizeBytes = std::to_string(32768 * (1 + i % 4));
+    e.sramKbit = kSram[i % 5];
+    e.Cell(catalogue::Column::kShare) = i % 7 == 0 ? "Yes" : "No";
+  }
+  return entries;
+}
+
+void CapacityCore(benchmark::State& state) {
+  const auto entries = FullList();
+  int gauge = 0;
+  for (auto _ : state) {
+    gauge += multirom::RefreshCapacity(entries, 64, 64).gauge;
+    benchmark::DoNotOptimize(gauge);
+  }
+}
+BENCHMARK(CapacityCore)->Name("Capacity/Core")->Unit(benchmark::kMicrosecond);
+
+void CapacityDesktop(benchmark::State& state) {
+  app::MainWindow& w = Shared().window;
+  w.Session().list.Assign(FullList());
+  app::MultiRomPage* page = w.MultiRom();
+  app::CompactBar* bar = w.DropTarget1();
+  for (auto _ : state) {
+    w.RefreshCapacity();
+    // What the refresh changes, drawn: the page's texts and counter, the bar with its gauge.
+    page->Label2()->repaint();
+    page->Label10()->repaint();
+    bar->repaint();
+  }
+  state.counters["entries"] = w.Session().list.Count();
+  w.ClearMultiRomList();
+}
+BENCHMARK(CapacityDesktop)->Name("Capacity/Desktop")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

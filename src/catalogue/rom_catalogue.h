@@ -88,8 +88,12 @@ class RomCatalogue final : public rom::StripRows {
   // Changes one entry in place and tells the observers.
   template <typename Change>
   void UpdateEntry(int i, Change&& change) {
-    change(rows_[static_cast<std::size_t>(i)]);
-    indexValid_ = false;  // the change may touch the File cell
+    CatalogueRow& row = rows_[static_cast<std::size_t>(i)];
+    // The file index stays good unless the change touches the File cell: marking rows of a
+    // drop of a thousand files must not rebuild it a thousand times.
+    const std::string file(row.Cell(Column::kFile));
+    change(row);
+    if (row.Cell(Column::kFile) != file) indexValid_ = false;
     notifier_.RowChanged(i);
   }
   // Changes any number of entries at once (observers hear one reset).

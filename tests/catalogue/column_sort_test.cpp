@@ -152,6 +152,14 @@ TEST(RomCatalogue, FindFileEqualsTheLinearDefinition) {
   c.MarkListedCatalogueRows({"/R/B.GB"});
   EXPECT_EQ(c.Entry(2).Data(RowData::kInMultiRom), "1");
   EXPECT_EQ(c.Entry(4).Data(RowData::kInMultiRom), "");  // only the first match
+  // A change of the File cell in place is found under the new name only; other changes keep
+  // every file where it was.
+  c.UpdateEntry(5, [](CatalogueRow& r) { r.SetCell(Column::kFile, "/r/moved.gb"); });
+  EXPECT_EQ(c.FindFile("/R/C.GB"), -1);
+  EXPECT_EQ(c.FindFile("/r/MOVED.gb"), 5);
+  c.UpdateEntry(0, [](CatalogueRow& r) { r.SetCell(Column::kTitle, "renamed"); });
+  for (const char* q : {"/r/a.gb", "/r/b.gb", "/r/moved.gb"})
+    EXPECT_EQ(c.FindFile(q), linear(q)) << q;
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
+Qt::ItemFlags CatalogueModel::flags(const QModelIndex& index) const {
+  const Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  return index.isValid() ? f | Qt::ItemIsDragEnabled : f;
+}
+
 QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
       section >= static_cast<int>(catalogue::kColumnCount)) {

@@ -105,8 +105,10 @@ MultiRomPage::MultiRomPage(MultiRomModel* model, QWidget* parent) : QWidget(pare
   label10_->setObjectName(QStringLiteral("Label10"));
   for (QLabel* l : {label2_, label10_}) {
     QFont f = l->font();
-    f.setPixelSize(13);
+    f.setPixelSize(12);
     l->setFont(f);
+    // A narrow window cuts the line; its whole text is the hint.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(l);
   }
   tools->addLayout(texts, 1);
@@ -121,6 +123,8 @@ void MultiRomPage::ShowCapacity(const multirom::Capacity& c) {
   led_->SetValue(c.count);
   label2_->setText(QString::fromStdString(c.romLine));
   label10_->setText(QString::fromStdString(c.ramLine));
+  label2_->setToolTip(label2_->text());
+  label10_->setToolTip(label10_->text());
   SetLabelRed(label2_, c.romRed);
   SetLabelRed(label10_, c.ramRed);
 }

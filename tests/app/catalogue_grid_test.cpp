@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/catalogue/catalogue_grid.h"
+#include "app/multirom/multirom_grid.h"
 #include "demo_session.h"
 #include "support/temp_dir.h"
 
@@ -100,6 +101,13 @@ class CatalogueGridTest : public QObject {
       heading->moveSection(heading->visualIndex(L(Column::kCrc)), 0);
       QCOMPARE(demo.session().state.columnOrder.GridColumnOf(Column::kCrc), 0);
       QCOMPARE(demo.session().state.columnOrder.GridColumnOf(Column::kTitle), 1);
+      // The MultiROM grid shows the same order; a move there is the catalogue's move too.
+      QHeaderView* listHeading = demo.window.StringGrid1()->horizontalHeader();
+      QCOMPARE(listHeading->visualIndex(L(Column::kCrc)), 0);
+      listHeading->moveSection(listHeading->visualIndex(L(Column::kShare)), 1);
+      QCOMPARE(heading->visualIndex(L(Column::kShare)), 1);
+      QCOMPARE(demo.session().state.columnOrder.GridColumnOf(Column::kShare), 1);
+      listHeading->moveSection(1, 8);
       demo.window.close();
     }
     veltor::base::IniSettingsStore store(home / "settings.ini", {});
@@ -134,6 +142,7 @@ class CatalogueGridTest : public QObject {
     MenuItem(menu, "Hidethiscolumn1")->trigger();
     QCOMPARE(demo.window.CatalogueWidths()[3], 0);
     QVERIFY(heading->isSectionHidden(L(Column::kCc)));
+    QCOMPARE(demo.window.StringGrid1()->ColumnWidths()[3], 0);  // in both grids
 
     // Show all: only the hidden column comes back, at its default width.
     MenuItem(menu, "Showallcolumns1")->trigger();
@@ -164,6 +173,24 @@ class CatalogueGridTest : public QObject {
     QVERIFY(grid->FittedWidth(1) > 200);  // the full paths
     QCOMPARE(ColumnTexts(grid->model(), file), before);
     demo.window.close();
+  }
+
+  void aDragCarriesTheSelectedRowsTopToBottom() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    auto* grid = demo.window.SortGrid1();
+    const QModelIndex third = grid->model()->index(3, 0);
+    QVERIFY(grid->model()->flags(third) & Qt::ItemIsDragEnabled);
+    grid->setCurrentIndex(grid->model()->index(5, 0));
+    grid->selectionModel()->select(third, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(grid->DraggedRows(), (std::vector<int>{3, 5}));
+    grid->clearSelection();
+    QCOMPARE(grid->DraggedRows(), (std::vector<int>{5}));  // nothing selected: the current row
+    // Widths dragged in the MultiROM grid reach the catalogue when the button is released.
+    demo.window.StringGrid1()->SetColumnWidth(1, 211);
+    QTest::mouseRelease(demo.window.StringGrid1()->viewport(), Qt::LeftButton, {}, {5, 5});
+    QCOMPARE(demo.window.CatalogueWidths()[1], 211);
   }
 
   void rowsInTheListAreHighlightedWhileTheSettingIsOn() {

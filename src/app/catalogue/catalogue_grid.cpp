@@ -148,9 +148,14 @@ void CatalogueGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CatalogueGrid::startDrag(Qt::DropActions) { StartRowDrag(); }
 
-void CatalogueGrid::StartRowDrag() {
+std::vector<int> CatalogueGrid::DraggedRows() const {
   std::vector<int> rows = SelectedRows();
   if (rows.empty() && currentIndex().isValid()) rows.push_back(currentIndex().row());
+  return rows;
+}
+
+void CatalogueGrid::StartRowDrag() {
+  const std::vector<int> rows = DraggedRows();
   if (rows.empty()) return;
   auto* drag = new QDrag(this);
   drag->setMimeData(MakeDragData(DragKind::kCatalogueRows, rows));

@@ -33,6 +33,8 @@ class CatalogueGrid final : public ColumnGrid {
   std::vector<int> SelectedRows() const;
   // The top row of the selection, or the current row when nothing is selected; -1 for none.
   int TopSelectedRow() const;
+  // What a drag from the grid carries: the selected rows top to bottom, else the current row.
+  std::vector<int> DraggedRows() const;
 
  signals:
   // A double-click on a data row, with the logical column under it; `plain` when neither Shift

@@ -533,6 +533,24 @@ class MultiRomPageTest : public QObject {
     QVERIFY(demo.window.Timer1().isActive());  // the poll is back
   }
 
+  void aWriteErrorSaysWhichBankAndNeverOk() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowAndLoad(demo);
+    ScriptedDialogs dialogs;
+    demo.window.AddCatalogueRow(Row(demo, "star_courier.gb"), false);
+    auto* cart = dynamic_cast<veltor::linker::virt::FlashCartridge*>(
+        demo.desktop.Stack().Virtual()->Cartridge());
+    QVERIFY(cart != nullptr);
+    cart->Chip().faults.brokenPage = 0x4000 * 3 / 256;  // the fourth bank's first page
+    Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    QVERIFY2(Log(demo).contains(QStringLiteral("EEPROM write Error at bank 4")),
+             qPrintable(Log(demo)));
+    QVERIFY(!Log(demo).contains(QStringLiteral("MultiROM flashed OK")));
+    QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(), QStringLiteral("Write Error"));
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
+  }
+
   void aSecondFlashWhileOneRunsIsRefusedAsBusy() {
     TempDir home;
     DemoDesktop demo(home.Path(), "flash16");

@@ -99,6 +99,8 @@ set(VELTOR_APP_SOURCES
   src/app/catalogue/catalogue_model.h
   src/app/catalogue/folders_page.cpp
   src/app/catalogue/folders_page.h
+  src/app/coled/colour_editor_window.cpp
+  src/app/coled/colour_editor_window.h
   src/app/common/artwork.cpp
   src/app/common/artwork.h
   src/app/common/column_grid.cpp
@@ -119,6 +121,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/single_instance.h
   src/app/desktop_session.cpp
   src/app/desktop_session.h
+  src/app/dumper/dumper_window.cpp
+  src/app/dumper/dumper_window.h
   src/app/main_window/cart_panel.cpp
   src/app/main_window/cart_panel.h
   src/app/main_window/flash_support.h
@@ -127,6 +131,7 @@ set(VELTOR_APP_SOURCES
   src/app/main_window/main_window.cpp
   src/app/main_window/main_window.h
   src/app/main_window/multirom_actions.cpp
+  src/app/main_window/sram_actions.cpp
   src/app/multirom/compact_bar.cpp
   src/app/multirom/compact_bar.h
   src/app/multirom/multirom_grid.cpp
@@ -145,6 +150,10 @@ set(VELTOR_APP_SOURCES
   src/app/patches/patch_page.h
   src/app/progress/progress_window.cpp
   src/app/progress/progress_window.h
+  src/app/sram/backups_dialog.cpp
+  src/app/sram/backups_dialog.h
+  src/app/sram/sram_page.cpp
+  src/app/sram/sram_page.h
 )
 list(TRANSFORM VELTOR_APP_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

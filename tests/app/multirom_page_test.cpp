@@ -524,6 +524,7 @@ class MultiRomPageTest : public QObject {
     // Ctrl+C waits in the queue: the flash's first pump delivers it.
     QCoreApplication::postEvent(demo.window.StringGrid1(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier));
+    QTest::qSleep(20);  // the flash's first look at the window's events is not skipped
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
     QVERIFY2(Log(demo).contains(QStringLiteral("Flash-process aborted by user.")),
              qPrintable(Log(demo)));
@@ -569,6 +570,7 @@ class MultiRomPageTest : public QObject {
           delete mime;
         },
         Qt::QueuedConnection);
+    QTest::qSleep(20);
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
     QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ERROR: Paravox busy.")});
     QVERIFY(Log(demo).contains(QStringLiteral("FLASH ERROR: Paravox busy.")));

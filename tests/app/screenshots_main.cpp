@@ -6,16 +6,24 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <QLineEdit>
 
+#include <QFocusEvent>
+#include <QSpinBox>
+#include "app/catalogue/catalogue_grid.h"
+#include "app/coled/colour_editor_window.h"
+#include "app/dumper/dumper_window.h"
 #include "app/multirom/preview_window.h"
 #include "app/multirom/share_warning.h"
 #include "app/options/options_dialog.h"
 #include "app/patches/patch_page.h"
 #include "app/progress/progress_window.h"
+#include "app/sram/backups_dialog.h"
 #include "demo_session.h"
+#include "scripted_dialogs.h"
 
 namespace {
 
@@ -44,6 +52,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home / "xdg").string()));
 
   bool ok = true;
+  // No dialog ever waits for an answer here: every question is answered from the script.
+  veltor::testing::ScriptedDialogs dialogs;
   {
     veltor::testing::DemoDesktop demo(home);
     veltor::app::MainWindow& form1 = demo.window;
@@ -51,10 +61,24 @@ int main(int argc, char** argv) {
     form1.show();
     form1.RunDeferredLoad();
     form1.PollLinker();
-    // The MultiROM list holds most of the demo games, the first with a patch switched on.
-    for (int row = 0; row < demo.session().state.catalogue.Count() - 1; ++row) {
-      form1.AddCatalogueRow(row, true);
+    // A MultiROM with saves on the cartridge, for the SRAM page.
+    const auto& cat = demo.session().state.catalogue;
+    demo.session().settings.sramBackup = false;  // nothing to keep on a fresh cartridge
+    for (int row = 0; row < cat.Count(); ++row) {
+      const std::string sram(cat.Entry(row).Cell(veltor::catalogue::Column::kSram));
+      const double mbit =
+          std::atof(std::string(cat.Entry(row).Cell(veltor::catalogue::Column::kMBit)).c_str());
+      if (sram != "-" && sram.find("1024") == std::string::npos && mbit <= 4) {
+        form1.AddCatalogueRow(row, true);
+      }
     }
+    form1.FlashMultiRom();
+    form1.PageControl1()->setCurrentIndex(1);
+    form1.PollLinker();
+    form1.PageControl1()->setCurrentIndex(0);
+    form1.ClearMultiRomList();
+    // The MultiROM list holds most of the demo games, the first with a patch switched on.
+    for (int row = 0; row < cat.Count() - 1; ++row) form1.AddCatalogueRow(row, true);
     form1.SelectListEntry(0);
     veltor::app::PatchPage& patches = *form1.Patches();
     patches.NewPatch();
@@ -90,6 +114,34 @@ int main(int argc, char** argv) {
     ok = Save(*form1.Form2(), out / "Form2.png") && ok;
     form1.Form2()->hide();
 
+    // The ROM dumper after a dump of the MultiROM's first banks, with its report.
+    if (veltor::app::DumperWindow* form5 = form1.Form5()) {
+      form1.ShowDumper();
+      form5->SpinEdit1()->setValue(4);
+      dialogs.saveFile = QString::fromStdString((home / "dump.gbc").string());
+      form5->DumpCartridge();
+      QApplication::processEvents();
+      ok = Save(*form5, out / "Form5.png") && ok;
+      form5->hide();
+    }
+    // The colour editor on a monochrome game, its second background colour chosen.
+    for (int row = 0; row < cat.Count(); ++row) {
+      if (cat.Entry(row).Cell(veltor::catalogue::Column::kCgb) != "No") continue;
+      form1.SortGrid1()->setCurrentIndex(form1.SortGrid1()->model()->index(row, 0));
+      form1.OpenColourEditor();
+      QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+      QApplication::sendEvent(form1.Form6()->Field(5), &in);
+      QApplication::processEvents();
+      ok = Save(*form1.Form6(), out / "Form6.png") && ok;
+      form1.Form6()->hide();
+      break;
+    }
+    // The backups of the program folder.
+    form1.ShowBackups();
+    QApplication::processEvents();
+    ok = Save(*form1.Backups(), out / "BackupsDialog.png") && ok;
+    form1.Backups()->hide();
+
     // The menu preview after a second of running.
     form1.ShowPreview();
     if (veltor::app::PreviewWindow* preview = form1.Preview()) {
@@ -113,5 +165,6 @@ int main(int argc, char** argv) {
     form1.close();
   }
   std::filesystem::remove_all(home);
-  return ok ? 0 : 1;
+  for (const QString& e : dialogs.errors) std::fprintf(stderr, "error box: %s\n", qPrintable(e));
+  return ok && dialogs.errors.isEmpty() ? 0 : 1;
 }

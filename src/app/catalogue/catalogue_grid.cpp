@@ -66,6 +66,7 @@ CatalogueGrid::CatalogueGrid(CatalogueModel* model, QWidget* parent) : ColumnGri
     a->setObjectName(QString::fromLatin1(name));
     return a;
   };
+  connect(item("Edit3", "編集"), &QAction::triggered, this, &CatalogueGrid::EditRequested);
   connect(item("AddfiletoMultiROM1", "マルチロムにファイルを追加"), &QAction::triggered, this,
           [this] { emit AddToListRequested(true); });
   connect(

@@ -43,6 +43,7 @@ class CatalogueGrid final : public ColumnGrid {
   // The pop-up menu's items beyond the column commands.
   void AddToListRequested(bool strip);
   void RunInEmulatorRequested();
+  void EditRequested();
   void ApplyIpsRequested();
 
  protected:

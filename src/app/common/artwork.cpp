@@ -318,6 +318,46 @@ QIcon ToolIcon(Tool tool) {
       p.drawPolygon(QPolygonF({QPointF(7, 14), QPointF(30, 14), QPointF(25, 26), QPointF(3, 26)}));
       break;
     }
+    case Tool::kSaveSram:
+    case Tool::kLoadSram: {  // a save chip and a disk, the arrow from one to the other
+      p.setPen(QPen(QColor(0x20, 0x20, 0x20), 1));
+      p.setBrush(QColor(0x30, 0x30, 0x30));
+      p.drawRect(QRectF(2, 6, 12, 16));
+      p.setPen(QPen(QColor(0xc0, 0xc0, 0xc0), 1));
+      for (int y = 8; y < 22; y += 3) {
+        p.drawLine(QPointF(0, y), QPointF(2, y));
+        p.drawLine(QPointF(14, y), QPointF(16, y));
+      }
+      p.setPen(QPen(QColor(0x20, 0x30, 0x50), 1));
+      p.setBrush(QColor(0x30, 0x50, 0x90));
+      p.drawRoundedRect(QRectF(19, 16, 12, 14), 1.5, 1.5);
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(22, 16, 6, 4));
+      const QColor arrow(0x20, 0x90, 0x20);
+      p.setPen(QPen(arrow, 2.5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(10, 27), QPointF(17, 27));
+      p.setPen(Qt::NoPen);
+      p.setBrush(arrow);
+      if (tool == Tool::kSaveSram) {
+        p.drawPolygon(QPolygonF({QPointF(16, 23), QPointF(16, 31), QPointF(20, 27)}));
+      } else {
+        p.drawPolygon(QPolygonF({QPointF(11, 23), QPointF(11, 31), QPointF(7, 27)}));
+      }
+      break;
+    }
+    case Tool::kBackups: {  // a stack of saves with a clock
+      p.setPen(QPen(QColor(0x20, 0x20, 0x20), 1));
+      for (int i = 0; i < 3; ++i) {
+        p.setBrush(QColor(0x40 + 0x20 * i, 0x40 + 0x20 * i, 0x48 + 0x20 * i));
+        p.drawRect(QRectF(2 + 3 * i, 4 + 3 * i, 14, 14));
+      }
+      p.setBrush(Qt::white);
+      p.setPen(QPen(QColor(0x20, 0x50, 0x90), 2));
+      p.drawEllipse(QPointF(23, 22), 8, 8);
+      p.drawLine(QPointF(23, 22), QPointF(23, 17));
+      p.drawLine(QPointF(23, 22), QPointF(27, 24));
+      break;
+    }
   }
   p.end();
   return QIcon(pm);

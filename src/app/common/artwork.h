@@ -34,6 +34,9 @@ enum class Tool {
   kNewPatch,
   kDeletePatch,
   kBrowse,
+  kSaveSram,
+  kLoadSram,
+  kBackups,
 };
 QIcon ToolIcon(Tool tool);
 // A flat 32 x 32 tool button with its icon; the hint is its tool tip and its name for screen

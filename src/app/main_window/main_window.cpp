@@ -20,10 +20,12 @@
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/catalogue_model.h"
 #include "app/catalogue/folders_page.h"
+#include "app/coled/colour_editor_window.h"
 #include "app/common/artwork.h"
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
 #include "app/common/led_label.h"
+#include "app/dumper/dumper_window.h"
 #include "app/main_window/cart_panel.h"
 #include "app/main_window/flash_support.h"
 #include "app/main_window/log_page.h"
@@ -36,9 +38,12 @@
 #include "app/options/options_dialog.h"
 #include "app/patches/patch_page.h"
 #include "app/progress/progress_window.h"
+#include "app/sram/sram_page.h"
 #include "base/display_text.h"
 #include "base/runtime_error_report.h"
 #include "catalogue/title_database.h"
+#include "coled/colour_editor.h"
+#include "dumper/rom_dumper.h"
 #include "linker/linker.h"
 #include "multirom/list_files.h"
 #include "multirom/patch_host.h"
@@ -47,6 +52,7 @@
 #include "shell/app_session.h"
 #include "shell/options_rules.h"
 #include "shell/window_rules.h"
+#include "sram/sram_manager.h"
 
 namespace veltor::app {
 
@@ -108,7 +114,8 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   l1->setContentsMargins(0, 0, 0, 0);
   l1->addWidget(sortGrid1_);
   pageControl1_->addTab(tabSheet1, QStringLiteral("ROM"));
-  pageControl1_->addTab(Page("TabSheet2"), QStringLiteral("SRAM"));
+  MakeSramDumperAndEditor();
+  pageControl1_->addTab(sramPage_, QStringLiteral("SRAM"));
   auto* tabSheet3 = Page("TabSheet3");
   memo3_ = new LogPage(tabSheet3);
   auto* l3 = new QVBoxLayout(tabSheet3);
@@ -243,6 +250,7 @@ QWidget* MainWindow::MakeRightColumn() {
   connect(rescan, &QToolButton::clicked, this, &MainWindow::RescanSearchFolders);
   connect(ini, &QToolButton::clicked, this, &MainWindow::ReloadTitleDatabase);
   connect(dumper, &QToolButton::clicked, this, &MainWindow::RomDumperRequested);
+  connect(this, &MainWindow::RomDumperRequested, this, &MainWindow::ShowDumper);
   connect(options, &QToolButton::clicked, this, &MainWindow::OpenOptions);
   column->addWidget(panel15);
   column->addStretch();
@@ -301,6 +309,10 @@ void MainWindow::ApplySettingsToWidgets() {
   sortGrid1_->SetColumnWidths(widths);
   std::copy(s.stringGrid1Widths.begin(), s.stringGrid1Widths.end(), widths.begin());
   StringGrid1()->SetColumnWidths(widths);
+  for (int c = 0; c < 2; ++c) {
+    const int w = s.stringGrid2Widths[static_cast<std::size_t>(c)];
+    if (w > 0) sramPage_->StringGrid2()->setColumnWidth(c, w);
+  }
   folders_->ShowSearchFolders();
   memo3_->SetFolder(QString::fromStdString(s.logDir));
   ApplyGridScrollBars();
@@ -344,10 +356,13 @@ void MainWindow::RunDeferredLoad() {
 
 void MainWindow::PollLinker() {
   if (linker_ == nullptr || !created_) return;
-  const linker::PollOutcome outcome = linker_->PollLinker(pageControl1_->currentIndex() == 1,
-                                                          session_.state.flags.loadComplete, false);
-  (void)outcome;  // the SRAM page and the dumper take their parts
+  const linker::PollOutcome outcome =
+      linker_->PollLinker(pageControl1_->currentIndex() == 1, session_.state.flags.loadComplete,
+                          form5_ != nullptr && form5_->isVisible());
   groupBox1_->Show(linker_->indicators);
+  if (outcome.clearSramPage) sramPage_->ShowNotEnabled();
+  if (outcome.refreshSramPage && !sramBusy_) AnalyseSram();
+  if (outcome.refreshDumper && form5_ != nullptr) form5_->RefreshDumperHeader();
   RefreshCapacity();
 }
 
@@ -593,6 +608,9 @@ void MainWindow::ReadBackSettings() {
     s.sortGridWidths[g] = widths[g];
     s.stringGrid1Widths[g] = listWidths[g];
   }
+  for (int c = 0; c < 2; ++c) {
+    s.stringGrid2Widths[static_cast<std::size_t>(c)] = sramPage_->StringGrid2()->columnWidth(c);
+  }
   s.logDir = memo3_->Folder().toStdString();
 }
 
@@ -608,6 +626,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   form4_->hide();
   form2_->hide();
   if (preview_ != nullptr) preview_->close();
+  if (form5_ != nullptr) form5_->hide();
+  if (form6_ != nullptr) form6_->hide();
   if (created_) {
     ReadBackSettings();
     session_.SaveSettingsAtClose();

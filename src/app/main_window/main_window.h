@@ -33,6 +33,16 @@ class PatchPanel;
 namespace veltor::emulator {
 class ProgramLauncher;
 }
+namespace veltor::sram {
+class SramManager;
+struct SramBackup;
+}  // namespace veltor::sram
+namespace veltor::dumper {
+class RomDumper;
+}
+namespace veltor::coled {
+class ColourEditor;
+}
 
 namespace veltor::app {
 
@@ -48,6 +58,10 @@ class MultiRomPage;
 class PatchPage;
 class PreviewWindow;
 class ShareWarning;
+class SramPage;
+class BackupsDialog;
+class DumperWindow;
+class ColourEditorWindow;
 struct ListDropPoint;
 class FoldersPage;
 class LogPage;
@@ -130,6 +144,20 @@ class MainWindow final : public QMainWindow {
   // The menu as the flashed cartridge will show it, running.
   void ShowPreview();
 
+  // The SRAM page: the analysis, the transfers of grid row `row` (from 1), the backups.
+  void AnalyseSram();
+  void SaveSram(int row);
+  void LoadSram(int row);
+  void ShowBackups();
+  bool RestoreBackup(const sram::SramBackup& backup);
+  // Before a flash or a save file goes over the cartridge's saves: the whole SRAM kept (when
+  // SramBackup is on); false, after an error box saying so, when it could not be.
+  bool BackUpSramBeforeWrite();
+  // The ROM dumper (SpeedButton19, a double-click on a cartridge picture).
+  void ShowDumper();
+  // The colour editor for the catalogue's current row (the catalogue item "編集").
+  void OpenColourEditor();
+
   void ShowProgressWindow();
   void HideProgressWindow();
   void LockMainControls();
@@ -144,6 +172,11 @@ class MainWindow final : public QMainWindow {
   PatchPage* Patches() const { return patchPage_; }
   ShareWarning* Form2() const { return form2_; }
   PreviewWindow* Preview() const { return preview_; }
+  SramPage* Sram() const { return sramPage_; }
+  BackupsDialog* Backups() const { return backups_; }
+  DumperWindow* Form5() const { return form5_; }
+  ColourEditorWindow* Form6() const { return form6_; }
+  sram::SramManager* SramManagerOrNull() const { return sramManager_.get(); }
   LogPage* Memo3() const { return memo3_; }
   FoldersPage* Folders() const { return folders_; }
   CartPanel* GroupBox1() const { return groupBox1_; }
@@ -177,6 +210,7 @@ class MainWindow final : public QMainWindow {
   void ApplyDisplayDepth();
   void SetMainControlsEnabled(bool enabled);
   void ConnectMultiRom();
+  void MakeSramDumperAndEditor();
   void ColumnsFollow(ColumnGrid* from, ColumnGrid* to);
   void AfterListChange();
   void ShowShareResult(std::string_view share);
@@ -200,6 +234,14 @@ class MainWindow final : public QMainWindow {
   CompactBar* compactBar_ = nullptr;
   PatchPage* patchPage_ = nullptr;
   ShareWarning* form2_ = nullptr;
+  std::unique_ptr<sram::SramManager> sramManager_;
+  std::unique_ptr<dumper::RomDumper> romDumper_;
+  std::unique_ptr<coled::ColourEditor> colourEditor_;
+  SramPage* sramPage_ = nullptr;
+  BackupsDialog* backups_ = nullptr;
+  DumperWindow* form5_ = nullptr;
+  ColourEditorWindow* form6_ = nullptr;
+  bool sramBusy_ = false;  // a transfer or a restore is running
   PreviewWindow* preview_ = nullptr;
   bool droppingRows_ = false;  // no heading sort while catalogue rows are being dropped
   QSplitter* splitter1_ = nullptr;

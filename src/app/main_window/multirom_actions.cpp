@@ -23,6 +23,8 @@
 #include "app/patches/patch_page.h"
 #include "base/display_text.h"
 #include "base/runtime_error_report.h"
+#include "coled/colour_editor.h"
+#include "dumper/rom_dumper.h"
 #include "emulator/emulator_launch.h"
 #include "linker/flash_writer.h"
 #include "multirom/builder.h"
@@ -34,6 +36,7 @@
 #include "platform/user_folders.h"
 #include "shell/app_session.h"
 #include "sram/sram_backup.h"
+#include "sram/sram_manager.h"
 
 namespace veltor::app {
 
@@ -132,6 +135,7 @@ void MainWindow::ConnectMultiRom() {
   connect(sortGrid1_, &CatalogueGrid::ApplyIpsRequested, this, &MainWindow::ApplyIpsToCatalogueRow);
   connect(sortGrid1_, &CatalogueGrid::RunInEmulatorRequested, this,
           &MainWindow::RunCatalogueRowInEmulator);
+  connect(sortGrid1_, &CatalogueGrid::EditRequested, this, &MainWindow::OpenColourEditor);
 
   connect(groupBox1_, &CartPanel::CatalogueRowDroppedOnCart, this, [this](int row) {
     const catalogue::RomCatalogue& cat = session_.state.catalogue;
@@ -363,18 +367,9 @@ void MainWindow::FlashMultiRom() {
   const multirom::FlashConditions conditions{linker_->flags.linkerUsable, linker_->cartSizeMbit,
                                              capacity_.fits};
   // The saves on the cartridge are kept before anything is written over them.
-  if (session_.settings.sramBackup && !linker_->flags.flashInProgress && conditions.linkerUsable &&
-      conditions.cartSizeMbit != 0 && !session_.list.Empty() && conditions.fits) {
-    const sram::BackupOutcome b =
-        sram::BackUpCartSram(*linker_, session_.state.titles, log_,
-                             session_.Environment().programDir, std::time(nullptr));
-    if (!b.ok) {
-      CurrentDialogs().Error(
-          this, QStringLiteral("ERROR: The cartridge's SRAM could not be backed up (%1); "
-                               "nothing was written.")
-                    .arg(QString::fromStdString(b.error)));
-      return;
-    }
+  if (!linker_->flags.flashInProgress && conditions.linkerUsable && conditions.cartSizeMbit != 0 &&
+      !session_.list.Empty() && conditions.fits && !BackUpSramBeforeWrite()) {
+    return;
   }
   multirom::FlashMultiRom(sources, conditions, TempDir(), *flash_->flasher_, flash_->errorBox_,
                           session_.Files());
@@ -384,6 +379,9 @@ void MainWindow::FlashMultiRom() {
 
 void MainWindow::FlashFile(const std::filesystem::path& image) {
   if (flash_->flasher_ == nullptr) return;
+  if (!linker_->flags.flashInProgress && linker_->cartSizeMbit != 0 && !BackUpSramBeforeWrite()) {
+    return;
+  }
   flash_->flasher_->FlashImageFile(image);
   ShowFlashPanel();
 }

@@ -149,6 +149,9 @@ void OptionsDialog::BuildControls() {
     check_[i + 1] = Named(new QCheckBox(checkCaptions[i], g3), checkNames[i]);
     l3->addWidget(check_[i + 1], i, 0, 1, 2);
   }
+  // Saves are kept before a flash or a save file goes over them (SramBackup).
+  check_[9] = Named(new QCheckBox(U("書込む前にSRAMをバックアップ"), g3), "CheckBoxSramBackup");
+  l3->addWidget(check_[9], 6, 0, 1, 2);
   // The three switches that act at once.
   connect(check_[1], &QCheckBox::clicked, this, [this](bool on) {  // ff
     session_.settings.record.highLight = on;
@@ -170,9 +173,9 @@ void OptionsDialog::BuildControls() {
         CurrentDialogs().PickFolder(this, QStringLiteral("Select a Temp-Dir"), edit6_->text());
     if (!chosen.isEmpty()) edit6_->setText(chosen);
   });
-  l3->addWidget(new QLabel(U("一時ファイル用フォルダ"), g3), 6, 0, 1, 2);
-  l3->addWidget(edit6_, 7, 0);
-  l3->addWidget(tempPicker, 7, 1);
+  l3->addWidget(new QLabel(U("一時ファイル用フォルダ"), g3), 7, 0, 1, 2);
+  l3->addWidget(edit6_, 8, 0);
+  l3->addWidget(tempPicker, 8, 1);
   grid->addWidget(g3, 0, 1, 2, 1);
 
   // The emulator.
@@ -233,6 +236,7 @@ void OptionsDialog::showEvent(QShowEvent* event) {
   check_[4]->setChecked(r.horzBars);
   check_[5]->setChecked(fields.registerVxl);
   check_[6]->setChecked(fields.backup);
+  check_[9]->setChecked(session_.settings.sramBackup);
   check_[7]->setChecked(fields.emuQuotes);
   check_[8]->setChecked(fields.emuDosName);
   if (fields.scanMethod >= 1 && fields.scanMethod <= 5) {
@@ -259,6 +263,7 @@ void OptionsDialog::hideEvent(QHideEvent* event) {
   fields.stripOnAdd = check_[3]->isChecked();
   fields.registerVxl = check_[5]->isChecked();
   fields.backup = check_[6]->isChecked();
+  session_.settings.sramBackup = check_[9]->isChecked();
   fields.emuQuotes = check_[7]->isChecked();
   fields.emuDosName = check_[8]->isChecked();
   for (int i = 0; i < 5; ++i) {

@@ -68,7 +68,7 @@ class OptionsDialog final : public QDialog {
   QLineEdit* edit4_ = nullptr;  // menu background colour
   QLineEdit* edit5_ = nullptr;  // emulator
   QLineEdit* edit6_ = nullptr;  // temporary folder
-  QCheckBox* check_[9] = {};
+  QCheckBox* check_[10] = {};
   QPushButton* ok_ = nullptr;
 };
 

@@ -1,0 +1,113 @@
+#include "app/sram/backups_dialog.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "base/display_text.h"
+
+namespace veltor::app {
+
+namespace {
+
+// "20261222-084512" as "2026-12-22 08:45:12".
+QString StampText(const std::string& stamp) {
+  if (stamp.size() != 15) return QString::fromStdString(stamp);
+  return QStringLiteral("%1-%2-%3 %4:%5:%6")
+      .arg(QString::fromStdString(stamp.substr(0, 4)), QString::fromStdString(stamp.substr(4, 2)),
+           QString::fromStdString(stamp.substr(6, 2)), QString::fromStdString(stamp.substr(9, 2)),
+           QString::fromStdString(stamp.substr(11, 2)),
+           QString::fromStdString(stamp.substr(13, 2)));
+}
+
+}  // namespace
+
+void BackupsModel::Set(std::vector<sram::SramBackup> backups) {
+  beginResetModel();
+  backups_ = std::move(backups);
+  endResetModel();
+}
+
+int BackupsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(backups_.size());
+}
+
+int BackupsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant BackupsModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+      (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+    return {};
+  }
+  const sram::SramBackup& b = backups_[static_cast<std::size_t>(index.row())];
+  switch (index.column()) {
+    case 0:
+      return StampText(b.stamp);
+    case 1:
+      return QString::fromStdString(base::DisplayText(b.cartridge));
+    default: {
+      QStringList games;
+      for (const std::string& g : b.games) games << QString::fromStdString(base::DisplayText(g));
+      return games.join(role == Qt::ToolTipRole ? QStringLiteral("\n") : QStringLiteral(", "));
+    }
+  }
+}
+
+QVariant BackupsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  static const char* kHeadings[] = {"Date", "Cartridge", "Games"};
+  return QString::fromLatin1(kHeadings[section]);
+}
+
+BackupsDialog::BackupsDialog(std::function<std::vector<sram::SramBackup>()> list,
+                             std::function<bool(const sram::SramBackup&)> restore, QWidget* parent)
+    : QDialog(parent), list_(std::move(list)), restoreBackup_(std::move(restore)) {
+  setObjectName(QStringLiteral("BackupsDialog"));
+  setWindowTitle(QString::fromUtf8("SRAMのバックアップ - VELTOR"));
+  auto* column = new QVBoxLayout(this);
+  grid_ = new QTableView(this);
+  grid_->setObjectName(QStringLiteral("BackupsGrid"));
+  grid_->setAccessibleName(QStringLiteral("SRAM backups, newest first"));
+  grid_->setModel(&model_);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->verticalHeader()->hide();
+  for (QAbstractButton* corner : grid_->findChildren<QAbstractButton*>()) {
+    corner->setAccessibleName(QStringLiteral("Select all"));
+  }
+  grid_->horizontalHeader()->setStretchLastSection(true);
+  column->addWidget(grid_, 1);
+  auto* buttons = new QHBoxLayout;
+  restore_ = new QPushButton(QString::fromUtf8("復元"), this);
+  restore_->setObjectName(QStringLiteral("RestoreButton"));
+  restore_->setToolTip(QStringLiteral("Writes the chosen backup back onto the cartridge"));
+  auto* close = new QPushButton(QStringLiteral("OK"), this);
+  close->setObjectName(QStringLiteral("CloseButton"));
+  buttons->addStretch();
+  buttons->addWidget(restore_);
+  buttons->addWidget(close);
+  column->addLayout(buttons);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  connect(restore_, &QPushButton::clicked, this, [this] {
+    const QModelIndexList rows = grid_->selectionModel()->selectedRows();
+    if (rows.isEmpty() || !restoreBackup_) return;
+    const sram::SramBackup chosen = model_.Backups()[static_cast<std::size_t>(rows.front().row())];
+    if (restoreBackup_(chosen)) Reload();
+  });
+  resize(640, 320);
+}
+
+void BackupsDialog::Reload() {
+  model_.Set(list_ ? list_() : std::vector<sram::SramBackup>{});
+  grid_->resizeColumnToContents(0);
+  grid_->resizeColumnToContents(1);
+  if (model_.rowCount() > 0) grid_->selectRow(0);
+}
+
+}  // namespace veltor::app

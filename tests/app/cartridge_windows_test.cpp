@@ -211,6 +211,21 @@ class CartridgeWindowsTest : public QObject {
     QCOMPARE(backups.Model().rowCount(), 2);
   }
 
+  void aFlashWhoseBackupCannotBeMadeIsRefused() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowAndLoad(demo);
+    ScriptedDialogs dialogs;
+    demo.window.AddCatalogueRow(Row(demo, "cave_runner.gb"), true);
+    Cart(demo).sramFaults.unstableBank = 3;  // reads back differently every time
+    demo.window.FlashMultiRom();
+    QCOMPARE(dialogs.errors.size(), 1);
+    QVERIFY(dialogs.errors.front().contains(QStringLiteral("could not be backed up")));
+    QVERIFY(dialogs.errors.front().contains(QStringLiteral("SramBackup")));
+    QVERIFY(!Log(demo).contains(QStringLiteral("Flashing ")));  // nothing was written
+    QVERIFY(demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton7"))->isEnabled());
+  }
+
   void anOrdinaryCartridgeShowsItsOneGame() {
     TempDir home;
     veltor::testing::WriteDemoRomSet(home.Path() / "roms");

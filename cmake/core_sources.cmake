@@ -119,6 +119,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/qt_event_pump.h
   src/app/common/single_instance.cpp
   src/app/common/single_instance.h
+  src/app/common/texts.cpp
+  src/app/common/texts.h
   src/app/desktop_session.cpp
   src/app/desktop_session.h
   src/app/dumper/dumper_window.cpp

@@ -7,19 +7,23 @@
 namespace veltor::app {
 
 const char* const kDesktopUsage =
-    "usage: veltor [--home DIR] [linker options] [LIST.vxl | /DEBUGLEVEL N]\n"
+    "usage: veltor [--home DIR] [--lang ja|en] [linker options] [LIST.vxl | /DEBUGLEVEL N]\n"
     "  --home DIR         the program folder; else $VELTOR_HOME, else the program's own folder\n"
     "                     when it holds brismenu.gbc and is writable, else\n"
-    "                     $XDG_DATA_HOME/veltor (~/.local/share/veltor)\n";
+    "                     $XDG_DATA_HOME/veltor (~/.local/share/veltor)\n"
+    "  --lang ja|en       the windows' language for this run (else the options' choice)\n";
 
 std::optional<std::string> ParseDesktopArguments(const std::vector<std::string>& argv,
                                                  DesktopOptions& options) {
   for (std::size_t i = 0; i < argv.size(); ++i) {
     const std::string& a = argv[i];
-    if (a == "--home" || platform::IsLinkerOption(a)) {
+    if (a == "--home" || a == "--lang" || platform::IsLinkerOption(a)) {
       if (i + 1 >= argv.size()) return a + " needs a value";
       const std::string& value = argv[++i];
-      if (a == "--home") {
+      if (a == "--lang") {
+        if (value != "ja" && value != "en") return std::string("--lang takes ja or en");
+        options.language = value;
+      } else if (a == "--home") {
         if (value.empty()) return std::string("--home needs a folder");
         options.home = value;
       } else if (auto problem = platform::ApplyLinkerOption(a, value, options.linker)) {
@@ -75,5 +79,14 @@ DesktopSession::DesktopSession(const DesktopOptions& options, std::filesystem::p
 }
 
 DesktopSession::~DesktopSession() { stack_->Persist(); }
+
+std::string DesktopSession::StartLanguage(const DesktopOptions& options,
+                                          const std::filesystem::path& programDir) {
+  if (options.language) return *options.language;
+  const base::IniSettingsStore store(programDir / "settings.ini", {});
+  const auto v = store.Read("", "Language");
+  const auto* text = v ? std::get_if<std::string>(&*v) : nullptr;
+  return text != nullptr && *text == "en" ? "en" : "ja";
+}
 
 }  // namespace veltor::app

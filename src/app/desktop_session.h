@@ -23,6 +23,8 @@ struct DesktopOptions {
   std::optional<std::filesystem::path> home;
   platform::LinkerConfig linker;
   std::vector<std::string> arguments;
+  // --lang ja|en: the windows' language for this run, whatever the settings say.
+  std::optional<std::string> language;
 };
 // Answers the usage complaint, when there is one.
 std::optional<std::string> ParseDesktopArguments(const std::vector<std::string>& argv,
@@ -33,6 +35,9 @@ extern const char* const kDesktopUsage;
 // error report, the settings store in the program folder, the linker stack and the session.
 class DesktopSession {
  public:
+  // The windows' language at start: --lang, else the stored Language, else Japanese.
+  static std::string StartLanguage(const DesktopOptions& options,
+                                   const std::filesystem::path& programDir);
   // `programDir` is already resolved (and prepared); `executable` the program's full path.
   DesktopSession(const DesktopOptions& options, std::filesystem::path programDir,
                  std::string executable, int screenWidth, int screenHeight);

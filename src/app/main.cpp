@@ -11,6 +11,7 @@
 #include "app/common/dialogs.h"
 #include "app/common/guarded_application.h"
 #include "app/common/single_instance.h"
+#include "app/common/texts.h"
 #include "app/desktop_session.h"
 #include "app/main_window/main_window.h"
 #include "base/program_dir.h"
@@ -77,6 +78,13 @@ int main(int argc, char** argv) {
   app::MessageErrorBox errorBox;
   desktop.Errors().SetErrorBox(&errorBox);
   application.SetErrorReport(&desktop.Errors());
+
+  // The texts are chosen before any window is made.
+  std::vector<std::filesystem::path> dataDirs{choice.dir};
+  for (const auto& d : base::DefaultSeedDirs(inputs.executableDir)) dataDirs.push_back(d);
+  if (!app::InstallLanguage(app::DesktopSession::StartLanguage(options, choice.dir), dataDirs)) {
+    std::fprintf(stderr, "veltor: no English translation (veltor_en.qm) found; Japanese it is\n");
+  }
 
   app::MainWindow window(desktop.Session(), desktop.Log(), desktop.Linker(), &desktop.Errors());
   if (!window.FormCreate(role == app::SingleInstance::Role::kSecond)) {

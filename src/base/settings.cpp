@@ -158,6 +158,8 @@ SettingsState ReadAllSettings(SettingsStore& store, const SettingsEnvironment& e
   s.multiRomDir = ReadTextSetting(store, "", "MultiROM_dir", env.desktopDir);
   s.ipsDir = ReadTextSetting(store, "", "IPS_dir", env.desktopDir);
   s.sramBackup = ReadBoolSetting(store, "", "SramBackup", true);  // ours, after the classic ones
+  s.language = ReadTextSetting(store, "", "Language", "ja");
+  if (s.language != "en") s.language = "ja";  // the windows know no other
 
   const std::int32_t count = ReadIntegerSetting(store, kSearchDirsKey, "NrSearchDirs", 0);
   for (std::int32_t k = 1; k <= count && k <= 65535; ++k) {
@@ -216,6 +218,7 @@ bool WriteAllSettings(SettingsStore& store, const SettingsState& s) {
   write("IPS_dir", s.ipsDir);
   write("portaddr", s.portAddr);
   write("SramBackup", s.sramBackup);
+  write("Language", s.language);
   store.Write(kSearchDirsKey, "NrSearchDirs", static_cast<std::int32_t>(s.searchDirs.size()));
   for (std::size_t k = 0; k < s.searchDirs.size(); ++k) {
     store.Write(kSearchDirsKey, "SearchDir" + std::to_string(k + 1), s.searchDirs[k]);

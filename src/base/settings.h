@@ -76,6 +76,8 @@ struct SettingsState {
   bool layoutFromWindow = true;
   // SramBackup: the cartridge's SRAM is kept before a flash or an SRAM load (on by default).
   bool sramBackup = true;
+  // Language: the windows' texts, "ja" (their own) or "en".
+  std::string language = "ja";
 
   bool operator==(const SettingsState&) const = default;
 };

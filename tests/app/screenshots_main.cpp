@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include "app/catalogue/catalogue_grid.h"
 #include "app/coled/colour_editor_window.h"
+#include "app/common/texts.h"
 #include "app/dumper/dumper_window.h"
 #include "app/multirom/preview_window.h"
 #include "app/multirom/share_warning.h"
@@ -36,11 +37,17 @@ bool Save(QWidget& w, const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: veltor-screenshots OUTDIR\n");
+  const bool english =
+      argc == 4 && std::string(argv[2]) == "--lang" && std::string(argv[3]) == "en";
+  if (argc != 2 && !english) {
+    std::fprintf(stderr, "usage: veltor-screenshots OUTDIR [--lang en]\n");
     return 2;
   }
   QApplication application(argc, argv);
+  if (english && !veltor::app::InstallLanguage("en", {VELTOR_DATA_DIR})) {
+    std::fprintf(stderr, "no English translation in %s\n", VELTOR_DATA_DIR);
+    return 1;
+  }
   const std::filesystem::path out = argv[1];
   const std::filesystem::path home = out / "home";
   std::filesystem::remove_all(home);

@@ -17,6 +17,7 @@ class ScriptedDialogs final : public app::Dialogs {
   ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
   void Error(QWidget*, const QString& text) override { errors << text; }
+  void Inform(QWidget*, const QString& text) override { notices << text; }
   bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
     questions << title + QStringLiteral(": ") + text;
     return answerYes;
@@ -41,7 +42,7 @@ class ScriptedDialogs final : public app::Dialogs {
     return saveFile;
   }
 
-  QStringList errors, questions, pickerCaptions, pickerStarts, filters;
+  QStringList errors, notices, questions, pickerCaptions, pickerStarts, filters;
   bool answerYes = false;
   QString folder, openFile, saveFile;
 };

@@ -38,7 +38,7 @@ TEST(ReadAllSettings, FirstStartStoresEveryDefaultInOrder) {
       "PatchID",       "SplitHeight",   "DefaultSearchDir",
       "portaddr",      "SRAM_Dir",      "ROMList_Dir",
       "Log_dir",       "MultiROM_dir",  "IPS_dir",
-      "SramBackup"};
+      "SramBackup",    "Language"};
   EXPECT_EQ(store.Names(""), expected);  // no RowOrder_ values
   EXPECT_EQ(store.Names(kSearchDirsKey), std::vector<std::string>{"NrSearchDirs"});
   EXPECT_TRUE(store.HasKey(kColumnWidthsKey));
@@ -114,6 +114,20 @@ TEST(ReadAllSettings, StoredValuesAndTheirOddCases) {
             (std::array<std::uint8_t, 9>{1, 0, 2, 3, 4, 5, 6, 7, 8}));
   store.Write("", "RowOrder_Share", 1);  // not a permutation: ignored as a whole
   EXPECT_EQ(ReadAllSettings(store, env).columnOrder[0], 0);
+}
+
+TEST(ReadAllSettings, TheLanguageIsJapaneseOrEnglish) {
+  for (const auto& [stored, used] : std::vector<std::pair<std::string, std::string>>{
+           {"en", "en"}, {"ja", "ja"}, {"de", "ja"}, {"EN", "ja"}}) {
+    MemorySettingsStore store;
+    store.Write("", "Language", stored);
+    EXPECT_EQ(ReadAllSettings(store, Env()).language, used) << stored;
+  }
+  MemorySettingsStore store;
+  SettingsState s = ReadAllSettings(store, Env());
+  s.language = "en";
+  WriteAllSettings(store, s);
+  EXPECT_EQ(ReadAllSettings(store, Env()).language, "en");
 }
 
 TEST(WriteAllSettings, OrderAndTheMaximisedWindow) {

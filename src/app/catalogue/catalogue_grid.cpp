@@ -1,4 +1,5 @@
 #include "app/catalogue/catalogue_grid.h"
+#include "app/common/texts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -58,11 +59,11 @@ CatalogueGrid::CatalogueGrid(CatalogueModel* model, QWidget* parent) : ColumnGri
     corner->setAccessibleName(QStringLiteral("Select all ROMs"));
   }
 
-  MakePopupMenu("PopupMenu2", "1", QString::fromUtf8("すべてのコラムを表示"));
+  MakePopupMenu("PopupMenu2", "1", T("すべてのコラムを表示"));
   QMenu* menu = PopupMenu();
   menu->addSeparator();
   auto item = [&](const char* name, const char* text) {
-    QAction* a = menu->addAction(QString::fromUtf8(text));
+    QAction* a = menu->addAction(T(text));
     a->setObjectName(QString::fromLatin1(name));
     return a;
   };

@@ -1,4 +1,5 @@
 #include "app/catalogue/folders_page.h"
+#include "app/common/texts.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -40,16 +41,16 @@ FoldersPage::FoldersPage(shell::AppSession& session, base::ActivityLog& log, QWi
   add->setIcon(art::ToolIcon(art::Tool::kAddFolder));
   add->setIconSize(QSize(24, 24));
   add->setAutoRaise(true);
-  add->setToolTip(QString::fromUtf8("ロムフォルダを追加"));
-  add->setAccessibleName(QString::fromUtf8("ロムフォルダを追加"));
+  add->setToolTip(T("ロムフォルダを追加"));
+  add->setAccessibleName(T("ロムフォルダを追加"));
   connect(add, &QToolButton::clicked, this, &FoldersPage::AddSearchFolder);
   auto* remove = new QToolButton(dropTarget);
   remove->setObjectName(QStringLiteral("SpeedButton6"));
   remove->setIcon(art::ToolIcon(art::Tool::kRemoveFolder));
   remove->setIconSize(QSize(24, 24));
   remove->setAutoRaise(true);
-  remove->setToolTip(QString::fromUtf8("ロムフォルダを消去"));
-  remove->setAccessibleName(QString::fromUtf8("ロムフォルダを消去"));
+  remove->setToolTip(T("ロムフォルダを消去"));
+  remove->setAccessibleName(T("ロムフォルダを消去"));
   connect(remove, &QToolButton::clicked, this, &FoldersPage::RemoveSelectedFolders);
 
   auto* buttons = new QVBoxLayout;
@@ -66,13 +67,13 @@ FoldersPage::FoldersPage(shell::AppSession& session, base::ActivityLog& log, QWi
 
   popupMenu5_ = new QMenu(this);
   popupMenu5_->setObjectName(QStringLiteral("PopupMenu5"));
-  QAction* a = popupMenu5_->addAction(QString::fromUtf8("ロムフォルダを追加"));
+  QAction* a = popupMenu5_->addAction(T("ロムフォルダを追加"));
   a->setObjectName(QStringLiteral("AddSearchdir1"));
   connect(a, &QAction::triggered, this, &FoldersPage::AddSearchFolder);
-  QAction* r = popupMenu5_->addAction(QString::fromUtf8("ロムフォルダを消去"));
+  QAction* r = popupMenu5_->addAction(T("ロムフォルダを消去"));
   r->setObjectName(QStringLiteral("RemoveSearchdir1"));
   connect(r, &QAction::triggered, this, &FoldersPage::RemoveSelectedFolders);
-  QAction* c = popupMenu5_->addAction(QString::fromUtf8("リスト消去"));
+  QAction* c = popupMenu5_->addAction(T("リスト消去"));
   c->setObjectName(QStringLiteral("ClearList2"));
   connect(c, &QAction::triggered, this, &FoldersPage::ClearList);
 
@@ -87,9 +88,8 @@ void FoldersPage::ShowSearchFolders() {
 }
 
 void FoldersPage::AddSearchFolder() {
-  const QString chosen =
-      CurrentDialogs().PickFolder(this, QString::fromUtf8("ロムフォルダを選択"),
-                                  QString::fromStdString(session_.settings.defaultSearchDir));
+  const QString chosen = CurrentDialogs().PickFolder(
+      this, T("ロムフォルダを選択"), QString::fromStdString(session_.settings.defaultSearchDir));
   if (chosen.isEmpty()) return;
   session_.state.folders.Add(chosen.toStdString(), session_.settings.defaultSearchDir,
                              session_.state.flags, log_);

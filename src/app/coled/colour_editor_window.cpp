@@ -1,4 +1,5 @@
 #include "app/coled/colour_editor_window.h"
+#include "app/common/texts.h"
 
 #include <QFocusEvent>
 #include <QFrame>
@@ -29,7 +30,7 @@ ColourEditorWindow::ColourEditorWindow(coled::ColourEditor& editor, Hooks hooks,
       editor_(editor),
       hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("Form6"));
-  setWindowTitle(QString::fromUtf8("VELTORカラーエディタ"));
+  setWindowTitle(T("VELTORカラーエディタ"));
   setModal(false);
   auto* column = new QVBoxLayout(this);
 
@@ -40,7 +41,7 @@ ColourEditorWindow::ColourEditorWindow(coled::ColourEditor& editor, Hooks hooks,
     fields_[static_cast<std::size_t>(n)] = e;
     return e;
   };
-  auto* rom = new QGroupBox(QString::fromUtf8("ロム情報"), this);
+  auto* rom = new QGroupBox(T("ロム情報"), this);
   rom->setObjectName(QStringLiteral("GroupBox5"));
   auto* romGrid = new QGridLayout(rom);
   const std::pair<int, const char*> romFields[] = {{15, "タイトル (ロムヘッダ内の)"},
@@ -50,7 +51,7 @@ ColourEditorWindow::ColourEditorWindow(coled::ColourEditor& editor, Hooks hooks,
                                                    {19, "CGB ?"}};
   int r = 0;
   for (const auto& [n, label] : romFields) {
-    auto* l = new QLabel(QString::fromUtf8(label), rom);
+    auto* l = new QLabel(T(label), rom);
     QLineEdit* e = field(n, rom, n == 16 ? 18 : 0);
     e->setReadOnly(n != 16);
     l->setBuddy(e);
@@ -70,15 +71,14 @@ ColourEditorWindow::ColourEditorWindow(coled::ColourEditor& editor, Hooks hooks,
                 {"GroupBox2", "バックグラウンド", 4, 4},
                 {"GroupBox3", "ウィンドウ", 8, 4}};
   for (const auto& g : groups) {
-    auto* box = new QGroupBox(QString::fromUtf8(g.caption), this);
+    auto* box = new QGroupBox(T(g.caption), this);
     box->setObjectName(QString::fromLatin1(g.name));
     auto* grid = new QGridLayout(box);
     for (int i = 0; i < g.count; ++i) {
       const int n = g.first + i;
       QLineEdit* e = field(n, box, 6);
-      e->setAccessibleName(QStringLiteral("%1 colour %2")
-                               .arg(QString::fromUtf8(g.caption))
-                               .arg(g.first == 1 ? i + 1 : i));
+      e->setAccessibleName(
+          QStringLiteral("%1 colour %2").arg(T(g.caption)).arg(g.first == 1 ? i + 1 : i));
       e->setFixedWidth(70);
       e->installEventFilter(this);
       auto* shape = new QFrame(box);
@@ -141,7 +141,7 @@ ColourEditorWindow::ColourEditorWindow(coled::ColourEditor& editor, Hooks hooks,
   auto* buttons = new QHBoxLayout;
   write_ = new QPushButton(QStringLiteral("Write to USER.INI"), this);
   write_->setObjectName(QStringLiteral("BitBtn1"));
-  cancel_ = new QPushButton(QString::fromUtf8("キャンセル"), this);
+  cancel_ = new QPushButton(T("キャンセル"), this);
   cancel_->setObjectName(QStringLiteral("BitBtn2"));
   buttons->addStretch();
   buttons->addWidget(write_);

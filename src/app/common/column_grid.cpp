@@ -1,4 +1,5 @@
 #include "app/common/column_grid.h"
+#include "app/common/texts.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -48,7 +49,7 @@ void ColumnGrid::MakePopupMenu(const char* menuName, const char* suffix,
   popupMenu_ = new QMenu(this);
   popupMenu_->setObjectName(QString::fromLatin1(menuName));
   const QString n = QString::fromLatin1(suffix);
-  QAction* hide = popupMenu_->addAction(QString::fromUtf8("このコラムを隠す"));
+  QAction* hide = popupMenu_->addAction(T("このコラムを隠す"));
   hide->setObjectName(QStringLiteral("Hidethiscolumn") + n);
   connect(hide, &QAction::triggered, this, [this] {
     if (menuColumn_ >= 0) emit HideColumnRequested(menuColumn_);
@@ -56,7 +57,7 @@ void ColumnGrid::MakePopupMenu(const char* menuName, const char* suffix,
   QAction* showAll = popupMenu_->addAction(showAllText);
   showAll->setObjectName(QStringLiteral("Showallcolumns") + n);
   connect(showAll, &QAction::triggered, this, &ColumnGrid::ShowAllColumnsRequested);
-  QAction* restore = popupMenu_->addAction(QString::fromUtf8("幅を初期値に戻す"));
+  QAction* restore = popupMenu_->addAction(T("幅を初期値に戻す"));
   restore->setObjectName(QStringLiteral("Restoredefaultwidths") + n);
   connect(restore, &QAction::triggered, this, &ColumnGrid::RestoreDefaultWidthsRequested);
 }

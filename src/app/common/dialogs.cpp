@@ -14,6 +14,10 @@ void Dialogs::Error(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, QStringLiteral("VELTOR"), text, QMessageBox::Ok);
 }
 
+void Dialogs::Inform(QWidget* parent, const QString& text) {
+  QMessageBox::information(parent, QStringLiteral("VELTOR"), text, QMessageBox::Ok);
+}
+
 bool Dialogs::AskYesNo(QWidget* parent, const QString& title, const QString& text) {
   return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) == QMessageBox::Yes;

@@ -13,6 +13,8 @@ class Dialogs {
   virtual ~Dialogs() = default;
   // An error box with one OK button.
   virtual void Error(QWidget* parent, const QString& text);
+  // A notice with one OK button.
+  virtual void Inform(QWidget* parent, const QString& text);
   // A warning box with Yes and No, No being the default. Answers Yes.
   virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text);
   // Empty when cancelled.

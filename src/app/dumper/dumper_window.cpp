@@ -1,4 +1,5 @@
 #include "app/dumper/dumper_window.h"
+#include "app/common/texts.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -31,7 +32,7 @@ DumperWindow::DumperWindow(dumper::RomDumper& dumper, Hooks hooks, QWidget* pare
   setWindowTitle(QStringLiteral("VELTOR ROM dumper"));
   setModal(false);
   auto* column = new QVBoxLayout(this);
-  auto* info = new QGroupBox(QString::fromUtf8("カート情報"), this);
+  auto* info = new QGroupBox(T("カート情報"), this);
   info->setObjectName(QStringLiteral("GroupBox1"));
   auto* infoRows = new QVBoxLayout(info);
   infoRows->setSpacing(1);
@@ -46,7 +47,7 @@ DumperWindow::DumperWindow(dumper::RomDumper& dumper, Hooks hooks, QWidget* pare
   column->addWidget(info);
 
   auto* count = new QGridLayout;
-  labels_[9] = new QLabel(QString::fromUtf8("吸出しするバンク数:"), this);
+  labels_[9] = new QLabel(T("吸出しするバンク数:"), this);
   labels_[9]->setObjectName(QStringLiteral("Label9"));
   spin_ = new QSpinBox(this);
   spin_->setObjectName(QStringLiteral("SpinEdit1"));
@@ -74,9 +75,9 @@ DumperWindow::DumperWindow(dumper::RomDumper& dumper, Hooks hooks, QWidget* pare
   column->addWidget(gauge_);
 
   auto* buttons = new QHBoxLayout;
-  dump_ = new QPushButton(QString::fromUtf8("カート吸出し"), this);
+  dump_ = new QPushButton(T("カート吸出し"), this);
   dump_->setObjectName(QStringLiteral("BitBtn1"));
-  stop_ = new QPushButton(QString::fromUtf8("吸出し終了"), this);
+  stop_ = new QPushButton(T("吸出し終了"), this);
   stop_->setObjectName(QStringLiteral("BitBtn2"));
   stop_->setToolTip(QStringLiteral("Closes the dumper; a running dump stops after its bank"));
   buttons->addWidget(dump_);
@@ -134,7 +135,7 @@ void DumperWindow::DumpCartridge() {
   dumping_ = true;
   dump_->setEnabled(false);
   report_->hide();
-  gauge_->setToolTip(QString::fromUtf8("カートから吸出し中 ... CTRL-Cでキャンセル"));
+  gauge_->setToolTip(T("カートから吸出し中 ... CTRL-Cでキャンセル"));
   struct Done {
     DumperWindow& w;
     ~Done() {

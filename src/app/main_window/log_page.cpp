@@ -1,4 +1,5 @@
 #include "app/main_window/log_page.h"
+#include "app/common/texts.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -25,10 +26,10 @@ LogPage::LogPage(QWidget* parent) : QPlainTextEdit(parent) {
 
   popupMenu1_ = new QMenu(this);
   popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-  QAction* clear = popupMenu1_->addAction(QString::fromUtf8("履歴を消去"));
+  QAction* clear = popupMenu1_->addAction(T("履歴を消去"));
   clear->setObjectName(QStringLiteral("ClearLog1"));
   connect(clear, &QAction::triggered, this, &LogPage::ClearLog);
-  QAction* save = popupMenu1_->addAction(QString::fromUtf8("履歴を保存..."));
+  QAction* save = popupMenu1_->addAction(T("履歴を保存..."));
   save->setObjectName(QStringLiteral("SaveLog1"));
   connect(save, &QAction::triggered, this, [this] { SaveLog(folder_); });
 }

@@ -1,4 +1,5 @@
 #include "app/main_window/main_window.h"
+#include "app/common/texts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,8 +65,6 @@ QWidget* Page(const char* name) {
   return page;
 }
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
 constexpr int kRightColumnWidth = 168;
 
 }  // namespace
@@ -121,9 +120,9 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   auto* l3 = new QVBoxLayout(tabSheet3);
   l3->setContentsMargins(0, 0, 0, 0);
   l3->addWidget(memo3_);
-  pageControl1_->addTab(tabSheet3, U("履歴"));
+  pageControl1_->addTab(tabSheet3, T("履歴"));
   folders_ = new FoldersPage(session_, log_);
-  pageControl1_->addTab(folders_, U("ロムフォルダ"));
+  pageControl1_->addTab(folders_, T("ロムフォルダ"));
 
   // Below the splitter: the lower tab set, or the compact MultiROM bar in its place when too
   // little room is left for it.
@@ -138,12 +137,12 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   // Its pages hold grids and tool bars; the splitter may still squeeze it to nothing.
   pageControl2_->setMinimumHeight(1);
   multiRomPage_ = new MultiRomPage(multiRomModel_.get());
-  pageControl2_->addTab(multiRomPage_, U("マルチロム"));
+  pageControl2_->addTab(multiRomPage_, T("マルチロム"));
   PatchPage::Hooks patchHooks;
   patchHooks.pickIpsFile = [this] { return PickIpsFile(); };
   patchHooks.sizeMayHaveChanged = [this] { RefreshCapacity(); };
   patchPage_ = new PatchPage(*patchPanel_, std::move(patchHooks));
-  pageControl2_->addTab(patchPage_, U("パッチファイル"));
+  pageControl2_->addTab(patchPage_, T("パッチファイル"));
   compactBar_ = new CompactBar(lowerPane_);
   compactBar_->hide();
   lower->addWidget(pageControl2_, 1);
@@ -241,11 +240,11 @@ QWidget* MainWindow::MakeRightColumn() {
   tools->setContentsMargins(0, 2, 0, 2);
   tools->setSpacing(4);
   QToolButton* rescan =
-      art::MakeToolButton("SpeedButton1", art::Tool::kRescan, U("ロムフォルダを再読込"));
+      art::MakeToolButton("SpeedButton1", art::Tool::kRescan, T("ロムフォルダを再読込"));
   QToolButton* ini =
-      art::MakeToolButton("SpeedButton2", art::Tool::kReadIni, U("INIファイルを再読込"));
-  QToolButton* dumper = art::MakeToolButton("SpeedButton19", art::Tool::kDumper, U("ロム吸出し"));
-  QToolButton* options = art::MakeToolButton("SpeedButton3", art::Tool::kOptions, U("オプション"));
+      art::MakeToolButton("SpeedButton2", art::Tool::kReadIni, T("INIファイルを再読込"));
+  QToolButton* dumper = art::MakeToolButton("SpeedButton19", art::Tool::kDumper, T("ロム吸出し"));
+  QToolButton* options = art::MakeToolButton("SpeedButton3", art::Tool::kOptions, T("オプション"));
   for (QToolButton* b : {rescan, ini, dumper, options}) tools->addWidget(b);
   connect(rescan, &QToolButton::clicked, this, &MainWindow::RescanSearchFolders);
   connect(ini, &QToolButton::clicked, this, &MainWindow::ReloadTitleDatabase);

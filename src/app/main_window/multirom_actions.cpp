@@ -11,6 +11,7 @@
 #include "app/catalogue/catalogue_model.h"
 #include "app/common/dialogs.h"
 #include "app/common/qt_event_pump.h"
+#include "app/common/texts.h"
 #include "app/main_window/cart_panel.h"
 #include "app/main_window/flash_support.h"
 #include "app/main_window/main_window.h"
@@ -41,8 +42,6 @@
 namespace veltor::app {
 
 namespace {
-
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 bool IsShareColumn(int logicalColumn) {
   return logicalColumn == static_cast<int>(catalogue::Index(catalogue::Column::kShare));
@@ -295,7 +294,7 @@ std::string MainWindow::TempDir() const {
 void MainWindow::LoadListWithDialog() {
   std::string& folder = session_.settings.romListDir;
   const QString path = CurrentDialogs().PickOpenFile(
-      this, U("リスト読込"), QString::fromStdString(folder),
+      this, T("リスト読込"), QString::fromStdString(folder),
       QtFilter(QStringLiteral("VELTOR MultiROM-List (*.VXL)|*.vxl|Quillon MultiROM-List "
                               "(*.QNF)|*.qnf|All files (*.*)|*.*")));
   if (path.isEmpty()) return;
@@ -314,7 +313,7 @@ void MainWindow::SaveListWithDialog() {
   if (session_.list.Empty()) return;
   std::string& folder = session_.settings.romListDir;
   const QString path = CurrentDialogs().PickSaveFile(
-      this, U("リスト保存"), QString::fromStdString(folder),
+      this, T("リスト保存"), QString::fromStdString(folder),
       QtFilter(QStringLiteral("VELTOR MultiROM (*.VXL)|*.vxl|All files (*.*)|*.*")),
       QStringLiteral("vxl"));
   if (path.isEmpty()) return;
@@ -342,7 +341,7 @@ void MainWindow::SaveMultiRomImage() {
   if (!multirom::CanSaveMultiRom(sources, flash_->errorBox_)) return;
   std::string& folder = session_.settings.multiRomDir;
   const QString path = CurrentDialogs().PickSaveFile(
-      this, U("マルチロムをディスクに保存"), QString::fromStdString(folder),
+      this, T("マルチロムをディスクに保存"), QString::fromStdString(folder),
       QtFilter(QStringLiteral("Gameboy ROMs|*.gbc; *.gb|Color Gameboy ROMs|*.gbc|Non-Color "
                               "Gameboy ROMs|*.gb|All files|*.*")),
       QStringLiteral("gbc"));
@@ -393,7 +392,7 @@ void MainWindow::ShowFlashPanel() {
 QString MainWindow::PickIpsFile() {
   std::string& folder = session_.settings.ipsDir;
   const QString path = CurrentDialogs().PickOpenFile(
-      this, U("IPSファイル閲覧"), QString::fromStdString(folder),
+      this, T("IPSファイル閲覧"), QString::fromStdString(folder),
       QtFilter(QStringLiteral("IPS-files (*.ips)|*.ips|All files (*.*)|*.*")));
   if (!path.isEmpty()) folder = QFileInfo(path).absolutePath().toStdString();
   return path;

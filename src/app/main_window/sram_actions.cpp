@@ -10,6 +10,7 @@
 #include "app/catalogue/catalogue_grid.h"
 #include "app/coled/colour_editor_window.h"
 #include "app/common/dialogs.h"
+#include "app/common/texts.h"
 #include "app/dumper/dumper_window.h"
 #include "app/main_window/flash_support.h"
 #include "app/main_window/main_window.h"
@@ -31,8 +32,6 @@
 namespace veltor::app {
 
 namespace {
-
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const QString& SramFilter() {
   static const QString filter = QtFilter(QStringLiteral(
@@ -74,7 +73,7 @@ void MainWindow::MakeSramDumperAndEditor() {
       const QString start = QString::fromStdString(
           folder.empty() ? suggested.toStdString() : folder + "/" + suggested.toStdString());
       const QString path = CurrentDialogs().PickSaveFile(
-          form5_, U("カート吸出し"), start,
+          form5_, T("カート吸出し"), start,
           QtFilter(QStringLiteral("All Gameboy ROMs (*.gb; *.gbc)|*.gb*; *.gbc|Gameboy ROMs "
                                   "(*.gb)|*.gb|Gameboy Color ROMs (*.gbc)|*.gbc|All files "
                                   "(*.*)|*.*")),
@@ -153,7 +152,7 @@ bool MainWindow::BackUpSramBeforeWrite() {
                            "written. Switch off \"%2\" (SramBackup) in the options to go on "
                            "without a backup.")
                 .arg(QString::fromStdString(base::DisplayText(b.error)),
-                     U("書込む前にSRAMをバックアップ")));
+                     T("書込む前にSRAMをバックアップ")));
   return false;
 }
 
@@ -164,7 +163,7 @@ void MainWindow::SaveSram(int row) {
   session_.state.flags.pollAllowed = false;
   if (sramManager_->CheckTransferRow(row)) {
     std::string& folder = session_.settings.sramDir;
-    const QString path = CurrentDialogs().PickSaveFile(this, U("選択を保存 (SRAM --> PC)"),
+    const QString path = CurrentDialogs().PickSaveFile(this, T("選択を保存 (SRAM --> PC)"),
                                                        QString::fromStdString(folder), SramFilter(),
                                                        QStringLiteral("sav"));
     if (!path.isEmpty()) {
@@ -187,7 +186,7 @@ void MainWindow::LoadSram(int row) {
   if (sramManager_->CheckTransferRow(row)) {
     std::string& folder = session_.settings.sramDir;
     const QString path = CurrentDialogs().PickOpenFile(
-        this, U("選択を読込 (PC --> SRAM)"), QString::fromStdString(folder), SramFilter());
+        this, T("選択を読込 (PC --> SRAM)"), QString::fromStdString(folder), SramFilter());
     if (!path.isEmpty()) {
       folder = QFileInfo(path).absolutePath().toStdString();
       if (BackUpSramBeforeWrite()) {
@@ -214,7 +213,7 @@ bool MainWindow::RestoreBackup(const sram::SramBackup& backup) {
   if (linker_ == nullptr || sramBusy_) return false;
   const QString cartridge = QString::fromStdString(base::DisplayText(backup.cartridge));
   if (!CurrentDialogs().AskYesNo(
-          backups_, U("SRAMのバックアップ"),
+          backups_, T("SRAMのバックアップ"),
           QStringLiteral("Write the SRAM backup of \"%1\" (%2) back onto the cartridge? Its "
                          "present SRAM is backed up first.")
               .arg(cartridge, QString::fromStdString(backup.stamp)))) {

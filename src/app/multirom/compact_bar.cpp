@@ -1,4 +1,5 @@
 #include "app/multirom/compact_bar.h"
+#include "app/common/texts.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -18,7 +19,7 @@ namespace veltor::app {
 CompactBar::CompactBar(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("DropTarget1"));
   setFrameShape(QFrame::StyledPanel);
-  setAccessibleName(QString::fromUtf8("マルチロム"));
+  setAccessibleName(T("マルチロム"));
   setMinimumHeight(36);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(2, 2, 2, 2);
@@ -27,8 +28,8 @@ CompactBar::CompactBar(QWidget* parent) : QFrame(parent) {
   auto* inner = new QHBoxLayout(panel6_);
   inner->setContentsMargins(0, 0, 0, 0);
   inner->setSpacing(6);
-  flash_ = art::MakeToolButton("SpeedButton13", art::Tool::kFlash,
-                               QString::fromUtf8("マルチロムを書込む"), panel6_);
+  flash_ =
+      art::MakeToolButton("SpeedButton13", art::Tool::kFlash, T("マルチロムを書込む"), panel6_);
   connect(flash_, &QToolButton::clicked, this, &CompactBar::FlashRequested);
   inner->addWidget(flash_);
   led_ = new LedLabel(panel6_);

@@ -1,4 +1,5 @@
 #include "app/multirom/multirom_grid.h"
+#include "app/common/texts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,11 +30,11 @@ MultiRomGrid::MultiRomGrid(MultiRomModel* model, QWidget* parent) : ColumnGrid(p
     corner->setAccessibleName(QStringLiteral("MultiROM list corner"));
   }
 
-  MakePopupMenu("PopupMenu3", "2", QString::fromUtf8("すべてのコラムを表示する"));
+  MakePopupMenu("PopupMenu3", "2", T("すべてのコラムを表示する"));
   QMenu* menu = PopupMenu();
   menu->addSeparator();
   auto item = [&](const char* name, const char* text, void (MultiRomGrid::*signal)()) {
-    QAction* a = menu->addAction(QString::fromUtf8(text));
+    QAction* a = menu->addAction(T(text));
     a->setObjectName(QString::fromLatin1(name));
     connect(a, &QAction::triggered, this, signal);
   };

@@ -1,4 +1,5 @@
 #include "app/multirom/multirom_page.h"
+#include "app/common/texts.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -82,13 +83,13 @@ MultiRomPage::MultiRomPage(MultiRomModel* model, QWidget* parent) : QWidget(pare
        &MultiRomPage::PreviewRequested},
   };
   for (const Button& b : buttons) {
-    QToolButton* button = art::MakeToolButton(b.name, b.icon, QString::fromUtf8(b.hint), bar);
+    QToolButton* button = art::MakeToolButton(b.name, b.icon, T(b.hint), bar);
     connect(button, &QToolButton::clicked, this, b.signal);
     tools->addWidget(button);
   }
   // The preview's button says what it is in words as well.
   if (auto* preview = bar->findChild<QToolButton*>(QStringLiteral("SpeedButtonPreview"))) {
-    preview->setText(QString::fromUtf8("プレビュー"));
+    preview->setText(T("プレビュー"));
     preview->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     preview->setFixedSize(preview->sizeHint().width() + 8, 32);
   }

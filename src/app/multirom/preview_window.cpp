@@ -1,4 +1,5 @@
 #include "app/multirom/preview_window.h"
+#include "app/common/texts.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -46,7 +47,7 @@ std::uint16_t KeyFor(int key) {
 
 PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("PreviewWindow"));
-  setWindowTitle(QString::fromUtf8("プレビュー - VELTOR"));
+  setWindowTitle(T("プレビュー - VELTOR"));
   setAccessibleName(QStringLiteral("MultiROM menu preview"));
   setToolTip(QStringLiteral("Arrows: pad, Z: A, X: B, Enter: Start, Esc: close"));
   setFocusPolicy(Qt::StrongFocus);

@@ -1,4 +1,5 @@
 #include "app/multirom/share_warning.h"
+#include "app/common/texts.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -30,10 +31,10 @@ ShareWarning::ShareWarning(bool& shareWarningSetting, Hooks hooks, QWidget* pare
       setting_(shareWarningSetting),
       hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("Form2"));
-  setWindowTitle(QString::fromUtf8("VELTOR -警告"));
+  setWindowTitle(T("VELTOR -警告"));
   setModal(false);
   auto* layout = new QVBoxLayout(this);
-  auto* heading = new QLabel(QString::fromUtf8("警告:"), this);
+  auto* heading = new QLabel(T("警告:"), this);
   heading->setObjectName(QStringLiteral("Label1"));
   QFont big = heading->font();
   big.setPixelSize(24);
@@ -55,7 +56,7 @@ ShareWarning::ShareWarning(bool& shareWarningSetting, Hooks hooks, QWidget* pare
   memo_->viewport()->installEventFilter(this);
   layout->addWidget(memo_, 1);
 
-  checkBox1_ = new QCheckBox(QString::fromUtf8("次回もこの警告を表示する"), this);
+  checkBox1_ = new QCheckBox(T("次回もこの警告を表示する"), this);
   checkBox1_->setObjectName(QStringLiteral("CheckBox1"));
   layout->addWidget(checkBox1_);
   ok_ = new QPushButton(QStringLiteral("OK"), this);

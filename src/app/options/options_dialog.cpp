@@ -1,8 +1,10 @@
 #include "app/options/options_dialog.h"
+#include "app/common/texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,8 +24,6 @@
 namespace veltor::app {
 
 namespace {
-
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 template <typename W>
 W* Named(W* w, const char* name) {
@@ -49,7 +49,7 @@ OptionsDialog::OptionsDialog(shell::AppSession& session, linker::Linker* linker,
       linker_(linker),
       hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("Form4"));
-  setWindowTitle(U("VELTORオプション"));
+  setWindowTitle(T("VELTORオプション"));
   setModal(false);
   QFont f = font();
   f.setPixelSize(16);
@@ -68,15 +68,15 @@ void OptionsDialog::BuildControls() {
   auto* l2 = new QGridLayout(g2);
   const char* radioNames[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4",
                               "RadioButton5"};
-  const QString radioCaptions[] = {U("自動"), QStringLiteral("$378 (Port1)"),
-                                   QStringLiteral("$278 (Port2)"), U("ユーザ:"), U("Paravox無")};
+  const QString radioCaptions[] = {T("自動"), QStringLiteral("$378 (Port1)"),
+                                   QStringLiteral("$278 (Port2)"), T("ユーザ:"), T("Paravox無")};
   for (int i = 0; i < 5; ++i) {
     radio_[i] = Named(new QRadioButton(radioCaptions[i], g2), radioNames[i]);
     connect(radio_[i], &QRadioButton::clicked, this, [this, i] { ChooseMethod(i + 1); });
   }
-  radio_[0]->setToolTip(U("すべてのポートをスキャンすると印刷に影響する場合があります"));
+  radio_[0]->setToolTip(T("すべてのポートをスキャンすると印刷に影響する場合があります"));
   edit1_ = Named(new QLineEdit(g2), "Edit1");
-  edit1_->setAccessibleName(U("ユーザ:"));
+  edit1_->setAccessibleName(T("ユーザ:"));
   edit1_->setMaximumWidth(70);
   connect(edit1_, &QLineEdit::textChanged, this, [this] {
     if (optionsLoading_) return;
@@ -84,7 +84,7 @@ void OptionsDialog::BuildControls() {
     ChooseMethod(4);
   });
   edit2_ = Named(new QLineEdit(g2), "Edit2");
-  edit2_->setAccessibleName(U("スキャン間隔"));
+  edit2_->setAccessibleName(T("スキャン間隔"));
   edit2_->setMaximumWidth(70);
   connect(edit2_, &QLineEdit::editingFinished, this, [this] {
     // Leaving the field for OK is checked once, by OK.
@@ -99,22 +99,22 @@ void OptionsDialog::BuildControls() {
   l2->addLayout(user, 3, 0);
   l2->addWidget(radio_[4], 4, 0);
   auto* interval = new QHBoxLayout;
-  interval->addWidget(new QLabel(U("スキャン間隔"), g2));
+  interval->addWidget(new QLabel(T("スキャン間隔"), g2));
   interval->addWidget(edit2_);
   interval->addWidget(new QLabel(QStringLiteral("msec"), g2));
   l2->addLayout(interval, 5, 0);
   grid->addWidget(g2, 0, 0);
 
   // MultiROM: the cartridge menu.
-  auto* g1 = Named(new QGroupBox(U("マルチロム"), this), "GroupBox1");
+  auto* g1 = Named(new QGroupBox(T("マルチロム"), this), "GroupBox1");
   auto* l1 = new QGridLayout(g1);
-  check_[0] = Named(new QCheckBox(U("アドバンスメニュー使用"), g1), "CheckBox1");
-  check_[0]->setToolTip(U("メニューの設定をゲームボーイ上で変更できます"));
+  check_[0] = Named(new QCheckBox(T("アドバンスメニュー使用"), g1), "CheckBox1");
+  check_[0]->setToolTip(T("メニューの設定をゲームボーイ上で変更できます"));
   edit3_ = Named(new QLineEdit(g1), "Edit3");
-  edit3_->setAccessibleName(U("テキスト色"));
+  edit3_->setAccessibleName(T("テキスト色"));
   edit4_ = Named(new QLineEdit(g1), "Edit4");
-  edit4_->setAccessibleName(U("背景色"));
-  auto* standard = Named(new QPushButton(U("スタンダード"), g1), "SpeedButton3");
+  edit4_->setAccessibleName(T("背景色"));
+  auto* standard = Named(new QPushButton(T("スタンダード"), g1), "SpeedButton3");
   auto* c64 = Named(new QPushButton(QStringLiteral("C 64"), g1), "SpeedButton4");
   connect(standard, &QPushButton::clicked, this, [this] {
     edit3_->setText(QString::fromUtf8(shell::kStandardColours.fore.data(),
@@ -129,28 +129,28 @@ void OptionsDialog::BuildControls() {
                                       static_cast<int>(shell::kC64Colours.back.size())));
   });
   l1->addWidget(check_[0], 0, 0, 1, 3);
-  l1->addWidget(new QLabel(U("テキスト色"), g1), 1, 0);
+  l1->addWidget(new QLabel(T("テキスト色"), g1), 1, 0);
   l1->addWidget(edit3_, 1, 1);
   l1->addWidget(standard, 1, 2);
-  l1->addWidget(new QLabel(U("背景色"), g1), 2, 0);
+  l1->addWidget(new QLabel(T("背景色"), g1), 2, 0);
   l1->addWidget(edit4_, 2, 1);
   l1->addWidget(c64, 2, 2);
   grid->addWidget(g1, 1, 0);
 
   // Interface switches and the temporary folder.
-  auto* g3 = Named(new QGroupBox(U("インターフェイス"), this), "GroupBox3");
+  auto* g3 = Named(new QGroupBox(T("インターフェイス"), this), "GroupBox3");
   auto* l3 = new QGridLayout(g3);
   const char* checkNames[] = {"CheckBox2", "CheckBox3", "CheckBox4",
                               "CheckBox5", "CheckBox6", "CheckBox7"};
-  const QString checkCaptions[] = {U("リスト内ロムをハイライト"), U("アイドル状態でリサイズ"),
-                                   U("デフォルトでリサイズ"),     U("横スクロールバーを表示"),
-                                   U("VXLファイルを関連付け"),    U("バックアップを保存")};
+  const QString checkCaptions[] = {T("リスト内ロムをハイライト"), T("アイドル状態でリサイズ"),
+                                   T("デフォルトでリサイズ"),     T("横スクロールバーを表示"),
+                                   T("VXLファイルを関連付け"),    T("バックアップを保存")};
   for (int i = 0; i < 6; ++i) {
     check_[i + 1] = Named(new QCheckBox(checkCaptions[i], g3), checkNames[i]);
     l3->addWidget(check_[i + 1], i, 0, 1, 2);
   }
   // Saves are kept before a flash or a save file goes over them (SramBackup).
-  check_[9] = Named(new QCheckBox(U("書込む前にSRAMをバックアップ"), g3), "CheckBoxSramBackup");
+  check_[9] = Named(new QCheckBox(T("書込む前にSRAMをバックアップ"), g3), "CheckBoxSramBackup");
   l3->addWidget(check_[9], 6, 0, 1, 2);
   // The three switches that act at once.
   connect(check_[1], &QCheckBox::clicked, this, [this](bool on) {  // ff
@@ -166,24 +166,34 @@ void OptionsDialog::BuildControls() {
     if (hooks_.applyGridScrollBars) hooks_.applyGridScrollBars();
   });
   edit6_ = Named(new QLineEdit(g3), "Edit6");
-  edit6_->setAccessibleName(U("一時ファイル用フォルダ"));
+  edit6_->setAccessibleName(T("一時ファイル用フォルダ"));
   auto* tempPicker = PickerButton(g3, "SpeedButton2", QStringLiteral("Select a Temp-Dir"));
   connect(tempPicker, &QToolButton::clicked, this, [this] {
     const QString chosen =
         CurrentDialogs().PickFolder(this, QStringLiteral("Select a Temp-Dir"), edit6_->text());
     if (!chosen.isEmpty()) edit6_->setText(chosen);
   });
-  l3->addWidget(new QLabel(U("一時ファイル用フォルダ"), g3), 7, 0, 1, 2);
+  l3->addWidget(new QLabel(T("一時ファイル用フォルダ"), g3), 7, 0, 1, 2);
   l3->addWidget(edit6_, 8, 0);
   l3->addWidget(tempPicker, 8, 1);
+  // The windows' language (Language), applied on OK; it takes effect at the next start.
+  auto* languageLabel = new QLabel(QStringLiteral("言語 / Language"), g3);
+  language_ = Named(new QComboBox(g3), "ComboBoxLanguage");
+  language_->addItem(T("日本語"), QStringLiteral("ja"));
+  language_->addItem(QStringLiteral("English"), QStringLiteral("en"));
+  language_->setAccessibleName(T("言語 / Language"));
+  languageLabel->setText(T("言語 / Language"));
+  languageLabel->setBuddy(language_);
+  l3->addWidget(languageLabel, 9, 0, 1, 2);
+  l3->addWidget(language_, 10, 0, 1, 2);
   grid->addWidget(g3, 0, 1, 2, 1);
 
   // The emulator.
-  auto* g4 = Named(new QGroupBox(U("エミュレータ"), this), "GroupBox4");
+  auto* g4 = Named(new QGroupBox(T("エミュレータ"), this), "GroupBox4");
   auto* l4 = new QGridLayout(g4);
   edit5_ = Named(new QLineEdit(g4), "Edit5");
-  edit5_->setAccessibleName(U("エミュレータ"));
-  auto* emuPicker = PickerButton(g4, "SpeedButton1", U("エミュレータを選択"));
+  edit5_->setAccessibleName(T("エミュレータ"));
+  auto* emuPicker = PickerButton(g4, "SpeedButton1", T("エミュレータを選択"));
   connect(emuPicker, &QToolButton::clicked, this, [this] {
     const QString chosen = CurrentDialogs().PickOpenFile(
         this, QString(), emuDefPath_,
@@ -192,8 +202,8 @@ void OptionsDialog::BuildControls() {
     edit5_->setText(chosen);
     emuDefPath_ = QFileInfo(chosen).absolutePath();
   });
-  check_[7] = Named(new QCheckBox(U("ファイル名を’で囲む"), g4), "CheckBox8");
-  check_[8] = Named(new QCheckBox(U("DOS用にリネーム"), g4), "CheckBox9");
+  check_[7] = Named(new QCheckBox(T("ファイル名を’で囲む"), g4), "CheckBox8");
+  check_[8] = Named(new QCheckBox(T("DOS用にリネーム"), g4), "CheckBox9");
   check_[8]->setVisible(false);  // no short 8.3 names on this system
   l4->addWidget(edit5_, 0, 0);
   l4->addWidget(emuPicker, 0, 1);
@@ -202,9 +212,9 @@ void OptionsDialog::BuildControls() {
   grid->addWidget(g4, 2, 0);
 
   // Uninstall, and OK.
-  auto* g5 = Named(new QGroupBox(U("アンインストール"), this), "GroupBox5");
+  auto* g5 = Named(new QGroupBox(T("アンインストール"), this), "GroupBox5");
   auto* l5 = new QVBoxLayout(g5);
-  auto* button1 = Named(new QPushButton(U("レジストリを消去し終了"), g5), "Button1");
+  auto* button1 = Named(new QPushButton(T("レジストリを消去し終了"), g5), "Button1");
   connect(button1, &QPushButton::clicked, this, [this] {
     if (!CurrentDialogs().AskYesNo(this, QStringLiteral("VELTOR"),
                                    QStringLiteral("Are you sure ?"))) {
@@ -216,7 +226,7 @@ void OptionsDialog::BuildControls() {
   grid->addWidget(g5, 2, 1);
 
   auto* ok = ok_ = Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn1");
-  ok->setToolTip(U("メインウィンドウに戻る"));
+  ok->setToolTip(T("メインウィンドウに戻る"));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &OptionsDialog::Ok);
   grid->addWidget(ok, 3, 0, 1, 2, Qt::AlignRight);
@@ -237,6 +247,7 @@ void OptionsDialog::showEvent(QShowEvent* event) {
   check_[5]->setChecked(fields.registerVxl);
   check_[6]->setChecked(fields.backup);
   check_[9]->setChecked(session_.settings.sramBackup);
+  language_->setCurrentIndex(session_.settings.language == "en" ? 1 : 0);
   check_[7]->setChecked(fields.emuQuotes);
   check_[8]->setChecked(fields.emuDosName);
   if (fields.scanMethod >= 1 && fields.scanMethod <= 5) {
@@ -264,6 +275,11 @@ void OptionsDialog::hideEvent(QHideEvent* event) {
   fields.registerVxl = check_[5]->isChecked();
   fields.backup = check_[6]->isChecked();
   session_.settings.sramBackup = check_[9]->isChecked();
+  const std::string language = language_->currentData().toString().toStdString();
+  if (language != session_.settings.language) {
+    session_.settings.language = language;
+    CurrentDialogs().Inform(this, T("言語は次回の起動から変わります。"));
+  }
   fields.emuQuotes = check_[7]->isChecked();
   fields.emuDosName = check_[8]->isChecked();
   for (int i = 0; i < 5; ++i) {

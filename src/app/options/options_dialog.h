@@ -4,6 +4,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -69,6 +70,7 @@ class OptionsDialog final : public QDialog {
   QLineEdit* edit5_ = nullptr;  // emulator
   QLineEdit* edit6_ = nullptr;  // temporary folder
   QCheckBox* check_[10] = {};
+  QComboBox* language_ = nullptr;
   QPushButton* ok_ = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "app/patches/patch_page.h"
+#include "app/common/texts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,12 +43,12 @@ PatchPage::PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent)
   heading_->setFrameShape(QFrame::StyledPanel);
   heading_->setMinimumHeight(24);
   top->addWidget(heading_, 1);
-  QToolButton* add = art::MakeToolButton("SpeedButton8", art::Tool::kNewPatch,
-                                         QString::fromUtf8("パッチを追加"), this);
+  QToolButton* add =
+      art::MakeToolButton("SpeedButton8", art::Tool::kNewPatch, T("パッチを追加"), this);
   QToolButton* remove = art::MakeToolButton("SpeedButton16", art::Tool::kDeletePatch,
-                                            QString::fromUtf8("選択したパッチを消去"), this);
-  QToolButton* flash = art::MakeToolButton("SpeedButton17", art::Tool::kFlash,
-                                           QString::fromUtf8("マルチロムを書込む"), this);
+                                            T("選択したパッチを消去"), this);
+  QToolButton* flash =
+      art::MakeToolButton("SpeedButton17", art::Tool::kFlash, T("マルチロムを書込む"), this);
   for (QToolButton* b : {add, remove, flash}) top->addWidget(b);
   connect(add, &QToolButton::clicked, this, &PatchPage::NewPatch);
   connect(remove, &QToolButton::clicked, this, &PatchPage::DeleteSelected);
@@ -71,11 +72,11 @@ PatchPage::PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent)
   body->addWidget(dropTarget5_, 1);
 
   auto* fields = new QGridLayout;
-  auto* label1 = new QLabel(QString::fromUtf8("説明."), this);
+  auto* label1 = new QLabel(T("説明."), this);
   edit1_ = new QLineEdit(this);
   edit1_->setObjectName(QStringLiteral("Edit1"));
   label1->setBuddy(edit1_);
-  auto* label2 = new QLabel(QString::fromUtf8("種類"), this);
+  auto* label2 = new QLabel(T("種類"), this);
   kind_ = new QComboBox(this);
   kind_->setObjectName(QStringLiteral("ComboBox1"));
   kind_->addItems({QStringLiteral("Game Genie"), QStringLiteral("IPS")});
@@ -86,8 +87,7 @@ PatchPage::PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent)
   edit2_ = new QLineEdit(this);
   edit2_->setObjectName(QStringLiteral("Edit2"));
   label9_->setBuddy(edit2_);
-  browse_ = art::MakeToolButton("SpeedButton14", art::Tool::kBrowse,
-                                QString::fromUtf8("IPSファイル閲覧"), this);
+  browse_ = art::MakeToolButton("SpeedButton14", art::Tool::kBrowse, T("IPSファイル閲覧"), this);
   browse_->setFixedSize(26, 26);
   browse_->setIconSize(QSize(20, 20));
   fields->addWidget(label1, 0, 0);

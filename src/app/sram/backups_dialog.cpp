@@ -1,4 +1,5 @@
 #include "app/sram/backups_dialog.h"
+#include "app/common/texts.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -68,7 +69,7 @@ BackupsDialog::BackupsDialog(std::function<std::vector<sram::SramBackup>()> list
                              std::function<bool(const sram::SramBackup&)> restore, QWidget* parent)
     : QDialog(parent), list_(std::move(list)), restoreBackup_(std::move(restore)) {
   setObjectName(QStringLiteral("BackupsDialog"));
-  setWindowTitle(QString::fromUtf8("SRAMのバックアップ - VELTOR"));
+  setWindowTitle(T("SRAMのバックアップ - VELTOR"));
   auto* column = new QVBoxLayout(this);
   grid_ = new QTableView(this);
   grid_->setObjectName(QStringLiteral("BackupsGrid"));
@@ -84,7 +85,7 @@ BackupsDialog::BackupsDialog(std::function<std::vector<sram::SramBackup>()> list
   grid_->horizontalHeader()->setStretchLastSection(true);
   column->addWidget(grid_, 1);
   auto* buttons = new QHBoxLayout;
-  restore_ = new QPushButton(QString::fromUtf8("復元"), this);
+  restore_ = new QPushButton(T("復元"), this);
   restore_->setObjectName(QStringLiteral("RestoreButton"));
   restore_->setToolTip(QStringLiteral("Writes the chosen backup back onto the cartridge"));
   auto* close = new QPushButton(QStringLiteral("OK"), this);

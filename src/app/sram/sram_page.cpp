@@ -1,4 +1,5 @@
 #include "app/sram/sram_page.h"
+#include "app/common/texts.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -48,15 +49,13 @@ SramPage::SramPage(const sram::SramManager* manager, Hooks hooks, QWidget* paren
   column->setContentsMargins(2, 2, 2, 2);
   column->setSpacing(2);
   auto* tools = new QHBoxLayout;
-  QToolButton* save =
-      art::MakeToolButton("SpeedButton11", art::Tool::kSaveSram,
-                          QString::fromUtf8("選択されたゲームからPCへSRAMを転送する"), this);
-  QToolButton* load =
-      art::MakeToolButton("SpeedButton10", art::Tool::kLoadSram,
-                          QString::fromUtf8("選択されたゲームのSRAMをPCから転送する."), this);
-  QToolButton* backups = art::MakeToolButton("SpeedButtonBackups", art::Tool::kBackups,
-                                             QString::fromUtf8("SRAMのバックアップ"), this);
-  backups->setText(QString::fromUtf8("バックアップ"));
+  QToolButton* save = art::MakeToolButton("SpeedButton11", art::Tool::kSaveSram,
+                                          T("選択されたゲームからPCへSRAMを転送する"), this);
+  QToolButton* load = art::MakeToolButton("SpeedButton10", art::Tool::kLoadSram,
+                                          T("選択されたゲームのSRAMをPCから転送する."), this);
+  QToolButton* backups =
+      art::MakeToolButton("SpeedButtonBackups", art::Tool::kBackups, T("SRAMのバックアップ"), this);
+  backups->setText(T("バックアップ"));
   backups->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   backups->setFixedSize(backups->sizeHint().width() + 8, 32);
   for (QToolButton* b : {save, load, backups}) tools->addWidget(b);
@@ -103,7 +102,7 @@ SramPage::SramPage(const sram::SramManager* manager, Hooks hooks, QWidget* paren
   menu_ = new QMenu(this);
   menu_->setObjectName(QStringLiteral("PopupMenu4"));
   auto item = [&](const char* name, const char* text, std::function<void()> run) {
-    QAction* a = menu_->addAction(QString::fromUtf8(text));
+    QAction* a = menu_->addAction(T(text));
     a->setObjectName(QString::fromLatin1(name));
     connect(a, &QAction::triggered, this, [run] {
       if (run) run();

@@ -1,5 +1,6 @@
 #include "platform/list_file_association.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -83,29 +84,66 @@ std::string RegisterListFileAssociation(const std::filesystem::path& dataHome,
     return "Cannot register .vxl files: the program's path holds a line break.";
   }
   const AssociationFiles files = AssociationFilesIn(dataHome);
+  if (std::string why = Write(files.mimePackage, MimePackageText(true)); !why.empty()) return why;
+  return Write(files.desktopEntry,
+               DesktopEntryText(DesktopExecLine(executable), iconFile.string(), true));
+}
+
+std::string MimePackageText(bool registered) {
   std::string xml;
   xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  xml += std::string(kOwnXmlMark) + "\n";
+  if (registered) xml += std::string(kOwnXmlMark) + "\n";
   xml += "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
   xml += "  <mime-type type=\"" + std::string(kListMimeType) + "\">\n";
   xml += "    <comment>VELTOR MultiROM-list</comment>\n";
   xml += "    <glob pattern=\"*.vxl\"/>\n";
   xml += "  </mime-type>\n";
   xml += "</mime-info>\n";
-  if (std::string why = Write(files.mimePackage, xml); !why.empty()) return why;
+  return xml;
+}
 
+std::string DesktopEntryText(const std::string& execLine, const std::string& icon,
+                             bool registered) {
   std::string entry;
   entry += "[Desktop Entry]\n";
   entry += "Type=Application\n";
   entry += "Name=VELTOR\n";
+  entry += "GenericName=Flash cartridge tool\n";
   entry += "Comment=MultiROM lists for Brisconix flash cartridges\n";
-  entry += "Exec=" + DesktopExecLine(executable) + "\n";
-  if (!iconFile.empty()) entry += "Icon=" + iconFile.string() + "\n";
+  entry += "Exec=" + execLine + "\n";
+  if (!icon.empty()) entry += "Icon=" + icon + "\n";
   entry += "MimeType=" + std::string(kListMimeType) + ";\n";
   entry += "Categories=Utility;\n";
   entry += "Terminal=false\n";
-  entry += std::string(kOwnMark) + "\n";
-  return Write(files.desktopEntry, entry);
+  if (registered) entry += std::string(kOwnMark) + "\n";
+  return entry;
+}
+
+std::vector<std::filesystem::path> SystemDataDirs() {
+  std::vector<std::filesystem::path> dirs;
+  const char* xdg = std::getenv("XDG_DATA_DIRS");
+  std::string list = xdg != nullptr && xdg[0] != '\0' ? xdg : "/usr/local/share:/usr/share";
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    const std::size_t colon = std::min(list.find(':', from), list.size());
+    const std::string dir = list.substr(from, colon - from);
+    if (!dir.empty() && dir[0] == '/') dirs.emplace_back(dir);
+    from = colon + 1;
+  }
+  return dirs;
+}
+
+bool InstalledAssociationPresent(const std::vector<std::filesystem::path>& dataDirs) {
+  for (const auto& dir : dataDirs) {
+    const AssociationFiles files = AssociationFilesIn(dir);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(files.desktopEntry, ec) &&
+        std::filesystem::is_regular_file(files.mimePackage, ec) &&
+        !Holds(files.desktopEntry, kOwnMark)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void RemoveListFileAssociation(const std::filesystem::path& dataHome) {

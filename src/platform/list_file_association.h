@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltor::platform {
 
@@ -28,6 +29,16 @@ std::string DesktopExecLine(const std::filesystem::path& executable);
 std::string RegisterListFileAssociation(const std::filesystem::path& dataHome,
                                         const std::filesystem::path& executable,
                                         const std::filesystem::path& iconFile);
+// The two files' texts: `registered` marks them as written by the options' registration (the
+// uninstall removes only such files); the installed package's copies carry no mark.
+std::string MimePackageText(bool registered);
+std::string DesktopEntryText(const std::string& execLine, const std::string& icon, bool registered);
+// $XDG_DATA_DIRS (default /usr/local/share:/usr/share), the system's data folders.
+std::vector<std::filesystem::path> SystemDataDirs();
+// An installed desktop entry and MIME type of the same names in one of `dataDirs`: then the
+// registration writes nothing per user (one menu entry).
+bool InstalledAssociationPresent(const std::vector<std::filesystem::path>& dataDirs);
+
 // Removes both files when they are ours (a file someone else put there is left alone).
 void RemoveListFileAssociation(const std::filesystem::path& dataHome);
 

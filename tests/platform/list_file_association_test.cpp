@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -44,6 +45,28 @@ TEST(ListFileAssociation, TheUninstallLeavesOtherPeoplesFilesAlone) {
   std::ofstream(files.desktopEntry) << "[Desktop Entry]\nName=Someone else's\n";
   RemoveListFileAssociation(data.Path());
   EXPECT_TRUE(std::filesystem::exists(files.desktopEntry));
+}
+
+TEST(ListFileAssociation, AnInstalledAssociationIsFoundAndOursIsNotTakenForIt) {
+  testing::TempDir user, system, empty;
+  // What the package installs: the same two names, without the registration's mark.
+  const AssociationFiles installed = AssociationFilesIn(system.Path());
+  std::filesystem::create_directories(installed.desktopEntry.parent_path());
+  std::filesystem::create_directories(installed.mimePackage.parent_path());
+  std::ofstream(installed.desktopEntry) << DesktopEntryText("veltor %f", "veltor", false);
+  std::ofstream(installed.mimePackage) << MimePackageText(false);
+  EXPECT_TRUE(InstalledAssociationPresent({empty.Path(), system.Path()}));
+  EXPECT_FALSE(InstalledAssociationPresent({empty.Path()}));
+  // A folder holding only our own registration is no installation.
+  ASSERT_EQ(RegisterListFileAssociation(user.Path(), "/opt/veltor", ""), "");
+  EXPECT_FALSE(InstalledAssociationPresent({user.Path()}));
+  EXPECT_EQ(MimePackageText(false).find("written by veltor"), std::string::npos);
+
+  setenv("XDG_DATA_DIRS", (system.Path().string() + ":relative:/x").c_str(), 1);
+  EXPECT_EQ(SystemDataDirs(), (std::vector<std::filesystem::path>{system.Path(), "/x"}));
+  unsetenv("XDG_DATA_DIRS");
+  EXPECT_EQ(SystemDataDirs(),
+            (std::vector<std::filesystem::path>{"/usr/local/share", "/usr/share"}));
 }
 
 TEST(ListFileAssociation, TheExecLineKeepsAnyPathOneArgument) {

@@ -386,6 +386,18 @@ QByteArray ProgramIconSvg() {
       "stroke-linejoin=\"round\" stroke-linecap=\"round\"/></svg>");
 }
 
+QImage ProgramIconImage(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 64.0, size / 64.0);
+  PaintCart(p, QRectF(8, 4, 48, 56), QColor(0x3c, 0x3c, 0x46), QColor(0x1e, 0x6f, 0xc8),
+            QStringLiteral("V"));
+  p.end();
+  return image;
+}
+
 QIcon ProgramIcon() {
   QPixmap pm = Canvas(64, 64);
   QPainter p(&pm);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 #include "linker/linker.h"
@@ -44,6 +45,8 @@ QIcon ToolIcon(Tool tool);
 QToolButton* MakeToolButton(const char* objectName, Tool tool, const QString& hint,
                             QWidget* parent = nullptr);
 QIcon ProgramIcon();
+// The program icon at `size` x `size` pixels, for the icon theme's sizes.
+QImage ProgramIconImage(int size);
 // The program icon as SVG text, for the desktop entry and the list files' icon.
 QByteArray ProgramIconSvg();
 

@@ -271,6 +271,8 @@ bool MainWindow::FormCreate(bool anotherInstanceRunning) {
   session_.hooks.registerListFiles = [this] {
     const std::string exe = session_.Environment().executablePath;
     if (exe.empty()) return;
+    // The installed package already opens .vxl files: nothing of ours is needed beside it.
+    if (platform::InstalledAssociationPresent(platform::SystemDataDirs())) return;
     // The icon file beside the program's data, as the association names one.
     const std::filesystem::path icon = session_.Environment().programDir / "veltor.svg";
     QFile iconFile(QString::fromStdString(icon.string()));

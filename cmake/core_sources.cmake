@@ -3,6 +3,7 @@ set(VELTOR_CORE_SOURCES
   src/base/activity_log.cpp
   src/base/atomic_file.cpp
   src/base/clock.cpp
+  src/base/progress_rate.cpp
   src/base/debug_level.cpp
   src/base/display_text.cpp
   src/base/errors.cpp
@@ -117,6 +118,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/led_label.h
   src/app/common/qt_event_pump.cpp
   src/app/common/qt_event_pump.h
+  src/app/common/rate_status.cpp
+  src/app/common/rate_status.h
   src/app/common/single_instance.cpp
   src/app/common/single_instance.h
   src/app/common/texts.cpp

@@ -1,5 +1,7 @@
 #include "cli/progress_line.h"
 
+#include "base/progress_rate.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,14 +15,7 @@ bool& ProgressLine::LineOpen() {
   return open;
 }
 
-std::string ProgressLine::Duration(double seconds) {
-  if (seconds < 0) seconds = 0;
-  const auto s = static_cast<long>(seconds + 0.5);
-  if (s < 60) return std::to_string(s) + " s";
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-  return text;
-}
+std::string ProgressLine::Duration(double seconds) { return base::ProgressRate::Duration(seconds); }
 
 ProgressLine::ProgressLine(bool enabled, base::Clock& clock, std::uint64_t bytesPerStep,
                            std::string_view stepName, std::int64_t minimumTotal)

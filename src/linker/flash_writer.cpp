@@ -41,7 +41,8 @@ bool ImageFlasher::CheckLinker() {
 }
 
 void ImageFlasher::FlashImageFile(const std::filesystem::path& path) {
-  last_ = Outcome{};
+  // A flash asked for while one runs is refused below; the running one's outcome stays its own.
+  if (!linker_.flags.flashInProgress) last_ = Outcome{};
   if (!CheckLinker()) return;
   // Looked at before opening: opening a FIFO would wait for a writer.
   std::error_code ec;
@@ -55,7 +56,8 @@ void ImageFlasher::FlashImageFile(const std::filesystem::path& path) {
 }
 
 void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName) {
-  last_ = Outcome{};
+  // A flash asked for while one runs is refused below; the running one's outcome stays its own.
+  if (!linker_.flags.flashInProgress) last_ = Outcome{};
   if (!CheckLinker()) return;
   base::ActivityLog& log = linker_.Log();
   LinkerFlags& flags = linker_.flags;

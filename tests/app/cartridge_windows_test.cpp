@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -159,6 +160,10 @@ class CartridgeWindowsTest : public QObject {
                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
     QVERIFY(demo.window.Sram()->Memo1()->toPlainText().contains(
         QStringLiteral("64 kbit SRAM transferred from \"CAVE RUNNER\" to \"cave.sav\".")));
+    QVERIFY2(QRegularExpression(QStringLiteral("to \"cave\\.sav\"\\.\n.*8 KiB in \\S+ s"))
+                 .match(Log(demo))
+                 .hasMatch(),
+             qPrintable(Log(demo)));
     QCOMPARE(demo.session().settings.sramDir, saves.Path().string());
     QVERIFY(demo.session().state.flags.pollAllowed);
 
@@ -260,6 +265,11 @@ class CartridgeWindowsTest : public QObject {
     form5.BitBtn1()->click();
     QCOMPARE(Slurp(dumped), Slurp(game).substr(0, 4 * 16384));
     QVERIFY(Log(demo).contains(QStringLiteral("Dump OK.")));
+    // Our line after the dumper's own: how much, how long, how fast.
+    QVERIFY2(QRegularExpression(QStringLiteral("Dump OK\\.\n.*64 KiB in \\S+ s, \\d+ KiB/s"))
+                 .match(Log(demo))
+                 .hasMatch(),
+             qPrintable(Log(demo)));
     QVERIFY(form5.Report()->isVisible());
     QVERIFY(form5.Report()->toPlainText().contains(QStringLiteral("CRC32")));
 

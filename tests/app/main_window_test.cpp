@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
@@ -98,6 +99,9 @@ class MainWindowTest : public QObject {
     const QString log = form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))->toPlainText();
     QVERIFY2(log.contains(QStringLiteral("Scanning complete ... 12 ROMs found.")), qPrintable(log));
     QVERIFY2(log.contains(QString::fromUtf8("\u2022 ")), qPrintable(log));  // the bullet
+    // After the scan's own lines, ours: the files it went through, how long, how fast.
+    QVERIFY2(QRegularExpression(QStringLiteral("\\d+ files in \\S+ s")).match(log).hasMatch(),
+             qPrintable(log));
     QVERIFY(form1.findChild<QWidget*>(QStringLiteral("SpeedButton1"))->isEnabled());
     form1.close();
   }

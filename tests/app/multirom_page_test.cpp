@@ -12,9 +12,11 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <fstream>
 #include <sstream>
@@ -439,7 +441,7 @@ class MultiRomPageTest : public QObject {
     DemoDesktop demo(home.Path(), "flash16");
     ShowAndLoad(demo);
     ScriptedDialogs dialogs;
-    for (const char* f : {"tetro_drop.gb", "cave_runner.gb", "rumble_golf.gb"}) {
+    for (const char* f : {"tetro_drop.gb", "cave_runner.gb", "rumble_golf.gb", "deep_reef.gb"}) {
       demo.window.AddCatalogueRow(Row(demo, f), true);
     }
     // The same list saved as an image, to compare the cartridge with.
@@ -450,13 +452,36 @@ class MultiRomPageTest : public QObject {
     QVERIFY(image.size() > 0x8000);
 
     QSignalSpy titles(&demo.window, &QWidget::windowTitleChanged);
+    // What our status line under the gauge says while the banks go out.
+    QStringList statusLines;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* line = demo.window.GroupBox1()->findChild<QLabel*>(QStringLiteral("RateLabel"));
+      if (line->isVisible() && !line->text().isEmpty()) statusLines << line->text();
+    });
+    watch.start(0);
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    watch.stop();
     QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
     QVERIFY2(Log(demo).contains(QStringLiteral("MultiROM flashed OK")), qPrintable(Log(demo)));
     // The cartridge's saves were kept before the image went over them.
     QVERIFY(Log(demo).contains(QStringLiteral("SRAM backed up to ")));
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(), QStringLiteral("MultiROM flashed OK"));
     QCOMPARE(demo.window.GroupBox1()->Gauge()->Caption(), QStringLiteral("100 %"));
+    // Speed and time left while it ran; after the flash's own closing lines, one line of ours.
+    QVERIFY(!statusLines.isEmpty());
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ KiB/s, .+ left$"))
+                 .match(statusLines.back())
+                 .hasMatch(),
+             qPrintable(statusLines.back()));
+    const QStringList lines = Log(demo).split(QLatin1Char('\n'));
+    const qsizetype ok =
+        lines.lastIndexOf(QRegularExpression(QStringLiteral(".*MultiROM flashed OK$")));
+    QVERIFY(ok >= 0 && ok + 2 < lines.size());
+    QVERIFY2(QRegularExpression(QStringLiteral("\\d\\.\\d MiB in \\S+ s, \\d+ KiB/s$"))
+                 .match(lines[ok + 2])
+                 .hasMatch(),
+             qPrintable(lines[ok + 2]));
     QVERIFY(titles.count() >= 2);
     QCOMPARE(titles.first().first().toString(), QStringLiteral("Flashing ... 0 % - VELTOR"));
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));

@@ -66,6 +66,34 @@ TEST(FlashImageFile, WritesTheStrippedImageWithProgress) {
   EXPECT_EQ(cart.Chip().Data()[65536], 0xFF);  // the trailing filler is not written
 }
 
+// A window lets its events run between banks: a second flash asked for then is refused, and
+// the running flash's outcome is still its own.
+TEST(FlashImageFile, ASecondFlashRefusedMidwayLeavesTheRunningOutcomeAlone) {
+  WriterFixture f;
+  f.InsertFlash(16, PortMode::kEpp);
+  const auto path = f.Image(131072, 40000);
+  struct Nested final : base::ProgressObserver {
+    WriterFixture& f;
+    std::filesystem::path path;
+    bool asked = false;
+    Nested(WriterFixture& fixture, std::filesystem::path p) : f(fixture), path(std::move(p)) {}
+    void OnProgress(std::int64_t done, std::int64_t, std::string_view) override {
+      if (done == 1 && !asked) {
+        asked = true;
+        f.flasher.FlashImageFile(path);
+      }
+    }
+  } nested(f, path);
+  f.flasher.SetProgress(&nested);
+  f.flasher.FlashImageFile(path);
+  EXPECT_TRUE(nested.asked);
+  EXPECT_EQ(f.box.shown, std::vector<std::string>{"ERROR: Paravox busy."});
+  EXPECT_TRUE(f.flasher.Last().started);
+  EXPECT_TRUE(f.flasher.Last().ok);
+  EXPECT_EQ(f.flasher.Last().banks, 4);
+  EXPECT_EQ(f.flasher.Last().label, "MultiROM flashed OK");
+}
+
 TEST(FlashImageFile, ChecksInOrder) {
   WriterFixture f;
   const auto path = f.Image(32768, 0x2000);

@@ -10,8 +10,10 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "app/common/grad_gauge.h"
+#include "app/common/rate_status.h"
 #include "base/display_text.h"
 #include "dumper/rom_dumper.h"
 
@@ -73,6 +75,11 @@ DumperWindow::DumperWindow(dumper::RomDumper& dumper, Hooks hooks, QWidget* pare
   gauge_->SetProgress(1);
   gauge_->setAccessibleName(QStringLiteral("Dump progress"));
   column->addWidget(gauge_);
+  rate_ = new QLabel(this);
+  rate_->setObjectName(QStringLiteral("RateLabel"));
+  rate_->setAlignment(Qt::AlignCenter);
+  rate_->hide();
+  column->addWidget(rate_);
 
   auto* buttons = new QHBoxLayout;
   dump_ = new QPushButton(T("カート吸出し"), this);
@@ -144,7 +151,18 @@ void DumperWindow::DumpCartridge() {
       w.gauge_->setToolTip({});
     }
   } done{*this};
+  std::optional<RateStatus> rate;
+  if (hooks_.clock != nullptr) {
+    rate.emplace(*hooks_.clock, 16384, "bank", rate_, static_cast<base::ProgressObserver*>(this));
+    dumper_.SetProgress(&*rate);
+  }
+  struct Restore {
+    dumper::RomDumper& d;
+    DumperWindow* w;
+    ~Restore() { d.SetProgress(w); }
+  } restore{dumper_, this};
   const dumper::RomDumper::Outcome outcome = dumper_.DumpCartridge(file.toStdString());
+  if (rate && hooks_.log != nullptr) rate->Finish(*hooks_.log);
   gauge_->SetCaption(QString::fromStdString(outcome.caption));
   if (outcome.Ok() && hooks_.report) {
     bool suspect = false;

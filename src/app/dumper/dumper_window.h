@@ -4,6 +4,8 @@
 #include <array>
 #include <functional>
 
+#include "base/activity_log.h"
+#include "base/clock.h"
 #include "base/progress.h"
 
 class QLabel;
@@ -40,6 +42,9 @@ class DumperWindow final : public QDialog, private base::ProgressObserver {
     // The report of a dumped file, as lines (the first problem lines flagged).
     std::function<std::vector<std::string>(const QString& file, bool& suspect)> report;
     std::function<void(const std::string&)> logDebug;
+    // The clock the dump runs on and the log our speed line goes to.
+    const base::Clock* clock = nullptr;
+    base::ActivityLog* log = nullptr;
   };
   DumperWindow(dumper::RomDumper& dumper, Hooks hooks, QWidget* parent);
 
@@ -54,6 +59,7 @@ class DumperWindow final : public QDialog, private base::ProgressObserver {
   QPushButton* BitBtn1() const { return dump_; }
   QPushButton* BitBtn2() const { return stop_; }
   QPlainTextEdit* Report() const { return report_; }
+  QLabel* RateLabel() const { return rate_; }
   bool Dumping() const { return dumping_; }
 
  protected:
@@ -73,6 +79,7 @@ class DumperWindow final : public QDialog, private base::ProgressObserver {
   QPushButton* dump_ = nullptr;
   QPushButton* stop_ = nullptr;
   QPlainTextEdit* report_ = nullptr;
+  QLabel* rate_ = nullptr;
   bool dumping_ = false;
   bool hidden_ = true;
   bool filling_ = false;

@@ -85,6 +85,14 @@ CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), p
   label4_->setWordWrap(true);
   label4_->setAccessibleName(QStringLiteral("Flash status"));
   layout->addWidget(label4_);
+  rate_ = new QLabel(this);
+  rate_->setObjectName(QStringLiteral("RateLabel"));
+  rate_->setAlignment(Qt::AlignCenter);
+  QFont small = rate_->font();
+  small.setPixelSize(12);
+  rate_->setFont(small);
+  rate_->hide();
+  layout->addWidget(rate_);
 
   Show(linker::LinkerIndicators{});
 }

@@ -24,6 +24,8 @@ class CartPanel final : public QGroupBox {
   // The panel as the linker's indicators stand after a poll (or a flash step).
   void Show(const linker::LinkerIndicators& indicators);
   GradGauge* Gauge() const { return gradgauge1_; }
+  // Our status line under Label4: the flash's speed and time left.
+  QLabel* RateLabel() const { return rate_; }
 
  signals:
   // A double-click on a cartridge picture opens the ROM dumper.
@@ -46,6 +48,7 @@ class CartPanel final : public QGroupBox {
   QLabel* label1_ = nullptr;
   QLabel* label4_ = nullptr;
   GradGauge* gradgauge1_ = nullptr;
+  QLabel* rate_ = nullptr;
 };
 
 }  // namespace veltor::app

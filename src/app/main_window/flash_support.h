@@ -36,7 +36,9 @@ class FlashSupport final : public base::ProgressObserver {
       flasher_->SetProgress(this);
     }
   }
-  void OnProgress(std::int64_t, std::int64_t, std::string_view) override;
+  void OnProgress(std::int64_t done, std::int64_t total, std::string_view caption) override;
+  // The running flash's speed line, while one runs.
+  base::ProgressObserver* rate = nullptr;
 
   MainWindow& window_;
   DialogErrorBox errorBox_;

@@ -26,6 +26,7 @@
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
 #include "app/common/led_label.h"
+#include "app/common/rate_status.h"
 #include "app/dumper/dumper_window.h"
 #include "app/main_window/cart_panel.h"
 #include "app/main_window/flash_support.h"
@@ -550,6 +551,9 @@ void MainWindow::FormResize() {
 
 void MainWindow::ShowProgressWindow() {
   session_.state.flags.progressWindowShown = true;
+  // The files the scan goes through, counted on the wall clock.
+  scanRate_ = std::make_unique<RateStatus>(wallClock_, 0, "file", form3_->RateLabel(), form3_);
+  session_.hooks.progress = scanRate_.get();
   ++progressShows_;
   const QRect g = geometry();
   form3_->move(g.left() + g.width() / 2 - form3_->width() / 2,
@@ -561,6 +565,11 @@ void MainWindow::ShowProgressWindow() {
 
 void MainWindow::HideProgressWindow() {
   session_.state.flags.progressWindowShown = false;
+  if (scanRate_) {
+    scanRate_->Finish(log_);
+    session_.hooks.progress = form3_;
+    scanRate_.reset();
+  }
   form3_->hide();
   if (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
   UnlockMainControls();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/activity_log.h"
+#include "base/clock.h"
 #include "multirom/capacity.h"
 
 class QLabel;
@@ -58,6 +59,7 @@ class MultiRomPage;
 class PatchPage;
 class PreviewWindow;
 class ShareWarning;
+class RateStatus;
 class SramPage;
 class BackupsDialog;
 class DumperWindow;
@@ -243,7 +245,10 @@ class MainWindow final : public QMainWindow {
   ColourEditorWindow* form6_ = nullptr;
   bool sramBusy_ = false;  // a transfer or a restore is running
   PreviewWindow* preview_ = nullptr;
-  bool droppingRows_ = false;  // no heading sort while catalogue rows are being dropped
+  bool droppingRows_ = false;
+  base::SystemClock wallClock_;           // what a scan's speed is measured on
+  std::unique_ptr<RateStatus> scanRate_;  // the running scan's speed line  // no heading sort while
+                                          // catalogue rows are being dropped
   QSplitter* splitter1_ = nullptr;
   QTabWidget* pageControl1_ = nullptr;
   QTabWidget* pageControl2_ = nullptr;

@@ -11,6 +11,7 @@
 #include "app/catalogue/catalogue_model.h"
 #include "app/common/dialogs.h"
 #include "app/common/qt_event_pump.h"
+#include "app/common/rate_status.h"
 #include "app/common/texts.h"
 #include "app/main_window/cart_panel.h"
 #include "app/main_window/flash_support.h"
@@ -58,7 +59,8 @@ MainWindow::~MainWindow() {
   StringGrid1()->setModel(nullptr);
 }
 
-void FlashSupport::OnProgress(std::int64_t, std::int64_t, std::string_view) {
+void FlashSupport::OnProgress(std::int64_t done, std::int64_t total, std::string_view caption) {
+  if (rate != nullptr) rate->OnProgress(done, total, caption);
   window_.ShowFlashPanel();
 }
 
@@ -370,8 +372,12 @@ void MainWindow::FlashMultiRom() {
       !session_.list.Empty() && conditions.fits && !BackUpSramBeforeWrite()) {
     return;
   }
+  RateStatus rate(linker_->Timing().Clock(), 16384, "bank", groupBox1_->RateLabel());
+  flash_->rate = &rate;
   multirom::FlashMultiRom(sources, conditions, TempDir(), *flash_->flasher_, flash_->errorBox_,
                           session_.Files());
+  flash_->rate = nullptr;
+  if (flash_->flasher_->Last().started) rate.Finish(log_);
   ShowFlashPanel();
   RefreshCapacity();
 }
@@ -381,7 +387,12 @@ void MainWindow::FlashFile(const std::filesystem::path& image) {
   if (!linker_->flags.flashInProgress && linker_->cartSizeMbit != 0 && !BackUpSramBeforeWrite()) {
     return;
   }
+  RateStatus rate(linker_->Timing().Clock(), 16384, "bank", groupBox1_->RateLabel());
+  base::ProgressObserver* outer = flash_->rate;  // a flash this one was refused by
+  flash_->rate = outer != nullptr ? outer : &rate;
   flash_->flasher_->FlashImageFile(image);
+  flash_->rate = outer;
+  if (outer == nullptr && flash_->flasher_->Last().started) rate.Finish(log_);
   ShowFlashPanel();
 }
 

@@ -10,6 +10,7 @@
 #include "app/catalogue/catalogue_grid.h"
 #include "app/coled/colour_editor_window.h"
 #include "app/common/dialogs.h"
+#include "app/common/rate_status.h"
 #include "app/common/texts.h"
 #include "app/dumper/dumper_window.h"
 #include "app/main_window/flash_support.h"
@@ -108,6 +109,8 @@ void MainWindow::MakeSramDumperAndEditor() {
       return dumper::DumpReportLines(*report);
     };
     h.logDebug = [this](const std::string& line) { log_.LogDebug(line); };
+    h.clock = &linker_->Timing().Clock();
+    h.log = &log_;
     form5_ = new DumperWindow(*romDumper_, std::move(h), this);
   }
 
@@ -168,7 +171,11 @@ void MainWindow::SaveSram(int row) {
                                                        QStringLiteral("sav"));
     if (!path.isEmpty()) {
       LockMainControls();
-      sramManager_->SaveSelectedSram(row, path.toStdString());
+      RateStatus rate(linker_->Timing().Clock(), 8192, "bank", sramPage_->RateLabel());
+      sramManager_->SetProgress(&rate);
+      const bool saved = sramManager_->SaveSelectedSram(row, path.toStdString());
+      sramManager_->SetProgress(nullptr);
+      if (saved) rate.Finish(log_);
       UnlockMainControls();
       folder = QFileInfo(path).absolutePath().toStdString();
     }
@@ -191,7 +198,11 @@ void MainWindow::LoadSram(int row) {
       folder = QFileInfo(path).absolutePath().toStdString();
       if (BackUpSramBeforeWrite()) {
         LockMainControls();
-        sramManager_->LoadSelectedSram(row, path.toStdString());
+        RateStatus rate(linker_->Timing().Clock(), 8192, "bank", sramPage_->RateLabel());
+        sramManager_->SetProgress(&rate);
+        const bool loaded = sramManager_->LoadSelectedSram(row, path.toStdString());
+        sramManager_->SetProgress(nullptr);
+        if (loaded) rate.Finish(log_);
         UnlockMainControls();
       }
     }

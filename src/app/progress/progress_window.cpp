@@ -1,5 +1,7 @@
 #include "app/progress/progress_window.h"
 
+#include <QLabel>
+
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -12,6 +14,12 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       full_(art::ProgressBar(true)),
       empty_(art::ProgressBar(false)) {
+  rate_ = new QLabel(this);
+  rate_->setObjectName(QStringLiteral("RateLabel"));
+  rate_->setGeometry(8, 56, 609, 16);
+  rate_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  rate_->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 110);"));
+  rate_->hide();
   setObjectName(QStringLiteral("Form3"));
   setFixedSize(625, 75);
   setAttribute(Qt::WA_OpaquePaintEvent);  // the pictures cover every pixel: no erasing

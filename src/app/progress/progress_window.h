@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QLabel;
+
 #include "base/progress.h"
 
 namespace veltor::app {
@@ -18,6 +20,8 @@ class ProgressWindow final : public QWidget, public base::ProgressObserver {
 
   void OnProgress(std::int64_t done, std::int64_t total, std::string_view caption) override;
   int RevealColumn() const { return reveal_; }
+  // Our status line on the bar: the scan's speed and time left.
+  QLabel* RateLabel() const { return rate_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -28,6 +32,7 @@ class ProgressWindow final : public QWidget, public base::ProgressObserver {
   QPixmap full_;   // Image2
   QPixmap empty_;  // Image3
   int reveal_ = 0;
+  QLabel* rate_ = nullptr;
 };
 
 }  // namespace veltor::app

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -59,6 +60,10 @@ SramPage::SramPage(const sram::SramManager* manager, Hooks hooks, QWidget* paren
   backups->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   backups->setFixedSize(backups->sizeHint().width() + 8, 32);
   for (QToolButton* b : {save, load, backups}) tools->addWidget(b);
+  rate_ = new QLabel(this);
+  rate_->setObjectName(QStringLiteral("RateLabel"));
+  rate_->hide();
+  tools->addWidget(rate_);
   tools->addStretch();
   column->addLayout(tools);
   connect(save, &QToolButton::clicked, this, [this] {

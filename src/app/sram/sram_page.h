@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QTableView;
@@ -64,6 +65,8 @@ class SramPage final : public QWidget {
   QTableView* StringGrid2() const { return grid_; }
   QPlainTextEdit* Memo1() const { return memo_; }
   QMenu* PopupMenu4() const { return menu_; }
+  // Our status line: a transfer's speed and time left.
+  QLabel* RateLabel() const { return rate_; }
   SramModel* Model() const { return model_.get(); }
 
  protected:
@@ -76,6 +79,7 @@ class SramPage final : public QWidget {
   QTableView* grid_ = nullptr;
   QPlainTextEdit* memo_ = nullptr;
   QMenu* menu_ = nullptr;
+  QLabel* rate_ = nullptr;
 };
 
 }  // namespace veltor::app

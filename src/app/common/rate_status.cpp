@@ -14,10 +14,17 @@ RateStatus::~RateStatus() {
 
 void RateStatus::OnProgress(std::int64_t done, std::int64_t total, std::string_view caption) {
   rate_.Step(done, total);
-  if (line_ != nullptr) {
+  const auto now = std::chrono::steady_clock::now();
+  // Until a speed is known every step tries; after that a few times a second, and the last.
+  if (line_ != nullptr &&
+      (!shown_ || now - lastShown_ >= std::chrono::milliseconds(250) || done >= total)) {
     const std::string status = rate_.StatusText();
     line_->setText(QString::fromStdString(status));
     line_->setVisible(!status.empty());
+    if (!status.empty()) {
+      shown_ = true;
+      lastShown_ = now;
+    }
   }
   if (forward_ != nullptr) forward_->OnProgress(done, total, caption);
 }

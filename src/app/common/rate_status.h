@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,9 @@ class RateStatus final : public base::ProgressObserver {
   QPointer<QLabel> line_;
   base::ProgressObserver* forward_;
   bool finished_ = false;
+  // The line is redrawn a few times a second, not at each of a scan's 65,535 files.
+  std::chrono::steady_clock::time_point lastShown_{};
+  bool shown_ = false;
 };
 
 }  // namespace veltor::app

@@ -11,6 +11,7 @@
 #include "base/text_file.h"
 #include "multirom/builder.h"
 #include "platform/gb_emulator.h"
+#include "platform/gb_screen.h"
 
 namespace veltor::app {
 
@@ -80,8 +81,7 @@ QString PreviewWindow::Start(const multirom::BuildSources& sources) {
     return QString::fromStdString(e.what());
   }
   std::string error;
-  emulator_ =
-      platform::GbEmulator::Start(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), error);
+  emulator_ = platform::StartGbScreen(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), error);
   if (!emulator_)
     return QStringLiteral("ERROR: The preview cannot run: ") + QString::fromStdString(error);
   keys_ = 0;

@@ -11,7 +11,7 @@ namespace veltor::multirom {
 struct BuildSources;
 }
 namespace veltor::platform {
-class GbEmulator;
+class GbScreen;
 }
 
 namespace veltor::app {
@@ -45,7 +45,7 @@ class PreviewWindow final : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  std::unique_ptr<platform::GbEmulator> emulator_;
+  std::unique_ptr<platform::GbScreen> emulator_;
   QImage frame_;
   QTimer timer_;
   std::uint16_t keys_ = 0;

@@ -70,7 +70,6 @@ int main(int argc, char** argv) {
     form1.PollLinker();
     // A MultiROM with saves on the cartridge, for the SRAM page.
     const auto& cat = demo.session().state.catalogue;
-    demo.session().settings.sramBackup = false;  // nothing to keep on a fresh cartridge
     for (int row = 0; row < cat.Count(); ++row) {
       const std::string sram(cat.Entry(row).Cell(veltor::catalogue::Column::kSram));
       const double mbit =
@@ -83,6 +82,7 @@ int main(int argc, char** argv) {
     form1.PageControl1()->setCurrentIndex(1);
     form1.PollLinker();
     form1.PageControl1()->setCurrentIndex(0);
+    form1.BackUpSramBeforeWrite();  // a backup of the MultiROM's saves, for the backups list
     form1.ClearMultiRomList();
     // The MultiROM list holds most of the demo games, the first with a patch switched on.
     for (int row = 0; row < cat.Count() - 1; ++row) form1.AddCatalogueRow(row, true);
@@ -112,6 +112,22 @@ int main(int argc, char** argv) {
     form1.ApplySplitterRule();
     QApplication::processEvents();
     ok = Save(form1, out / "Form1-DropTarget1.png") && ok;
+    form1.SetUpperTabsHeight(260);
+    form1.ApplySplitterRule();
+
+    // The smallest the window may be: the MultiROM and SRAM pages at 640 x 430.
+    const QSize full = form1.size();
+    form1.resize(640, 430);
+    form1.SetUpperTabsHeight(200);
+    form1.ApplySplitterRule();
+    for (int page : {0, 1}) {
+      form1.PageControl1()->setCurrentIndex(page);
+      QApplication::processEvents();
+      const char* name = page == 0 ? "Form1-640x430.png" : "Form1-640x430-SRAM.png";
+      ok = Save(form1, out / name) && ok;
+    }
+    form1.PageControl1()->setCurrentIndex(0);
+    form1.resize(full);
     form1.SetUpperTabsHeight(260);
     form1.ApplySplitterRule();
 

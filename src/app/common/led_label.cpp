@@ -32,6 +32,7 @@ void PaintDigit(QPainter& p, QRectF r, std::uint8_t lit, const QColor& on, const
 }  // namespace
 
 LedLabel::LedLabel(QWidget* parent, int digits) : QWidget(parent), digits_(digits) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAccessibleName(QStringLiteral("ROMs in the list"));
   setToolTip(QStringLiteral("ROMs in the list"));
 }

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/common/artwork.h"
 #include "app/common/drag_data.h"
@@ -58,11 +59,13 @@ MultiRomPage::MultiRomPage(MultiRomModel* model, QWidget* parent) : QWidget(pare
   target->setObjectName(QStringLiteral("DropTarget2"));
   outer->addWidget(target);
   auto* column = new QVBoxLayout(target);
+  column_ = column;
   column->setContentsMargins(2, 2, 2, 2);
   column->setSpacing(2);
 
   auto* bar = new QWidget(target);
   auto* tools = new QHBoxLayout(bar);
+  tools_ = tools;
   tools->setContentsMargins(0, 0, 0, 0);
   tools->setSpacing(2);
   struct Button {
@@ -98,21 +101,26 @@ MultiRomPage::MultiRomPage(MultiRomModel* model, QWidget* parent) : QWidget(pare
   led_->setObjectName(QStringLiteral("CLEDLabel1"));
   tools->addWidget(led_);
   tools->addSpacing(6);
-  auto* texts = new QVBoxLayout;
+  for (const QToolButton* b : bar->findChildren<QToolButton*>()) toolsWidth_ += b->width() + 2;
+  toolsWidth_ += 6 + led_->sizeHint().width() + 6;
+  texts_ = new QWidget(bar);
+  auto* texts = new QVBoxLayout(texts_);
+  texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(0);
-  label2_ = new QLabel(bar);
+  label2_ = new QLabel(texts_);
   label2_->setObjectName(QStringLiteral("Label2"));
-  label10_ = new QLabel(bar);
+  label10_ = new QLabel(texts_);
   label10_->setObjectName(QStringLiteral("Label10"));
   for (QLabel* l : {label2_, label10_}) {
     QFont f = l->font();
     f.setPixelSize(12);
     l->setFont(f);
-    // A narrow window cuts the line; its whole text is the hint.
+    // Even under the tool bar a very narrow page cuts the line; its whole text is the hint.
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(l);
   }
-  tools->addLayout(texts, 1);
+  tools->addWidget(texts_, 1);
+  tools->addStretch(0);  // holds the row together while the texts stand below it
   column->addWidget(bar);
 
   grid_ = new MultiRomGrid(model, target);
@@ -128,6 +136,27 @@ void MultiRomPage::ShowCapacity(const multirom::Capacity& c) {
   label10_->setToolTip(label10_->text());
   SetLabelRed(label2_, c.romRed);
   SetLabelRed(label10_, c.ramRed);
+  PlaceTexts();
+}
+
+void MultiRomPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceTexts();
+}
+
+void MultiRomPage::PlaceTexts() {
+  const int needed = std::max(label2_->fontMetrics().horizontalAdvance(label2_->text()),
+                              label10_->fontMetrics().horizontalAdvance(label10_->text()));
+  const bool below = toolsWidth_ + needed > width() - 8;
+  if (below == textsBelow_) return;
+  textsBelow_ = below;
+  if (below) {
+    tools_->removeWidget(texts_);
+    column_->insertWidget(1, texts_);
+  } else {
+    column_->removeWidget(texts_);
+    tools_->insertWidget(tools_->count() - 1, texts_, 1);
+  }
 }
 
 void MultiRomPage::dragEnterEvent(QDragEnterEvent* event) {

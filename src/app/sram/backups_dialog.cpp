@@ -47,8 +47,9 @@ QVariant BackupsModel::data(const QModelIndex& index, int role) const {
   switch (index.column()) {
     case 0:
       return StampText(b.stamp);
-    case 1:
-      return QString::fromStdString(base::DisplayText(b.cartridge));
+    case 1:  // a cartridge that was still blank has no title
+      return b.cartridge.empty() ? QStringLiteral("-")
+                                 : QString::fromStdString(base::DisplayText(b.cartridge));
     default: {
       QStringList games;
       for (const std::string& g : b.games) games << QString::fromStdString(base::DisplayText(g));

@@ -121,6 +121,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/qt_event_pump.h
   src/app/common/rate_status.cpp
   src/app/common/rate_status.h
+  src/app/common/rows_model.cpp
+  src/app/common/rows_model.h
   src/app/common/single_instance.cpp
   src/app/common/single_instance.h
   src/app/common/texts.cpp

@@ -38,7 +38,7 @@ std::string ProgressRate::Amount(std::uint64_t bytes) {
   return text;
 }
 
-std::string ProgressRate::Speed() const {
+std::string ProgressRate::SpeedText() const {
   const double seconds = Seconds();
   if (done_ <= 0 || seconds <= 0) return {};
   const double perSecond = static_cast<double>(done_) / seconds;
@@ -52,18 +52,24 @@ std::string ProgressRate::Speed() const {
   return text;
 }
 
+std::string ProgressRate::LeftText() const {
+  const double seconds = Seconds();
+  if (done_ <= 0 || seconds <= 0) return {};
+  const double perSecond = static_cast<double>(done_) / seconds;
+  return Duration(static_cast<double>(total_ - done_) / perSecond);
+}
+
 std::string ProgressRate::StatusText() const {
-  const std::string speed = Speed();
+  const std::string speed = SpeedText();
   if (speed.empty() || total_ <= 0) return {};
-  const double perSecond = static_cast<double>(done_) / Seconds();
-  return speed + ", " + Duration(static_cast<double>(total_ - done_) / perSecond) + " left";
+  return speed + ", " + LeftText() + " left";
 }
 
 std::string ProgressRate::SummaryText() const {
   const std::string amount = bytesPerStep_ != 0
                                  ? Amount(static_cast<std::uint64_t>(done_) * bytesPerStep_)
                                  : std::to_string(done_) + " " + stepName_ + "s";
-  const std::string speed = Speed();
+  const std::string speed = SpeedText();
   return amount + " in " + Duration(Seconds()) + (speed.empty() ? "" : ", " + speed);
 }
 

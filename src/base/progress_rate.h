@@ -26,14 +26,17 @@ class ProgressRate {
   // Once it is over: "2.0 MiB in 41 s, 48 KiB/s" or "65535 files in 3 s, 21845 files/s".
   std::string SummaryText() const;
 
+  // The two halves of the status: "48 KiB/s" (or "150 files/s") and "12 s"; empty while
+  // unknown.
+  std::string SpeedText() const;
+  std::string LeftText() const;
+
   // "1:05" or "12 s".
   static std::string Duration(double seconds);
   // "512 KiB", "2.0 MiB".
   static std::string Amount(std::uint64_t bytes);
 
  private:
-  std::string Speed() const;
-
   const Clock& clock_;
   std::uint64_t bytesPerStep_;
   std::string stepName_;

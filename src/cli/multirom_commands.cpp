@@ -327,9 +327,7 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
     multirom::BuildSources sources{
         ls.list,      ls.patches, ls.titles, session.ProgramDir(), menu, capacity.cartSramBanks,
         session.Log()};
-    const std::filesystem::path tempDir = settings.record.tempDir.empty()
-                                              ? platform::TempFolder()
-                                              : std::filesystem::path(settings.record.tempDir);
+    const std::filesystem::path tempDir = platform::FlashTempDir(settings.record);
     if (l.cartSizeMbit != 0 &&
         !link.BackUpSramBeforeWrite(ls.titles, ls.state.App().settings.sramBackup)) {
       return kExitFailed;

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/progress.h"
+#include "base/progress_rate.h"
 
 namespace veltor::cli {
 
@@ -33,12 +34,9 @@ class ProgressLine final : public base::ProgressObserver {
 
  private:
   bool enabled_;
-  base::Clock& clock_;
-  std::uint64_t bytesPerStep_;
   std::string stepName_;
   std::int64_t minimumTotal_;
-  std::uint64_t startMicros_ = 0;
-  bool started_ = false;
+  base::ProgressRate rate_;
 };
 
 // Whether stderr is a terminal.

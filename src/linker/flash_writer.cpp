@@ -89,6 +89,7 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     Refuse("FLASH ERROR: ROM doesn't fit on cart", "ERROR: ROM doesn't fit.");
     return;
   }
+  if (beforeWrite && !beforeWrite()) return;
   const bool rewound = std::fseek(file, 0, SEEK_SET) == 0;
 
   last_.started = true;

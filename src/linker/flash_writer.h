@@ -29,6 +29,9 @@ class ImageFlasher final : public FlashWriter {
   std::function<void(const std::string&)> setTitle;
   std::function<void(bool enabled)> setTimers;
   std::function<void()> forgetDumperTitle;
+  // Once every check has passed and before anything is written (the cartridge's saves kept, for
+  // one): false stops the flash there, the hook having said why.
+  std::function<bool()> beforeWrite;
   // Bank by bank: done, total and the status line ("Flashing ...", then how it ended).
   void SetProgress(base::ProgressObserver* progress) { progress_ = progress; }
 

@@ -98,6 +98,34 @@ bool MultiRomList::AddFromCatalogue(catalogue::RomCatalogue& cat, int row, bool 
   return true;
 }
 
+bool MultiRomList::AddOrShowFromCatalogue(catalogue::RomCatalogue& cat, int row, bool strip) {
+  if (AddFromCatalogue(cat, row, strip)) {
+    SetCurrent(Count() - 1);
+    return true;
+  }
+  if (row >= 0 && row < cat.Count()) {
+    const int listed = FindFile(cat.Entry(row).Cell(Column::kFile));
+    if (listed >= 0) SetCurrent(listed);
+  }
+  return false;
+}
+
+void MultiRomList::DropFromCatalogue(catalogue::RomCatalogue& cat, const std::vector<int>& rows,
+                                     int onEntry, bool strip) {
+  if (rows.size() == 1) {
+    if (onEntry >= 0 && onEntry < Count() - 1) {
+      InsertFromCatalogue(cat, rows.front(), onEntry + 1);
+    } else if (AddFromCatalogue(cat, rows.front(), strip)) {
+      SetCurrent(Count() - 1);
+    }
+    return;
+  }
+  BeginUpdate();
+  for (int row : rows) AddFromCatalogue(cat, row, strip);
+  EndUpdate();
+  SetCurrent(Count() - 1);
+}
+
 bool MultiRomList::InsertFromCatalogue(catalogue::RomCatalogue& cat, int row, int position) {
   if (!CanAddFromCatalogue(cat, row)) return false;
   const catalogue::CatalogueRow& source = cat.Entry(row);

@@ -81,6 +81,16 @@ class MultiRomList final : public catalogue::TitleTargetRows {
   // The same refusals; inserted before entry `position` (0-based; Count() appends) with the size
   // the catalogue holds at the moment. The new entry becomes the current one.
   bool InsertFromCatalogue(catalogue::RomCatalogue& cat, int row, int position);
+  // A double-click on a catalogue row: the row is added (and becomes the current entry), or,
+  // when its game is listed already, the entry of the same file becomes the current one.
+  // Answers whether it was added.
+  bool AddOrShowFromCatalogue(catalogue::RomCatalogue& cat, int row, bool strip);
+  // Catalogue rows dropped on the list. One row dropped on an entry that is not the last goes in
+  // below it; dropped on the last entry, the heading or below the rows (`onEntry` -1) it is
+  // appended. Several rows are appended top to bottom (the views hear of them once). The last
+  // entry added becomes the current one.
+  void DropFromCatalogue(catalogue::RomCatalogue& cat, const std::vector<int>& rows, int onEntry,
+                         bool strip);
   // A ROM file from disk: refused silently when missing, not a valid image, or a known key. Its
   // SRAM comes from the size code alone (64 kbit for codes 1 and 2, 256 for 3).
   bool AddFile(const std::filesystem::path& path, bool strip, catalogue::RomCatalogue* cat,

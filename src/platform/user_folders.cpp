@@ -23,6 +23,10 @@ std::filesystem::path TempFolder() {
   return ec ? std::filesystem::path("/tmp") : temp;
 }
 
+std::filesystem::path FlashTempDir(const base::Settings& settings) {
+  return settings.tempDir.empty() ? TempFolder() : std::filesystem::path(settings.tempDir);
+}
+
 std::filesystem::path ForeignSettingsFile() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const std::filesystem::path base = config != nullptr && *config != '\0'

@@ -11,6 +11,8 @@ std::filesystem::path HomeFolder();  // $HOME, else "/"
 // ~/Desktop when it exists, else the home folder: where the file dialogs start by default.
 std::filesystem::path DesktopFolder();
 std::filesystem::path TempFolder();  // the system's temporary folder
+// Where a flash builds its image: the TempDir setting, else the system's temporary folder.
+std::filesystem::path FlashTempDir(const base::Settings& settings);
 // The other tool's settings, where the default search folder comes from:
 // $XDG_CONFIG_HOME (default ~/.config)/Lumora/Omnitrek.conf.
 std::filesystem::path ForeignSettingsFile();

@@ -6,13 +6,14 @@
 #include <QTest>
 
 #include "app/main_window/cart_panel.h"
-#include "demo_session.h"
+#include "desktop_test_support.h"
 #include "linker/virtual/cartridges.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using veltor::testing::DemoDesktop;
+using veltor::testing::LogText;
 using veltor::testing::TempDir;
 
 // Which of the six pictures are shown, as a word: "2" no linker, "3" linker, "4" 64 Mbit,
@@ -24,10 +25,6 @@ QString Shown(QWidget* panel) {
     if (picture != nullptr && !picture->isHidden()) shown += QString::number(i);
   }
   return shown;
-}
-
-QString Log(DemoDesktop& demo) {
-  return demo.window.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))->toPlainText();
 }
 
 }  // namespace
@@ -54,11 +51,11 @@ class CartPanelTest : public QObject {
     QCOMPARE(Shown(panel), QStringLiteral("36"));
     QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
              QStringLiteral("$0378/EPP"));
-    QVERIFY2(Log(demo).contains(QStringLiteral("Paravox detected at $0378. Using EPP-mode.")),
-             qPrintable(Log(demo)));
-    QCOMPARE(Log(demo).count(QStringLiteral("4 MBit catridge detected.")), 1);
+    QVERIFY2(LogText(demo).contains(QStringLiteral("Paravox detected at $0378. Using EPP-mode.")),
+             qPrintable(LogText(demo)));
+    QCOMPARE(LogText(demo).count(QStringLiteral("4 MBit catridge detected.")), 1);
     demo.window.PollLinker();
-    QCOMPARE(Log(demo).count(QStringLiteral("4 MBit catridge detected.")), 1);  // said once
+    QCOMPARE(LogText(demo).count(QStringLiteral("4 MBit catridge detected.")), 1);  // said once
 
     auto* device = demo.desktop.Stack().Virtual();
     QVERIFY(device != nullptr);
@@ -77,7 +74,7 @@ class CartPanelTest : public QObject {
     device->faults.vanishAfter = device->counters.Total() + 1;
     demo.window.PollLinker();
     QCOMPARE(Shown(panel), QStringLiteral("2"));
-    QVERIFY(Log(demo).contains(QStringLiteral("Paravox disabled.")));
+    QVERIFY(LogText(demo).contains(QStringLiteral("Paravox disabled.")));
 
     // A double-click on a cartridge picture asks for the dumper.
     device->faults.vanishAfter = 0;

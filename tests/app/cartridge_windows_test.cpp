@@ -25,7 +25,7 @@
 #include "app/options/options_dialog.h"
 #include "app/sram/backups_dialog.h"
 #include "app/sram/sram_page.h"
-#include "demo_session.h"
+#include "desktop_test_support.h"
 #include "linker/virtual/cartridges.h"
 #include "scripted_dialogs.h"
 #include "sram/sram_manager.h"
@@ -34,43 +34,13 @@
 namespace {
 
 using veltor::catalogue::Column;
+using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
+using veltor::testing::LogText;
 using veltor::testing::ScriptedDialogs;
+using veltor::testing::ShowReadyToFlash;
+using veltor::testing::Slurp;
 using veltor::testing::TempDir;
-
-void ShowAndLoad(DemoDesktop& demo) {
-  const auto home = demo.session().Environment().programDir;
-  std::filesystem::copy_file(std::filesystem::path(VELTOR_DATA_DIR) / "brismenu.gbc",
-                             home / "brismenu.gbc",
-                             std::filesystem::copy_options::overwrite_existing);
-  demo.window.resize(900, 700);
-  demo.window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
-  QTRY_VERIFY(demo.session().state.flags.loadComplete);
-  demo.window.PollLinker();
-}
-
-int Row(DemoDesktop& demo, const char* fileName) {
-  const auto& cat = demo.session().state.catalogue;
-  for (int r = 0; r < cat.Count(); ++r) {
-    if (std::filesystem::path(std::string(cat.Entry(r).Cell(Column::kFile))).filename() ==
-        fileName) {
-      return r;
-    }
-  }
-  qFatal("no %s in the catalogue", fileName);
-}
-
-QString Log(DemoDesktop& demo) {
-  return demo.window.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))->toPlainText();
-}
-
-std::string Slurp(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The keyboard moves from one field to another, as the window sees it (an offscreen test
 // window need not be the active one, so the focus events are sent).
@@ -102,11 +72,11 @@ QStringList SramRows(DemoDesktop& demo) {
 // A MultiROM with saves flashed onto the 16 Mbit cartridge, then the SRAM page shown and polled.
 void FlashGamesWithSaves(DemoDesktop& demo, ScriptedDialogs& dialogs) {
   for (const char* f : {"cave_runner.gb", "tetro_drop.gb", "tiny_chess.gb", "moon_farm.gbc"}) {
-    demo.window.AddCatalogueRow(Row(demo, f), true);
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
   }
   demo.window.FlashMultiRom();
   QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
-  QVERIFY(Log(demo).contains(QStringLiteral("MultiROM flashed OK")));
+  QVERIFY(LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
   demo.window.PageControl1()->setCurrentIndex(1);
   demo.window.PollLinker();
 }
@@ -125,7 +95,7 @@ class CartridgeWindowsTest : public QObject {
   void theSramPageListsTheMultiRomsSavesAndMovesThem() {
     TempDir home, saves;
     DemoDesktop demo(home.Path(), "flash16");
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     FlashGamesWithSaves(demo, dialogs);
     const QStringList rows = SramRows(demo);
@@ -161,9 +131,9 @@ class CartridgeWindowsTest : public QObject {
     QVERIFY(demo.window.Sram()->Memo1()->toPlainText().contains(
         QStringLiteral("64 kbit SRAM transferred from \"CAVE RUNNER\" to \"cave.sav\".")));
     QVERIFY2(QRegularExpression(QStringLiteral("to \"cave\\.sav\"\\.\n.*8 KiB in \\S+ s"))
-                 .match(Log(demo))
+                 .match(LogText(demo))
                  .hasMatch(),
-             qPrintable(Log(demo)));
+             qPrintable(LogText(demo)));
     QCOMPARE(demo.session().settings.sramDir, saves.Path().string());
     QVERIFY(demo.session().state.flags.pollAllowed);
 
@@ -171,14 +141,14 @@ class CartridgeWindowsTest : public QObject {
     // kept first.
     std::fill_n(sram.begin() + first.startBank * 8192, 8192, 0);
     dialogs.openFile = dialogs.saveFile;
-    const int backupsBefore = Log(demo).count(QStringLiteral("SRAM backed up to "));
+    const int backupsBefore = LogText(demo).count(QStringLiteral("SRAM backed up to "));
     QMenu* menu = demo.window.Sram()->PopupMenu4();
     for (QAction* a : menu->actions()) {
       if (a->objectName() == QLatin1String("Loadmarked1")) a->trigger();
     }
     QVERIFY(std::equal(saved.begin(), saved.end(), sram.begin() + first.startBank * 8192,
                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
-    QCOMPARE(Log(demo).count(QStringLiteral("SRAM backed up to ")), backupsBefore + 1);
+    QCOMPARE(LogText(demo).count(QStringLiteral("SRAM backed up to ")), backupsBefore + 1);
 
     // A row whose bank lies beyond the cartridge's SRAM is refused before any dialog.
     demo.window.SramManagerOrNull()->rows[0].startBank = 16;
@@ -193,7 +163,7 @@ class CartridgeWindowsTest : public QObject {
   void theBackupsAreListedNewestFirstAndRestored() {
     TempDir home;
     DemoDesktop demo(home.Path(), "flash16");
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     FlashGamesWithSaves(demo, dialogs);  // the flash kept the SRAM as it was before
     std::vector<std::uint8_t>& sram = Cart(demo).Sram();
@@ -211,7 +181,7 @@ class CartridgeWindowsTest : public QObject {
     dialogs.answerYes = true;
     backups.RestoreButton()->click();
     QCOMPARE(sram, before);
-    QVERIFY(Log(demo).contains(QStringLiteral("SRAM restored from ")));
+    QVERIFY(LogText(demo).contains(QStringLiteral("SRAM restored from ")));
     // What was on the cartridge before the restore is a backup of its own, listed first.
     QCOMPARE(backups.Model().rowCount(), 2);
   }
@@ -219,15 +189,15 @@ class CartridgeWindowsTest : public QObject {
   void aFlashWhoseBackupCannotBeMadeIsRefused() {
     TempDir home;
     DemoDesktop demo(home.Path(), "flash16");
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
-    demo.window.AddCatalogueRow(Row(demo, "cave_runner.gb"), true);
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
     Cart(demo).sramFaults.unstableBank = 3;  // reads back differently every time
     demo.window.FlashMultiRom();
     QCOMPARE(dialogs.errors.size(), 1);
     QVERIFY(dialogs.errors.front().contains(QStringLiteral("could not be backed up")));
     QVERIFY(dialogs.errors.front().contains(QStringLiteral("SramBackup")));
-    QVERIFY(!Log(demo).contains(QStringLiteral("Flashing ")));  // nothing was written
+    QVERIFY(!LogText(demo).contains(QStringLiteral("Flashing ")));  // nothing was written
     QVERIFY(demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton7"))->isEnabled());
   }
 
@@ -235,7 +205,7 @@ class CartridgeWindowsTest : public QObject {
     TempDir home;
     veltor::testing::WriteDemoRomSet(home.Path() / "roms");
     DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "cave_runner.gb").string());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     demo.window.PageControl1()->setCurrentIndex(1);
     demo.window.PollLinker();
     QCOMPARE(SramRows(demo), QStringList({"CAVE RUNNER|64 kBit"}));
@@ -248,7 +218,7 @@ class CartridgeWindowsTest : public QObject {
     veltor::testing::WriteDemoRomSet(home.Path() / "roms");
     const auto game = home.Path() / "roms" / "cave_runner.gb";  // 128 KiB: 8 banks
     DemoDesktop demo(home.Path(), "rom:" + game.string());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton19"))->click();
     veltor::app::DumperWindow& form5 = *demo.window.Form5();
@@ -264,12 +234,12 @@ class CartridgeWindowsTest : public QObject {
     dialogs.saveFile = QString::fromStdString(dumped.string());
     form5.BitBtn1()->click();
     QCOMPARE(Slurp(dumped), Slurp(game).substr(0, 4 * 16384));
-    QVERIFY(Log(demo).contains(QStringLiteral("Dump OK.")));
+    QVERIFY(LogText(demo).contains(QStringLiteral("Dump OK.")));
     // Our line after the dumper's own: how much, how long, how fast.
     QVERIFY2(QRegularExpression(QStringLiteral("Dump OK\\.\n.*64 KiB in \\S+ s, \\d+ KiB/s"))
-                 .match(Log(demo))
+                 .match(LogText(demo))
                  .hasMatch(),
-             qPrintable(Log(demo)));
+             qPrintable(LogText(demo)));
     QVERIFY(form5.Report()->isVisible());
     QVERIFY(form5.Report()->toPlainText().contains(QStringLiteral("CRC32")));
 
@@ -278,8 +248,8 @@ class CartridgeWindowsTest : public QObject {
         &form5, [&] { form5.BitBtn2()->click(); }, Qt::QueuedConnection);
     QTest::qSleep(20);  // the dump's first look at the window's events is not skipped
     form5.BitBtn1()->click();
-    QVERIFY2(Log(demo).contains(QStringLiteral("Dumping-process aborted by user.")),
-             qPrintable(Log(demo)));
+    QVERIFY2(LogText(demo).contains(QStringLiteral("Dumping-process aborted by user.")),
+             qPrintable(LogText(demo)));
     QVERIFY(!form5.isVisible());
     QVERIFY(demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->isEnabled());
     // Whole banks as read, up to the one being read when the button came.
@@ -291,7 +261,7 @@ class CartridgeWindowsTest : public QObject {
     form5.show();
     demo.desktop.Stack().Virtual()->faults.readFlipProbability = 1.0;
     form5.BitBtn1()->click();
-    QVERIFY(Log(demo).contains(QStringLiteral("Dumping failed, verify error.")));
+    QVERIFY(LogText(demo).contains(QStringLiteral("Dumping failed, verify error.")));
     QCOMPARE(form5.Gauge()->Caption(), QStringLiteral("Verify error"));
     demo.desktop.Stack().Virtual()->faults.readFlipProbability = 0;
     form5.hide();
@@ -301,7 +271,7 @@ class CartridgeWindowsTest : public QObject {
     TempDir home;
     veltor::testing::WriteDemoRomSet(home.Path() / "roms");
     DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "broken_logo.gb").string());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     demo.window.ShowDumper();
     veltor::app::DumperWindow& form5 = *demo.window.Form5();
     QCOMPARE(form5.LabelNamed(3)->text(), QStringLiteral("Nintendo Logo invalid"));
@@ -313,9 +283,9 @@ class CartridgeWindowsTest : public QObject {
   void theColourEditorOnAMonochromeGame() {
     TempDir home;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     auto* catalogue = demo.window.SortGrid1();
-    const int tetro = Row(demo, "tetro_drop.gb");
+    const int tetro = CatalogueRowOf(demo, "tetro_drop.gb");
     catalogue->setCurrentIndex(catalogue->model()->index(tetro, 0));
     for (QAction* a : catalogue->PopupMenu2()->actions()) {
       if (a->objectName() == QLatin1String("Edit3")) a->trigger();
@@ -359,10 +329,10 @@ class CartridgeWindowsTest : public QObject {
     const std::string ini = Slurp(home.Path() / "USER.INI");
     QVERIFY(ini.find("Tetro Deluxe") != std::string::npos);
     QVERIFY(ini.find("BGPalette: #313131 #313131 #300000 #000000") != std::string::npos);
-    QCOMPARE(
-        std::string(
-            demo.session().state.catalogue.Entry(Row(demo, "tetro_drop.gb")).Cell(Column::kTitle)),
-        std::string("Tetro Deluxe"));
+    QCOMPARE(std::string(demo.session()
+                             .state.catalogue.Entry(CatalogueRowOf(demo, "tetro_drop.gb"))
+                             .Cell(Column::kTitle)),
+             std::string("Tetro Deluxe"));
     QVERIFY(form6.isVisible());  // the editor stays open
     form6.BitBtn2()->click();
     QVERIFY(!form6.isVisible());
@@ -371,9 +341,10 @@ class CartridgeWindowsTest : public QObject {
   void theColourEditorOnAColourGameEditsTheAliasOnly() {
     TempDir home;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     auto* catalogue = demo.window.SortGrid1();
-    catalogue->setCurrentIndex(catalogue->model()->index(Row(demo, "neon_racer.gbc"), 0));
+    catalogue->setCurrentIndex(
+        catalogue->model()->index(CatalogueRowOf(demo, "neon_racer.gbc"), 0));
     demo.window.OpenColourEditor();
     veltor::app::ColourEditorWindow& form6 = *demo.window.Form6();
     QCOMPARE(form6.Field(19)->text(), QStringLiteral("Yes"));
@@ -391,7 +362,7 @@ class CartridgeWindowsTest : public QObject {
   void theOptionsSramBackupSwitchIsAppliedOnOk() {
     TempDir home;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     demo.window.OpenOptions();
     auto* box = demo.window.Form4()->findChild<QCheckBox*>(QStringLiteral("CheckBoxSramBackup"));
     QVERIFY(box != nullptr);

@@ -7,23 +7,18 @@
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/multirom/multirom_grid.h"
-#include "demo_session.h"
+#include "desktop_test_support.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using veltor::catalogue::Column;
 using veltor::testing::DemoDesktop;
+using veltor::testing::MenuItem;
+using veltor::testing::ShowAndLoad;
 using veltor::testing::TempDir;
 
 constexpr int L(Column c) { return static_cast<int>(c); }
-
-void ShowAndLoad(DemoDesktop& demo) {
-  demo.window.resize(800, 550);
-  demo.window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
-  QTRY_VERIFY(demo.session().state.flags.loadComplete);
-}
 
 QPoint SectionCentre(QHeaderView* h, int logical) {
   return {h->sectionViewportPosition(logical) + h->sectionSize(logical) / 2, h->height() / 2};
@@ -43,13 +38,6 @@ QStringList Sorted(QStringList texts, bool descending) {
   return texts;
 }
 
-QAction* MenuItem(QMenu* menu, const char* name) {
-  for (QAction* a : menu->actions()) {
-    if (a->objectName() == QLatin1String(name)) return a;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 class CatalogueGridTest : public QObject {
@@ -64,6 +52,7 @@ class CatalogueGridTest : public QObject {
   void aHeadingClickSortsAscendingAndTheSecondDescending() {
     TempDir home;
     DemoDesktop demo(home.Path());
+    demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.SortGrid1();
     QHeaderView* heading = grid->horizontalHeader();
@@ -95,6 +84,7 @@ class CatalogueGridTest : public QObject {
     TempDir home;
     {
       DemoDesktop demo(home.Path());
+      demo.window.resize(800, 550);
       ShowAndLoad(demo);
       QHeaderView* heading = demo.window.SortGrid1()->horizontalHeader();
       // What a heading drag does: CRC from grid column 2 to the first.
@@ -123,6 +113,7 @@ class CatalogueGridTest : public QObject {
   void hideShowAllAndRestoreDefaultWidths() {
     TempDir home;
     DemoDesktop demo(home.Path());
+    demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.SortGrid1();
     QHeaderView* heading = grid->horizontalHeader();
@@ -160,6 +151,7 @@ class CatalogueGridTest : public QObject {
   void aDoubleClickOnABorderFitsTheColumnAndSortsNothing() {
     TempDir home;
     DemoDesktop demo(home.Path());
+    demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.SortGrid1();
     QHeaderView* heading = grid->horizontalHeader();
@@ -178,6 +170,7 @@ class CatalogueGridTest : public QObject {
   void aDragCarriesTheSelectedRowsTopToBottom() {
     TempDir home;
     DemoDesktop demo(home.Path());
+    demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.SortGrid1();
     const QModelIndex third = grid->model()->index(3, 0);
@@ -196,6 +189,7 @@ class CatalogueGridTest : public QObject {
   void rowsInTheListAreHighlightedWhileTheSettingIsOn() {
     TempDir home;
     DemoDesktop demo(home.Path());
+    demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.SortGrid1();
     auto& catalogue = demo.session().state.catalogue;

@@ -15,7 +15,7 @@
 #include "app/catalogue/catalogue_model.h"
 #include "app/catalogue/folders_page.h"
 #include "app/main_window/log_page.h"
-#include "demo_session.h"
+#include "desktop_test_support.h"
 #include "multirom/list_files.h"
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -23,28 +23,11 @@
 namespace {
 
 using veltor::testing::DemoDesktop;
+using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
+using veltor::testing::ShowAndLoad;
+using veltor::testing::Slurp;
 using veltor::testing::TempDir;
-
-void ShowAndLoad(DemoDesktop& demo) {
-  demo.window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
-  QTRY_VERIFY(demo.session().state.flags.loadComplete);
-}
-
-QAction* MenuItem(QMenu* menu, const char* name) {
-  for (QAction* a : menu->actions()) {
-    if (a->objectName() == QLatin1String(name)) return a;
-  }
-  qFatal("no %s", name);
-}
-
-std::string Slurp(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 }  // namespace
 

@@ -140,8 +140,7 @@ class LanguageTest : public QObject {
     DemoDesktop demo(home.Path());
     const QStringList found = JapaneseTextsOfEveryWindow(demo);
     QVERIFY2(found.size() > 60, qPrintable(QString::number(found.size())));
-    QVERIFY(found.contains(QString::fromUtf8("VELTORカラーエディタ")) ||
-            found.join(QLatin1Char('\n')).contains(QString::fromUtf8("VELTORカラーエディタ")));
+    QVERIFY(found.join(QLatin1Char('\n')).contains(QString::fromUtf8("VELTORカラーエディタ")));
   }
 
   void theLanguageComesFromTheCommandLineOrTheSettings() {

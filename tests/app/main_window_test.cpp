@@ -19,20 +19,15 @@
 #include "app/catalogue/folders_page.h"
 #include "app/progress/progress_window.h"
 #include "base/text_file.h"
-#include "demo_session.h"
+#include "desktop_test_support.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using veltor::testing::DemoDesktop;
+using veltor::testing::ShowAndLoad;
+using veltor::testing::Slurp;
 using veltor::testing::TempDir;
-
-std::string Slurp(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::optional<std::int32_t> StoredNumber(const std::filesystem::path& home, const char* name,
                                          std::string_view subkey = "") {
@@ -47,12 +42,6 @@ void StoreNumbers(const std::filesystem::path& home,
   veltor::base::IniSettingsStore store(home / "settings.ini", {});
   for (const auto& [name, value] : values) store.Write("", name, value);
   store.Save();
-}
-
-void ShowAndLoad(DemoDesktop& demo) {
-  demo.window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
-  QTRY_VERIFY(demo.session().state.flags.loadComplete);
 }
 
 }  // namespace

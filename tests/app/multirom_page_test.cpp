@@ -31,7 +31,7 @@
 #include "app/multirom/multirom_page.h"
 #include "app/multirom/preview_window.h"
 #include "app/multirom/share_warning.h"
-#include "demo_session.h"
+#include "desktop_test_support.h"
 #include "font.h"
 #include "linker/virtual/cartridges.h"
 #include "scripted_dialogs.h"
@@ -40,35 +40,18 @@
 namespace {
 
 using veltor::catalogue::Column;
+using veltor::testing::CatalogueRowOf;
+using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
+using veltor::testing::Drop;
+using veltor::testing::LogText;
+using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
+using veltor::testing::ShowReadyToFlash;
+using veltor::testing::Slurp;
 using veltor::testing::TempDir;
 
-void ShowAndLoad(DemoDesktop& demo) {
-  // The builds start from the menu ROM in the program folder.
-  const auto home = demo.session().Environment().programDir;
-  std::filesystem::copy_file(std::filesystem::path(VELTOR_DATA_DIR) / "brismenu.gbc",
-                             home / "brismenu.gbc",
-                             std::filesystem::copy_options::overwrite_existing);
-  demo.window.resize(900, 700);
-  demo.window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
-  QTRY_VERIFY(demo.session().state.flags.loadComplete);
-  demo.window.PollLinker();
-}
-
 // The catalogue row of a demo file.
-int Row(DemoDesktop& demo, const char* fileName) {
-  const auto& cat = demo.session().state.catalogue;
-  for (int r = 0; r < cat.Count(); ++r) {
-    if (std::filesystem::path(std::string(cat.Entry(r).Cell(Column::kFile))).filename() ==
-        fileName) {
-      return r;
-    }
-  }
-  qFatal("no %s in the catalogue", fileName);
-}
-
 // The list's files by name, in menu order.
 QStringList ListFiles(DemoDesktop& demo) {
   QStringList names;
@@ -80,18 +63,6 @@ QStringList ListFiles(DemoDesktop& demo) {
 }
 
 // A drag that enters, moves and drops on `target` at `at`; answers whether the drop was taken.
-bool Drop(QWidget* target, QMimeData* mime, QPoint at) {
-  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  if (!enter.isAccepted()) return false;
-  QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &move);
-  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
-                  Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-  return drop.isAccepted();
-}
-
 // A point on list entry `entry` (or below the rows for -1).
 QPoint OnEntry(veltor::app::MultiRomGrid* grid, int entry) {
   if (entry < 0) return {10, grid->viewport()->height() - 3};
@@ -104,31 +75,6 @@ bool DropRows(DemoDesktop& demo, const std::vector<int>& rows, int onEntry) {
   const bool taken = Drop(grid->viewport(), mime, OnEntry(grid, onEntry));
   delete mime;
   return taken;
-}
-
-QString Log(DemoDesktop& demo) {
-  return demo.window.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))->toPlainText();
-}
-
-template <typename W>
-W* Child(QWidget* parent, const char* name) {
-  W* w = parent->findChild<W*>(QString::fromLatin1(name));
-  if (w == nullptr) qFatal("no %s", name);
-  return w;
-}
-
-QAction* MenuItem(QMenu* menu, const char* name) {
-  for (QAction* a : menu->actions()) {
-    if (a->objectName() == QLatin1String(name)) return a;
-  }
-  qFatal("no %s", name);
-}
-
-std::string Slurp(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The characters of one 8-pixel text row of a Game Boy screen, in the menu's font.
@@ -175,12 +121,14 @@ class MultiRomPageTest : public QObject {
   void catalogueRowsDroppedOntoTheListGoWhereThePartSays() {
     TempDir home;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     QAbstractItemModelTester tester(demo.window.StringGrid1()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const int pixel = Row(demo, "pixel_garden.gb"), tetro = Row(demo, "tetro_drop.gb"),
-              cave = Row(demo, "cave_runner.gb"), star = Row(demo, "star_courier.gb"),
-              golf = Row(demo, "rumble_golf.gb");
+    const int pixel = CatalogueRowOf(demo, "pixel_garden.gb"),
+              tetro = CatalogueRowOf(demo, "tetro_drop.gb"),
+              cave = CatalogueRowOf(demo, "cave_runner.gb"),
+              star = CatalogueRowOf(demo, "star_courier.gb"),
+              golf = CatalogueRowOf(demo, "rumble_golf.gb");
 
     // Onto an empty list, then onto its last row: appended.
     QVERIFY(DropRows(demo, {pixel}, -1));
@@ -216,7 +164,7 @@ class MultiRomPageTest : public QObject {
     demo.window.ApplySplitterRule();
     QVERIFY(bar->isVisible());
     QMimeData* rows = veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows,
-                                                {Row(demo, "tiny_chess.gb")});
+                                                {CatalogueRowOf(demo, "tiny_chess.gb")});
     QVERIFY(!Drop(bar, rows, {2, 2}));  // the frame around the panel takes files only
     QVERIFY(Drop(bar->Label11(), rows, {2, 2}));
     delete rows;
@@ -228,7 +176,7 @@ class MultiRomPageTest : public QObject {
     // While the main controls are locked no drop is taken.
     demo.window.LockMainControls();
     QVERIFY(!Drop(bar, files, {2, 2}));
-    QVERIFY(!DropRows(demo, {Row(demo, "moon_farm.gbc")}, -1));
+    QVERIFY(!DropRows(demo, {CatalogueRowOf(demo, "moon_farm.gbc")}, -1));
     demo.window.UnlockMainControls();
     delete files;
   }
@@ -236,7 +184,7 @@ class MultiRomPageTest : public QObject {
   void filesAndFoldersFromTheFileManagerAreAddedWithTheirDatabaseTitles() {
     TempDir home, more;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     // A folder gives the files directly in it; what is no Game Boy image is passed over.
     veltor::testing::WriteDemoRomSet(more.Path());
     std::filesystem::create_directories(more.Path() / "sub");
@@ -256,9 +204,9 @@ class MultiRomPageTest : public QObject {
   void removingByKeyDoubleClickAndButtonAndClearing() {
     TempDir home;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     for (const char* f : {"pixel_garden.gb", "tetro_drop.gb", "cave_runner.gb"}) {
-      demo.window.AddCatalogueRow(Row(demo, f), true);
+      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
     auto* grid = demo.window.StringGrid1();
     grid->setFocus();
@@ -266,7 +214,7 @@ class MultiRomPageTest : public QObject {
     QTest::keyClick(grid, Qt::Key_Delete);
     QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
     QCOMPARE(demo.session()
-                 .state.catalogue.Entry(Row(demo, "pixel_garden.gb"))
+                 .state.catalogue.Entry(CatalogueRowOf(demo, "pixel_garden.gb"))
                  .Data(veltor::catalogue::RowData::kInMultiRom),
              "");
     // A double-click outside the Share cell removes that row.
@@ -277,7 +225,7 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(demo.window.MultiRom()->CLEDLabel1()->Value(), 0);
 
     // The list's menu clears it all, switched-on patches included.
-    demo.window.AddCatalogueRow(Row(demo, "pixel_garden.gb"), true);
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "pixel_garden.gb"), true);
     const std::string id =
         demo.session().patches.NewPatch(demo.session().list.Entry(0).RomKey(), "Game Genie");
     QVERIFY(!demo.session().patches.SwitchOn(demo.session().list.Entry(0).RomKey(), id,
@@ -291,9 +239,10 @@ class MultiRomPageTest : public QObject {
   void catalogueDoubleClicksAddOnceAndSelectWhatIsListed() {
     TempDir home;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     auto* catalogue = demo.window.SortGrid1();
-    const int tetro = Row(demo, "tetro_drop.gb"), cave = Row(demo, "cave_runner.gb");
+    const int tetro = CatalogueRowOf(demo, "tetro_drop.gb"),
+              cave = CatalogueRowOf(demo, "cave_runner.gb");
     DoubleClickCell(catalogue, tetro, Column::kTitle);
     DoubleClickCell(catalogue, cave, Column::kFile);
     QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
@@ -301,10 +250,10 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(demo.session().list.Count(), 2);
     QCOMPARE(demo.session().list.Current(), 0);
     // The Share cell of a game without SRAM adds it too.
-    DoubleClickCell(catalogue, Row(demo, "pixel_garden.gb"), Column::kShare);
+    DoubleClickCell(catalogue, CatalogueRowOf(demo, "pixel_garden.gb"), Column::kShare);
     QCOMPARE(demo.session().list.Count(), 3);
     // The menu's two add items.
-    catalogue->selectRow(Row(demo, "star_courier.gb"));
+    catalogue->selectRow(CatalogueRowOf(demo, "star_courier.gb"));
     MenuItem(catalogue->PopupMenu2(), "AddfiletoMultiROMwithoutstripping1")->trigger();
     QCOMPARE(demo.session().list.Entries().back().sizeBytes, "262144");  // the whole file
   }
@@ -312,8 +261,8 @@ class MultiRomPageTest : public QObject {
   void shareToggledInEitherGridWarnsUntilToldNotTo() {
     TempDir home;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
-    const int cave = Row(demo, "cave_runner.gb");  // 64 kbit of SRAM
+    ShowReadyToFlash(demo);
+    const int cave = CatalogueRowOf(demo, "cave_runner.gb");  // 64 kbit of SRAM
     demo.window.AddCatalogueRow(cave, true);
     auto* warning = demo.window.Form2();
     QCOMPARE(warning->windowTitle(), QString::fromUtf8("VELTOR -警告"));
@@ -375,8 +324,9 @@ class MultiRomPageTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path(), cart == QLatin1String("none") ? "flash4" : cart.toStdString());
     if (cart == QLatin1String("none")) demo.desktop.Stack().Virtual()->Insert(nullptr);
-    ShowAndLoad(demo);
-    for (const QString& f : files) demo.window.AddCatalogueRow(Row(demo, qPrintable(f)), false);
+    ShowReadyToFlash(demo);
+    for (const QString& f : files)
+      demo.window.AddCatalogueRow(CatalogueRowOf(demo, qPrintable(f)), false);
     auto* page = demo.window.MultiRom();
     auto* bar = demo.window.DropTarget1();
     QTEST(page->Label2()->text(), "romLine");
@@ -399,14 +349,14 @@ class MultiRomPageTest : public QObject {
   void listFilesSavedLoadedAndImported() {
     TempDir home, lists;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     // An empty list is not saved: no dialog at all.
     Child<QToolButton>(&demo.window, "SpeedButton9")->click();
     QVERIFY(dialogs.pickerCaptions.isEmpty());
 
-    demo.window.AddCatalogueRow(Row(demo, "cave_runner.gb"), true);
-    demo.window.AddCatalogueRow(Row(demo, "tetro_drop.gb"), true);
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
     const auto saved = lists.Path() / "two.vxl";
     dialogs.saveFile = QString::fromStdString(saved.string());
     Child<QToolButton>(&demo.window, "SpeedButton9")->click();
@@ -422,7 +372,7 @@ class MultiRomPageTest : public QObject {
     Child<QToolButton>(&demo.window, "SpeedButton4")->click();
     QCOMPARE(dialogs.pickerStarts.back(), QString::fromStdString(lists.Path().string()));
     QCOMPARE(ListFiles(demo), QStringList({"cave_runner.gb", "tetro_drop.gb"}));
-    QVERIFY(Log(demo).contains(QStringLiteral("MultiROM-list \"two.vxl\" loaded.")));
+    QVERIFY(LogText(demo).contains(QStringLiteral("MultiROM-list \"two.vxl\" loaded.")));
     QCOMPARE(demo.window.MultiRom()->CLEDLabel1()->Value(), 2);
 
     // The other tool's list names only the files, in its fifth line of five.
@@ -439,15 +389,16 @@ class MultiRomPageTest : public QObject {
   void theListIsFlashedOntoTheCartridgeWithItsProgress() {
     TempDir home, out;
     DemoDesktop demo(home.Path(), "flash16");
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb", "rumble_golf.gb", "deep_reef.gb"}) {
-      demo.window.AddCatalogueRow(Row(demo, f), true);
+      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
     // The same list saved as an image, to compare the cartridge with.
     dialogs.saveFile = QString::fromStdString((out.Path() / "multi.gbc").string());
     Child<QToolButton>(&demo.window, "SpeedButton12")->click();
-    QVERIFY2(Log(demo).contains(QStringLiteral("MultiROM saved to ")), qPrintable(Log(demo)));
+    QVERIFY2(LogText(demo).contains(QStringLiteral("MultiROM saved to ")),
+             qPrintable(LogText(demo)));
     const std::string image = Slurp(out.Path() / "multi.gbc");
     QVERIFY(image.size() > 0x8000);
 
@@ -463,9 +414,10 @@ class MultiRomPageTest : public QObject {
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
     watch.stop();
     QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
-    QVERIFY2(Log(demo).contains(QStringLiteral("MultiROM flashed OK")), qPrintable(Log(demo)));
+    QVERIFY2(LogText(demo).contains(QStringLiteral("MultiROM flashed OK")),
+             qPrintable(LogText(demo)));
     // The cartridge's saves were kept before the image went over them.
-    QVERIFY(Log(demo).contains(QStringLiteral("SRAM backed up to ")));
+    QVERIFY(LogText(demo).contains(QStringLiteral("SRAM backed up to ")));
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(), QStringLiteral("MultiROM flashed OK"));
     QCOMPARE(demo.window.GroupBox1()->Gauge()->Caption(), QStringLiteral("100 %"));
     // Speed and time left while it ran; after the flash's own closing lines, one line of ours.
@@ -474,7 +426,7 @@ class MultiRomPageTest : public QObject {
                  .match(statusLines.back())
                  .hasMatch(),
              qPrintable(statusLines.back()));
-    const QStringList lines = Log(demo).split(QLatin1Char('\n'));
+    const QStringList lines = LogText(demo).split(QLatin1Char('\n'));
     const qsizetype ok =
         lines.lastIndexOf(QRegularExpression(QStringLiteral(".*MultiROM flashed OK$")));
     QVERIFY(ok >= 0 && ok + 2 < lines.size());
@@ -513,21 +465,21 @@ class MultiRomPageTest : public QObject {
       auto* device = demo.desktop.Stack().Virtual();
       if (std::string(c.cart) == "none") device->Insert(nullptr);
       if (std::string(c.cart) == "gone") device->faults.vanishAfter = 1;
-      ShowAndLoad(demo);
-      for (const char* f : c.files) demo.window.AddCatalogueRow(Row(demo, f), false);
+      ShowReadyToFlash(demo);
+      for (const char* f : c.files) demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), false);
       ScriptedDialogs dialogs;
       Child<QToolButton>(demo.window.DropTarget1(), "SpeedButton13")->click();
       QCOMPARE(dialogs.errors, QStringList{QString::fromLatin1(c.box)});
-      QVERIFY(!Log(demo).contains(QStringLiteral("MultiROM flashed OK")));
+      QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
     }
     // Too much SRAM for a 4 Mbit cartridge that holds the ROM.
     TempDir home;
     DemoDesktop demo(home.Path(), "flash4");
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     for (const char* f : {"cave_runner.gb", "tiny_chess.gb"}) {
-      demo.window.AddCatalogueRow(Row(demo, f), true);
+      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
-    for (int r : {Row(demo, "cave_runner.gb"), Row(demo, "tiny_chess.gb")}) {
+    for (int r : {CatalogueRowOf(demo, "cave_runner.gb"), CatalogueRowOf(demo, "tiny_chess.gb")}) {
       demo.session().list.UpdateEntry(
           demo.session().list.FindFile(
               std::string(demo.session().state.catalogue.Entry(r).Cell(Column::kFile))),
@@ -536,24 +488,24 @@ class MultiRomPageTest : public QObject {
     ScriptedDialogs dialogs;
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
     QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ERROR: Too much SRAM used.")});
-    QVERIFY(Log(demo).contains(QStringLiteral("FLASH ERROR: Too much SRAM used.")));
+    QVERIFY(LogText(demo).contains(QStringLiteral("FLASH ERROR: Too much SRAM used.")));
   }
 
   void ctrlCStopsTheFlashAfterTheBankBeingWritten() {
     TempDir home;
     DemoDesktop demo(home.Path(), "flash16");
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;  // the key is for the flash, not the backup
-    demo.window.AddCatalogueRow(Row(demo, "star_courier.gb"), false);
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
     // Ctrl+C waits in the queue: the flash's first pump delivers it.
     QCoreApplication::postEvent(demo.window.StringGrid1(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier));
     QTest::qSleep(20);  // the flash's first look at the window's events is not skipped
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
-    QVERIFY2(Log(demo).contains(QStringLiteral("Flash-process aborted by user.")),
-             qPrintable(Log(demo)));
-    QVERIFY(!Log(demo).contains(QStringLiteral("MultiROM flashed OK")));
+    QVERIFY2(LogText(demo).contains(QStringLiteral("Flash-process aborted by user.")),
+             qPrintable(LogText(demo)));
+    QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(), QStringLiteral("Abort by user"));
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
     QVERIFY(demo.window.Timer1().isActive());  // the poll is back
@@ -562,17 +514,17 @@ class MultiRomPageTest : public QObject {
   void aWriteErrorSaysWhichBankAndNeverOk() {
     TempDir home;
     DemoDesktop demo(home.Path(), "flash16");
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
-    demo.window.AddCatalogueRow(Row(demo, "star_courier.gb"), false);
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
     auto* cart = dynamic_cast<veltor::linker::virt::FlashCartridge*>(
         demo.desktop.Stack().Virtual()->Cartridge());
     QVERIFY(cart != nullptr);
     cart->Chip().faults.brokenPage = 0x4000 * 3 / 256;  // the fourth bank's first page
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
-    QVERIFY2(Log(demo).contains(QStringLiteral("EEPROM write Error at bank 4")),
-             qPrintable(Log(demo)));
-    QVERIFY(!Log(demo).contains(QStringLiteral("MultiROM flashed OK")));
+    QVERIFY2(LogText(demo).contains(QStringLiteral("EEPROM write Error at bank 4")),
+             qPrintable(LogText(demo)));
+    QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(), QStringLiteral("Write Error"));
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
   }
@@ -580,10 +532,10 @@ class MultiRomPageTest : public QObject {
   void aSecondFlashWhileOneRunsIsRefusedAsBusy() {
     TempDir home;
     DemoDesktop demo(home.Path(), "flash16");
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;  // the flash itself is what the drop meets
-    demo.window.AddCatalogueRow(Row(demo, "tetro_drop.gb"), false);
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), false);
     // A file dropped on the cartridge panel while the list is being flashed.
     const auto file = home.Path() / "roms" / "pixel_garden.gb";
     QMetaObject::invokeMethod(
@@ -598,24 +550,24 @@ class MultiRomPageTest : public QObject {
     QTest::qSleep(20);
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
     QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ERROR: Paravox busy.")});
-    QVERIFY(Log(demo).contains(QStringLiteral("FLASH ERROR: Paravox busy.")));
-    QVERIFY(Log(demo).contains(QStringLiteral("MultiROM flashed OK")));
+    QVERIFY(LogText(demo).contains(QStringLiteral("FLASH ERROR: Paravox busy.")));
+    QVERIFY(LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
 
     // Afterwards a catalogue row dropped on the cartridge picture is flashed on its own.
     QMimeData* rows = veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows,
-                                                {Row(demo, "pixel_garden.gb")});
+                                                {CatalogueRowOf(demo, "pixel_garden.gb")});
     QVERIFY(Drop(Child<QLabel>(&demo.window, "Image5"), rows, {5, 5}));
     delete rows;
-    QVERIFY(
-        Log(demo).contains(QStringLiteral("Flashing \"pixel_garden.gb\" : 32768 bytes (2 banks)")));
+    QVERIFY(LogText(demo).contains(
+        QStringLiteral("Flashing \"pixel_garden.gb\" : 32768 bytes (2 banks)")));
   }
 
   void thePreviewRunsTheListsMenuAndTheKeysReachIt() {
     TempDir home;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
-      demo.window.AddCatalogueRow(Row(demo, f), true);
+      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
     Child<QToolButton>(&demo.window, "SpeedButtonPreview")->click();
     veltor::app::PreviewWindow* preview = demo.window.Preview();

@@ -10,28 +10,17 @@
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/options/options_dialog.h"
-#include "demo_session.h"
+#include "desktop_test_support.h"
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
 using veltor::testing::ScriptedDialogs;
+using veltor::testing::ShowAndLoad;
 using veltor::testing::TempDir;
-
-template <typename W>
-W* Child(QWidget* parent, const char* name) {
-  W* w = parent->findChild<W*>(QString::fromLatin1(name));
-  if (w == nullptr) qFatal("no %s", name);
-  return w;
-}
-
-void ShowAndLoad(DemoDesktop& demo) {
-  demo.window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
-  QTRY_VERIFY(demo.session().state.flags.loadComplete);
-}
 
 }  // namespace
 

@@ -20,7 +20,7 @@
 #include "app/catalogue/catalogue_grid.h"
 #include "app/common/drag_data.h"
 #include "app/patches/patch_page.h"
-#include "demo_session.h"
+#include "desktop_test_support.h"
 #include "emulator/emulator_launch.h"
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -28,31 +28,14 @@
 namespace {
 
 using veltor::catalogue::Column;
+using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
+using veltor::testing::DropFiles;
+using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
+using veltor::testing::ShowReadyToFlash;
+using veltor::testing::Slurp;
 using veltor::testing::TempDir;
-
-void ShowAndLoad(DemoDesktop& demo) {
-  const auto home = demo.session().Environment().programDir;
-  std::filesystem::copy_file(std::filesystem::path(VELTOR_DATA_DIR) / "brismenu.gbc",
-                             home / "brismenu.gbc",
-                             std::filesystem::copy_options::overwrite_existing);
-  demo.window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
-  QTRY_VERIFY(demo.session().state.flags.loadComplete);
-  demo.window.PollLinker();
-}
-
-int Row(DemoDesktop& demo, const char* fileName) {
-  const auto& cat = demo.session().state.catalogue;
-  for (int r = 0; r < cat.Count(); ++r) {
-    if (std::filesystem::path(std::string(cat.Entry(r).Cell(Column::kFile))).filename() ==
-        fileName) {
-      return r;
-    }
-  }
-  qFatal("no %s in the catalogue", fileName);
-}
 
 // An IPS file of data records (offset, bytes).
 void WriteIps(const std::filesystem::path& file,
@@ -68,30 +51,6 @@ void WriteIps(const std::filesystem::path& file,
   }
   ips += "EOF";
   std::ofstream(file, std::ios::binary) << ips;
-}
-
-std::string Slurp(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool DropFiles(QWidget* target, const std::vector<std::filesystem::path>& files) {
-  QMimeData* mime = veltor::app::MakeFileDropData(files);
-  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-  if (enter.isAccepted()) QApplication::sendEvent(target, &drop);
-  delete mime;
-  return enter.isAccepted() && drop.isAccepted();
-}
-
-QAction* MenuItem(QMenu* menu, const char* name) {
-  for (QAction* a : menu->actions()) {
-    if (a->objectName() == QLatin1String(name)) return a;
-  }
-  qFatal("no %s", name);
 }
 
 class RecordingLauncher final : public veltor::emulator::ProgramLauncher {
@@ -114,7 +73,7 @@ class PatchPageTest : public QObject {
   void gameGeniePatchesAreMadeCheckedAndRefused() {
     TempDir home;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
     demo.window.PageControl2()->setCurrentIndex(1);
@@ -122,7 +81,7 @@ class PatchPageTest : public QObject {
     page.findChild<QToolButton*>(QStringLiteral("SpeedButton8"))->click();
     QCOMPARE(page.CheckListBox1()->count(), 0);
 
-    demo.window.AddCatalogueRow(Row(demo, "cave_runner.gb"), true);
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
     QVERIFY(page.Panel21()->text().startsWith(QStringLiteral("Patches for ROM \"")));
     page.findChild<QToolButton*>(QStringLiteral("SpeedButton8"))->click();
     QCOMPARE(page.CheckListBox1()->count(), 1);
@@ -173,10 +132,10 @@ class PatchPageTest : public QObject {
   void anIpsPatchDroppedAndSwitchedOnGrowsTheRowAndReachesTheImage() {
     TempDir home, patches, out;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
-    demo.window.AddCatalogueRow(Row(demo, "star_courier.gb"), true);
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), true);
     const std::uint64_t stripped = demo.session().list.Entry(0).Size();
     QCOMPARE(stripped, std::uint64_t{0x38000});  // 200 KiB of content in 32 KiB units
 
@@ -224,15 +183,15 @@ class PatchPageTest : public QObject {
   void anIpsFileAppliedToACatalogueFileKeepsABackup() {
     TempDir home, patches;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     const auto rom = home.Path() / "roms" / "tetro_drop.gb";
     const std::string before = Slurp(rom);
     const auto ips = patches.Path() / "fix.ips";
     WriteIps(ips, {{0x200, "FIXED"}});
     auto* catalogue = demo.window.SortGrid1();
-    catalogue->selectRow(Row(demo, "tetro_drop.gb"));
-    demo.window.AddCatalogueRow(Row(demo, "tetro_drop.gb"), true);
+    catalogue->selectRow(CatalogueRowOf(demo, "tetro_drop.gb"));
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
     dialogs.openFile = QString::fromStdString(ips.string());
     MenuItem(catalogue->PopupMenu2(), "ApplyIPSPatch1")->trigger();
     QCOMPARE(dialogs.filters.back(),
@@ -243,18 +202,18 @@ class PatchPageTest : public QObject {
     QCOMPARE(Slurp(home.Path() / "backup" / "tetro_drop.gb"), before);
     // The listed entry follows the file's new checksums.
     const auto& entry = demo.session().list.Entry(0);
-    const auto& row = demo.session().state.catalogue.Entry(Row(demo, "tetro_drop.gb"));
+    const auto& row = demo.session().state.catalogue.Entry(CatalogueRowOf(demo, "tetro_drop.gb"));
     QCOMPARE(entry.Cell(Column::kCrc), std::string(row.Cell(Column::kCrc)));
   }
 
   void theEmulatorItemStartsTheEmulatorWithTheRom() {
     TempDir home;
     DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    ShowReadyToFlash(demo);
     RecordingLauncher launcher;
     demo.window.SetProgramLauncher(&launcher);
     auto* catalogue = demo.window.SortGrid1();
-    const int row = Row(demo, "snap_cam.gb");
+    const int row = CatalogueRowOf(demo, "snap_cam.gb");
     catalogue->setCurrentIndex(catalogue->model()->index(row, 0));
     // No emulator set: nothing starts.
     MenuItem(catalogue->PopupMenu2(), "RuninEmulator1")->trigger();

@@ -94,6 +94,29 @@ TEST(FlashImageFile, ASecondFlashRefusedMidwayLeavesTheRunningOutcomeAlone) {
   EXPECT_EQ(f.flasher.Last().label, "MultiROM flashed OK");
 }
 
+TEST(FlashImageFile, TheHookBeforeWritingRunsAfterTheChecksAndMayStopIt) {
+  WriterFixture f;
+  const auto path = f.Image(131072, 40000);
+  int asked = 0;
+  f.flasher.beforeWrite = [&] {
+    ++asked;
+    return false;
+  };
+  f.linker.ShowLinkerEnabled();
+  f.flasher.FlashImageFile(path);  // no cartridge: refused before the hook
+  EXPECT_EQ(asked, 0);
+  virt::FlashCartridge& cart = f.InsertFlash(16, PortMode::kEpp);
+  f.lines.texts.clear();
+  f.flasher.FlashImageFile(path);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(f.flasher.Last().started);
+  EXPECT_TRUE(f.lines.texts.empty());  // nothing flashed, nothing logged
+  EXPECT_EQ(cart.Chip().Data()[0x134], 0xFF);
+  f.flasher.beforeWrite = [&] { return ++asked > 0; };
+  f.flasher.FlashImageFile(path);
+  EXPECT_TRUE(f.flasher.Last().ok);
+}
+
 TEST(FlashImageFile, ChecksInOrder) {
   WriterFixture f;
   const auto path = f.Image(32768, 0x2000);

@@ -88,6 +88,33 @@ TEST_F(ListFixture, AddFromCatalogueCopiesTheRowAndMarksIt) {
   EXPECT_EQ(list.Entry(1).Cell(Column::kTitle), "BETA");
 }
 
+TEST_F(ListFixture, CatalogueRowsDroppedGoWhereTheyLand) {
+  std::vector<int> rows;
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    rows.push_back(Catalogued("GAME" + std::to_string(k), Spec(10 + k), 0, ""));
+  }
+  auto titles = [&] {
+    std::string t;
+    for (const auto& e : list.Entries()) t += e.Cell(Column::kTitle).back();
+    return t;
+  };
+  list.DropFromCatalogue(cat, {rows[0]}, -1, true);  // an empty list
+  list.DropFromCatalogue(cat, {rows[1]}, 0, true);   // on the last entry: appended
+  EXPECT_EQ(titles(), "01");
+  list.DropFromCatalogue(cat, {rows[2]}, 0, true);  // on the first of two: below it
+  EXPECT_EQ(titles(), "021");
+  EXPECT_EQ(list.Current(), 1);
+  list.DropFromCatalogue(cat, {rows[4], rows[3], rows[0]}, 0, true);  // several: appended
+  EXPECT_EQ(titles(), "02143");
+  EXPECT_EQ(list.Current(), 4);
+
+  // A double-click adds a row, or shows the entry of a listed one.
+  EXPECT_TRUE(list.AddOrShowFromCatalogue(cat, rows[5], true));
+  EXPECT_EQ(list.Current(), 5);
+  EXPECT_FALSE(list.AddOrShowFromCatalogue(cat, rows[2], true));
+  EXPECT_EQ(list.Current(), 1);
+}
+
 TEST_F(ListFixture, AddFileTakesItsSramFromTheSizeCode) {
   struct Case {
     std::uint8_t type;

@@ -9,6 +9,7 @@
 
 #include "base/activity_log.h"
 #include "base/clock.h"
+#include "multirom/builder.h"
 #include "multirom/capacity.h"
 
 class QLabel;
@@ -212,12 +213,15 @@ class MainWindow final : public QMainWindow {
   void ApplyDisplayDepth();
   void SetMainControlsEnabled(bool enabled);
   void ConnectMultiRom();
+  void TransferSram(int row, bool saving);
   void MakeSramDumperAndEditor();
   void ColumnsFollow(ColumnGrid* from, ColumnGrid* to);
   void AfterListChange();
   void ShowShareResult(std::string_view share);
   void ShowFlashPanel();
-  std::string TempDir() const;
+  // What a build reads: the list, its patches, the titles, the menu settings, the SRAM banks of
+  // the capacity display's last refresh.
+  multirom::BuildSources Sources() const;
   friend class FlashSupport;
   QString PickIpsFile();
 

@@ -73,6 +73,8 @@ void MainWindow::ConnectMultiRom() {
     f.setTitle = [this](const std::string& title) {
       setWindowTitle(QString::fromStdString(title));
     };
+    // The cartridge's saves are kept before the image goes over them.
+    f.beforeWrite = [this] { return BackUpSramBeforeWrite(); };
     f.setTimers = [this](bool enabled) {
       if (enabled) {
         timer1_.start();
@@ -179,14 +181,7 @@ void MainWindow::CatalogueRowDoubleClicked(int row, int logicalColumn, bool plai
     if (t == multirom::ShareToggle::kUnchanged) return;
   }
   if (!plain) return;
-  const bool added = session_.list.AddFromCatalogue(cat, row, session_.settings.record.stripOnAdd);
-  if (added) {
-    session_.list.SetCurrent(session_.list.Count() - 1);
-  } else {
-    // Already listed: its row is shown instead.
-    const int listed = session_.list.FindFile(cat.Entry(row).Cell(catalogue::Column::kFile));
-    if (listed >= 0) session_.list.SetCurrent(listed);
-  }
+  session_.list.AddOrShowFromCatalogue(cat, row, session_.settings.record.stripOnAdd);
   AfterListChange();
 }
 
@@ -198,26 +193,9 @@ void MainWindow::ShowShareResult(std::string_view share) {
 }
 
 void MainWindow::DropCatalogueRows(const std::vector<int>& rows, ListDropPoint at) {
-  auto& cat = session_.state.catalogue;
-  auto& list = session_.list;
-  const bool strip = session_.settings.record.stripOnAdd;
   droppingRows_ = true;
-  if (rows.size() == 1) {
-    const bool append = at.entry < 0 || at.entry >= list.Count() - 1;
-    if (append) {
-      if (list.AddFromCatalogue(cat, rows.front(), strip)) list.SetCurrent(list.Count() - 1);
-    } else {
-      list.InsertFromCatalogue(cat, rows.front(), at.entry + 1);
-    }
-  } else {
-    // Many rows: the grid hears of them once, when all are in.
-    list.BeginUpdate();
-    for (int row : rows) {
-      if (row >= 0 && row < cat.Count()) list.AddFromCatalogue(cat, row, strip);
-    }
-    list.EndUpdate();
-    list.SetCurrent(list.Count() - 1);
-  }
+  session_.list.DropFromCatalogue(session_.state.catalogue, rows, at.entry,
+                                  session_.settings.record.stripOnAdd);
   droppingRows_ = false;
   AfterListChange();
 }
@@ -288,11 +266,6 @@ void MainWindow::RefreshCapacity() {
   }
 }
 
-std::string MainWindow::TempDir() const {
-  const std::string& t = session_.settings.record.tempDir;
-  return t.empty() ? platform::TempFolder().string() : t;
-}
-
 void MainWindow::LoadListWithDialog() {
   std::string& folder = session_.settings.romListDir;
   const QString path = CurrentDialogs().PickOpenFile(
@@ -323,23 +296,20 @@ void MainWindow::SaveListWithDialog() {
   folder = QFileInfo(path).absolutePath().toStdString();
 }
 
-namespace {
-
-multirom::MenuSettings MenuOf(const base::SettingsState& s) {
-  return {s.record.advancedMenu, s.record.menuForeColor, s.record.menuBackColor};
+multirom::BuildSources MainWindow::Sources() const {
+  const base::Settings& r = session_.settings.record;
+  return {session_.list,
+          session_.patches,
+          session_.state.titles,
+          session_.Environment().programDir,
+          {r.advancedMenu, r.menuForeColor, r.menuBackColor},
+          capacity_.cartSramBanks,
+          log_};
 }
-
-}  // namespace
 
 void MainWindow::SaveMultiRomImage() {
   RefreshCapacity();
-  const multirom::BuildSources sources{session_.list,
-                                       session_.patches,
-                                       session_.state.titles,
-                                       session_.Environment().programDir,
-                                       MenuOf(session_.settings),
-                                       capacity_.cartSramBanks,
-                                       log_};
+  const multirom::BuildSources sources = Sources();
   if (!multirom::CanSaveMultiRom(sources, flash_->errorBox_)) return;
   std::string& folder = session_.settings.multiRomDir;
   const QString path = CurrentDialogs().PickSaveFile(
@@ -358,24 +328,13 @@ void MainWindow::FlashMultiRom() {
     flash_->errorBox_.ShowError("ERROR: Paravot not enabled.");
     return;
   }
-  const multirom::BuildSources sources{session_.list,
-                                       session_.patches,
-                                       session_.state.titles,
-                                       session_.Environment().programDir,
-                                       MenuOf(session_.settings),
-                                       capacity_.cartSramBanks,
-                                       log_};
+  const multirom::BuildSources sources = Sources();
   const multirom::FlashConditions conditions{linker_->flags.linkerUsable, linker_->cartSizeMbit,
                                              capacity_.fits};
-  // The saves on the cartridge are kept before anything is written over them.
-  if (!linker_->flags.flashInProgress && conditions.linkerUsable && conditions.cartSizeMbit != 0 &&
-      !session_.list.Empty() && conditions.fits && !BackUpSramBeforeWrite()) {
-    return;
-  }
   RateStatus rate(linker_->Timing().Clock(), 16384, "bank", groupBox1_->RateLabel());
   flash_->rate = &rate;
-  multirom::FlashMultiRom(sources, conditions, TempDir(), *flash_->flasher_, flash_->errorBox_,
-                          session_.Files());
+  multirom::FlashMultiRom(sources, conditions, platform::FlashTempDir(session_.settings.record),
+                          *flash_->flasher_, flash_->errorBox_, session_.Files());
   flash_->rate = nullptr;
   if (flash_->flasher_->Last().started) rate.Finish(log_);
   ShowFlashPanel();
@@ -384,9 +343,6 @@ void MainWindow::FlashMultiRom() {
 
 void MainWindow::FlashFile(const std::filesystem::path& image) {
   if (flash_->flasher_ == nullptr) return;
-  if (!linker_->flags.flashInProgress && linker_->cartSizeMbit != 0 && !BackUpSramBeforeWrite()) {
-    return;
-  }
   RateStatus rate(linker_->Timing().Clock(), 16384, "bank", groupBox1_->RateLabel());
   base::ProgressObserver* outer = flash_->rate;  // a flash this one was refused by
   flash_->rate = outer != nullptr ? outer : &rate;
@@ -438,13 +394,7 @@ void MainWindow::ShowPreview() {
     preview_ = new PreviewWindow(this);
     preview_->SetPaused([this] { return linker_ != nullptr && linker_->flags.flashInProgress; });
   }
-  const multirom::BuildSources sources{session_.list,
-                                       session_.patches,
-                                       session_.state.titles,
-                                       session_.Environment().programDir,
-                                       MenuOf(session_.settings),
-                                       capacity_.cartSramBanks,
-                                       log_};
+  const multirom::BuildSources sources = Sources();
   const QString why = preview_->Start(sources);
   if (!why.isEmpty()) {
     CurrentDialogs().Error(this, why);

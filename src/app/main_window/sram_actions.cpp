@@ -159,50 +159,34 @@ bool MainWindow::BackUpSramBeforeWrite() {
   return false;
 }
 
-void MainWindow::SaveSram(int row) {
+void MainWindow::SaveSram(int row) { TransferSram(row, true); }
+
+void MainWindow::LoadSram(int row) { TransferSram(row, false); }
+
+void MainWindow::TransferSram(int row, bool saving) {
   if (sramManager_ == nullptr || sramBusy_ || !linker_->sramAnalysed) return;
   sramBusy_ = true;
   // The poll stays off from the row's check through the dialog to the end of the transfer.
   session_.state.flags.pollAllowed = false;
   if (sramManager_->CheckTransferRow(row)) {
     std::string& folder = session_.settings.sramDir;
-    const QString path = CurrentDialogs().PickSaveFile(this, T("選択を保存 (SRAM --> PC)"),
-                                                       QString::fromStdString(folder), SramFilter(),
-                                                       QStringLiteral("sav"));
-    if (!path.isEmpty()) {
-      LockMainControls();
-      RateStatus rate(linker_->Timing().Clock(), 8192, "bank", sramPage_->RateLabel());
-      sramManager_->SetProgress(&rate);
-      const bool saved = sramManager_->SaveSelectedSram(row, path.toStdString());
-      sramManager_->SetProgress(nullptr);
-      if (saved) rate.Finish(log_);
-      UnlockMainControls();
-      folder = QFileInfo(path).absolutePath().toStdString();
-    }
-  }
-  session_.state.flags.pollAllowed = true;
-  sramBusy_ = false;
-  sramPage_->ShowManager();
-  sramPage_->SelectRow(row);
-}
-
-void MainWindow::LoadSram(int row) {
-  if (sramManager_ == nullptr || sramBusy_ || !linker_->sramAnalysed) return;
-  sramBusy_ = true;
-  session_.state.flags.pollAllowed = false;
-  if (sramManager_->CheckTransferRow(row)) {
-    std::string& folder = session_.settings.sramDir;
-    const QString path = CurrentDialogs().PickOpenFile(
-        this, T("選択を読込 (PC --> SRAM)"), QString::fromStdString(folder), SramFilter());
+    const QString start = QString::fromStdString(folder);
+    const QString path =
+        saving ? CurrentDialogs().PickSaveFile(this, T("選択を保存 (SRAM --> PC)"), start,
+                                               SramFilter(), QStringLiteral("sav"))
+               : CurrentDialogs().PickOpenFile(this, T("選択を読込 (PC --> SRAM)"), start,
+                                               SramFilter());
     if (!path.isEmpty()) {
       folder = QFileInfo(path).absolutePath().toStdString();
-      if (BackUpSramBeforeWrite()) {
+      // A save file goes over the game's save only once the cartridge's SRAM is kept.
+      if (saving || BackUpSramBeforeWrite()) {
         LockMainControls();
         RateStatus rate(linker_->Timing().Clock(), 8192, "bank", sramPage_->RateLabel());
         sramManager_->SetProgress(&rate);
-        const bool loaded = sramManager_->LoadSelectedSram(row, path.toStdString());
+        const bool done = saving ? sramManager_->SaveSelectedSram(row, path.toStdString())
+                                 : sramManager_->LoadSelectedSram(row, path.toStdString());
         sramManager_->SetProgress(nullptr);
-        if (loaded) rate.Finish(log_);
+        if (done) rate.Finish(log_);
         UnlockMainControls();
       }
     }

@@ -1,16 +1,12 @@
 #pragma once
 
-#include <QAbstractTableModel>
-
-#include "base/row_observer.h"
+#include "app/common/rows_model.h"
 #include "multirom/multirom_list.h"
 
 namespace veltor::app {
 
 // The MultiROM grid's model: the list's entries as they are, nothing copied, in menu order.
-// Columns are the nine logical columns the catalogue has; where each is shown is the header's
-// visual order, shared with the catalogue grid.
-class MultiRomModel final : public QAbstractTableModel, private base::RowObserver {
+class MultiRomModel final : public RowsModel {
   Q_OBJECT
 
  public:
@@ -19,29 +15,12 @@ class MultiRomModel final : public QAbstractTableModel, private base::RowObserve
   MultiRomModel(const MultiRomModel&) = delete;
   MultiRomModel& operator=(const MultiRomModel&) = delete;
 
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation,
-                      int role = Qt::DisplayRole) const override;
 
  private:
-  void BeforeReset() override;
-  void AfterReset() override;
-  void BeforeInsert(int first, int last) override;
-  void AfterInsert() override;
-  void BeforeRemove(int first, int last) override;
-  void AfterRemove() override;
-  void BeforeMove(int from, int to) override;
-  void AfterMove() override;
-  void BeforeReorder() override;
-  void AfterReorder() override;
-  void RowChanged(int row) override;
-  void BeginUpdate() override;
-  void EndUpdate() override;
+  int Rows() const override { return list_.Count(); }
 
   multirom::MultiRomList& list_;
-  bool frozen_ = false;
 };
 
 }  // namespace veltor::app

@@ -42,10 +42,12 @@ QColor GaugeEndColour(multirom::GaugeColour c) {
 }
 
 void SetLabelRed(QLabel* label, bool red) {
+  const QColor colour =
+      red ? QColor(0xFF, 0x00, 0x00) : label->parentWidget()->palette().color(QPalette::WindowText);
+  // Every poll refreshes the display: a palette set again costs a restyle for nothing.
+  if (label->palette().color(QPalette::WindowText) == colour) return;
   QPalette p = label->palette();
-  p.setColor(QPalette::WindowText,
-             red ? QColor(0xFF, 0x00, 0x00)
-                 : label->parentWidget()->palette().color(QPalette::WindowText));
+  p.setColor(QPalette::WindowText, colour);
   label->setPalette(p);
 }
 
@@ -130,13 +132,16 @@ MultiRomPage::MultiRomPage(MultiRomModel* model, QWidget* parent) : QWidget(pare
 
 void MultiRomPage::ShowCapacity(const multirom::Capacity& c) {
   led_->SetValue(c.count);
-  label2_->setText(QString::fromStdString(c.romLine));
-  label10_->setText(QString::fromStdString(c.ramLine));
+  const QString rom = QString::fromStdString(c.romLine);
+  const QString ram = QString::fromStdString(c.ramLine);
+  const bool changed = rom != label2_->text() || ram != label10_->text();
+  label2_->setText(rom);
+  label10_->setText(ram);
   label2_->setToolTip(label2_->text());
   label10_->setToolTip(label10_->text());
   SetLabelRed(label2_, c.romRed);
   SetLabelRed(label10_, c.ramRed);
-  PlaceTexts();
+  if (changed) PlaceTexts();  // the poll refreshes every few seconds; usually nothing moves
 }
 
 void MultiRomPage::resizeEvent(QResizeEvent* event) {
@@ -152,7 +157,7 @@ void MultiRomPage::PlaceTexts() {
   textsBelow_ = below;
   if (below) {
     tools_->removeWidget(texts_);
-    column_->insertWidget(1, texts_);
+    column_->insertWidget(1, texts_, 0, Qt::AlignLeft);
   } else {
     column_->removeWidget(texts_);
     tools_->insertWidget(tools_->count() - 1, texts_, 1);

@@ -346,6 +346,24 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(page->CLEDLabel1()->Value(), static_cast<int>(files.size()));
   }
 
+  void theUsageTextsStayWholeInTheSmallestWindow() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash4");
+    ShowReadyToFlash(demo);
+    for (const char* f : {"moon_farm.gbc", "deep_reef.gb"}) {
+      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), false);
+    }
+    for (const QSize size : {QSize(640, 430), QSize(1000, 700)}) {
+      demo.window.resize(size);
+      QApplication::processEvents();
+      for (QLabel* l : {demo.window.MultiRom()->Label2(), demo.window.MultiRom()->Label10()}) {
+        QVERIFY(l->isVisible());
+        QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()),
+                 qPrintable(QStringLiteral("%1 px for %2").arg(l->width()).arg(l->text())));
+      }
+    }
+  }
+
   void listFilesSavedLoadedAndImported() {
     TempDir home, lists;
     DemoDesktop demo(home.Path());

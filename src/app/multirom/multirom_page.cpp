@@ -157,7 +157,7 @@ void MultiRomPage::PlaceTexts() {
   textsBelow_ = below;
   if (below) {
     tools_->removeWidget(texts_);
-    column_->insertWidget(1, texts_, 0, Qt::AlignLeft);
+    column_->insertWidget(1, texts_);
   } else {
     column_->removeWidget(texts_);
     tools_->insertWidget(tools_->count() - 1, texts_, 1);

@@ -270,8 +270,8 @@ void MainWindow::LoadListWithDialog() {
   std::string& folder = session_.settings.romListDir;
   const QString path = CurrentDialogs().PickOpenFile(
       this, T("リスト読込"), QString::fromStdString(folder),
-      QtFilter(QStringLiteral("VELTOR MultiROM-List (*.VXL)|*.vxl|Quillon MultiROM-List "
-                              "(*.QNF)|*.qnf|All files (*.*)|*.*")));
+      QStringLiteral("VELTOR MultiROM-List (*.VXL)|*.vxl|Quillon MultiROM-List "
+                     "(*.QNF)|*.qnf|All files (*.*)|*.*"));
   if (path.isEmpty()) return;
   folder = QFileInfo(path).absolutePath().toStdString();
   if (QFileInfo(path).suffix().toUpper() == QStringLiteral("QNF")) {
@@ -289,8 +289,7 @@ void MainWindow::SaveListWithDialog() {
   std::string& folder = session_.settings.romListDir;
   const QString path = CurrentDialogs().PickSaveFile(
       this, T("リスト保存"), QString::fromStdString(folder),
-      QtFilter(QStringLiteral("VELTOR MultiROM (*.VXL)|*.vxl|All files (*.*)|*.*")),
-      QStringLiteral("vxl"));
+      QStringLiteral("VELTOR MultiROM (*.VXL)|*.vxl|All files (*.*)|*.*"), QStringLiteral("vxl"));
   if (path.isEmpty()) return;
   multirom::SaveListFile(session_.list, session_.patches, path.toStdString(), log_);
   folder = QFileInfo(path).absolutePath().toStdString();
@@ -314,8 +313,8 @@ void MainWindow::SaveMultiRomImage() {
   std::string& folder = session_.settings.multiRomDir;
   const QString path = CurrentDialogs().PickSaveFile(
       this, T("マルチロムをディスクに保存"), QString::fromStdString(folder),
-      QtFilter(QStringLiteral("Gameboy ROMs|*.gbc; *.gb|Color Gameboy ROMs|*.gbc|Non-Color "
-                              "Gameboy ROMs|*.gb|All files|*.*")),
+      QStringLiteral("Gameboy ROMs|*.gbc; *.gb|Color Gameboy ROMs|*.gbc|Non-Color "
+                     "Gameboy ROMs|*.gb|All files|*.*"),
       QStringLiteral("gbc"));
   if (path.isEmpty()) return;
   multirom::SaveMultiRomToDisk(sources, path.toStdString(), flash_->errorBox_, &folder);
@@ -358,9 +357,9 @@ void MainWindow::ShowFlashPanel() {
 
 QString MainWindow::PickIpsFile() {
   std::string& folder = session_.settings.ipsDir;
-  const QString path = CurrentDialogs().PickOpenFile(
-      this, T("IPSファイル閲覧"), QString::fromStdString(folder),
-      QtFilter(QStringLiteral("IPS-files (*.ips)|*.ips|All files (*.*)|*.*")));
+  const QString path =
+      CurrentDialogs().PickOpenFile(this, T("IPSファイル閲覧"), QString::fromStdString(folder),
+                                    QStringLiteral("IPS-files (*.ips)|*.ips|All files (*.*)|*.*"));
   if (!path.isEmpty()) folder = QFileInfo(path).absolutePath().toStdString();
   return path;
 }

@@ -35,9 +35,9 @@ namespace veltor::app {
 namespace {
 
 const QString& SramFilter() {
-  static const QString filter = QtFilter(QStringLiteral(
+  static const QString filter = QStringLiteral(
       "Gameboy SRAM-files (*.SAV)|*.sav|Musicbox Songs (*.1x; *.2x; *.4x)|*.1x;*.2x;*.4x|All "
-      "files (*.*)|*.*"));
+      "files (*.*)|*.*");
   return filter;
 }
 
@@ -75,9 +75,9 @@ void MainWindow::MakeSramDumperAndEditor() {
           folder.empty() ? suggested.toStdString() : folder + "/" + suggested.toStdString());
       const QString path = CurrentDialogs().PickSaveFile(
           form5_, T("カート吸出し"), start,
-          QtFilter(QStringLiteral("All Gameboy ROMs (*.gb; *.gbc)|*.gb*; *.gbc|Gameboy ROMs "
-                                  "(*.gb)|*.gb|Gameboy Color ROMs (*.gbc)|*.gbc|All files "
-                                  "(*.*)|*.*")),
+          QStringLiteral("All Gameboy ROMs (*.gb; *.gbc)|*.gb*; *.gbc|Gameboy ROMs "
+                         "(*.gb)|*.gb|Gameboy Color ROMs (*.gbc)|*.gbc|All files "
+                         "(*.*)|*.*"),
           QStringLiteral("gb"));
       if (!path.isEmpty()) folder = QFileInfo(path).absolutePath().toStdString();
       return path;

@@ -195,9 +195,10 @@ void OptionsDialog::BuildControls() {
   edit5_->setAccessibleName(T("エミュレータ"));
   auto* emuPicker = PickerButton(g4, "SpeedButton1", T("エミュレータを選択"));
   connect(emuPicker, &QToolButton::clicked, this, [this] {
+    // No emulator here ends in ".exe": the picker starts on every file.
     const QString chosen = CurrentDialogs().PickOpenFile(
         this, QString(), emuDefPath_,
-        QStringLiteral("Executables (*.EXE)|*.exe|All files (*.*)|*.*"));
+        QStringLiteral("Executables (*.EXE)|*.exe|All files (*.*)|*.*"), 1);
     if (chosen.isEmpty()) return;
     edit5_->setText(chosen);
     emuDefPath_ = QFileInfo(chosen).absolutePath();

@@ -115,6 +115,23 @@ TEST(OptionsRules, IntervalPortAndTakeOver) {
   f.scanMethod = 4;
   TakeOverOptions(f, s);
   EXPECT_EQ(s.record.scanInterval, 1500);
+  // Whatever the check refuses is never taken over: a window closed with "0" in the field
+  // would poll without pause from the next start on.
+  for (const auto& [text, used] : std::vector<std::pair<std::string, int>>{{"0", 1500},
+                                                                           {"99", 1500},
+                                                                           {"100", 100},
+                                                                           {"60000", 60000},
+                                                                           {"60001", 1500},
+                                                                           {"65535", 1500},
+                                                                           {"-5", 1500},
+                                                                           {"1.5", 1500},
+                                                                           {"250", 250}}) {
+    f.interval = text;
+    TakeOverOptions(f, s);
+    EXPECT_EQ(s.record.scanInterval, used) << text;
+  }
+  f.interval = "abc";
+  TakeOverOptions(f, s);
   EXPECT_EQ(s.record.menuForeColor, "#222231");
   EXPECT_EQ(s.record.menuBackColor, "#000031");
   EXPECT_EQ(s.record.scanMethod, 4);

@@ -32,6 +32,11 @@ class HighlightDelegate final : public QStyledItemDelegate {
   // The cell is drawn as any other (text, elision, focus), on the highlight colours.
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
+    // The rows of one folder share their paths' beginning: the cut goes in the middle, so the
+    // file name stays in sight.
+    if (index.column() == static_cast<int>(catalogue::Column::kFile)) {
+      option->textElideMode = Qt::ElideMiddle;
+    }
     const bool marked = index.data(CatalogueModel::kInMultiRomRole).toBool() &&
                         highlight_.enabled && highlight_.enabled();
     if (!marked) return;

@@ -96,16 +96,22 @@ class OptionsDialogTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowAndLoad(demo);
+    ScriptedDialogs dialogs;
     demo.session().state.flags.scanInProgress = true;
     demo.window.OpenOptions();
     QVERIFY(!demo.window.Form4()->isVisible());
     demo.session().state.flags.scanInProgress = false;
     demo.window.OpenOptions();
     QVERIFY(demo.window.Form4()->isVisible());
+    // A close request is OK's: refused while the interval is not valid.
+    Child<QLineEdit>(demo.window.Form4(), "Edit2")->setText(QStringLiteral("0"));
     demo.window.Form4()->close();
     QTest::keyClick(demo.window.Form4(), Qt::Key_Escape);
     QVERIFY(demo.window.Form4()->isVisible());
-    demo.window.Form4()->Ok();
+    QCOMPARE(dialogs.errors.size(), 1);
+    Child<QLineEdit>(demo.window.Form4(), "Edit2")->setText(QStringLiteral("1500"));
+    demo.window.Form4()->close();
+    QVERIFY(!demo.window.Form4()->isVisible());
     demo.window.close();
   }
 

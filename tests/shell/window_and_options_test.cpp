@@ -32,6 +32,31 @@ TEST(WindowRules, GeometryDefaultsInTheirOrder) {
   EXPECT_EQ(kMinimumWindowHeight, 430);
 }
 
+// A stored or default position (the options dialog's suits a dialog of 352 x 276) is moved
+// back just enough for the whole window to be on the screen's free area.
+TEST(WindowRules, AWindowIsKeptInsideTheScreensFreeArea) {
+  struct Case {
+    int left, top, width, height;
+    ScreenArea area;
+    int placedLeft, placedTop;
+  };
+  const ScreenArea vga{0, 0, 640, 480}, svga{0, 0, 800, 600}, panel{0, 27, 1366, 741};
+  const Case cases[] = {
+      {224, 162, 352, 276, svga, 224, 162},   // fits where it is
+      {224, 162, 688, 582, svga, 112, 18},    // the options dialog from its default place
+      {507, 246, 688, 582, panel, 507, 186},  // 1366 x 768 with a panel above
+      {-50, -20, 300, 200, vga, 0, 0},        // off the top left
+      {2000, 1500, 300, 200, vga, 340, 280},  // off the bottom right
+      {10, 10, 700, 500, vga, 0, 0},          // larger than the screen: its top left in it
+      {900, 100, 300, 200, {640, 0, 800, 600}, 900, 100},  // on the second screen
+  };
+  for (const Case& c : cases) {
+    const auto [left, top] = KeepInside(c.left, c.top, c.width, c.height, c.area);
+    EXPECT_EQ(left, c.placedLeft) << c.left << "," << c.top;
+    EXPECT_EQ(top, c.placedTop) << c.left << "," << c.top;
+  }
+}
+
 TEST(WindowRules, SplitterAndResize) {
   EXPECT_TRUE(LowerTabsShown(400, 353));
   EXPECT_FALSE(LowerTabsShown(400, 354));

@@ -1,4 +1,5 @@
 #include "app/coled/colour_editor_window.h"
+#include "app/common/on_screen.h"
 #include "app/common/texts.h"
 
 #include <QFocusEvent>
@@ -222,7 +223,7 @@ void ColourEditorWindow::ShowOpened() {
 void ColourEditorWindow::showEvent(QShowEvent* event) {
   if (hooks_.storedPosition) {
     const QPoint at = hooks_.storedPosition();
-    if (!at.isNull()) move(at);
+    if (!at.isNull()) MoveOnScreen(this, at);
   }
   QDialog::showEvent(event);
   Field(16)->setFocus();

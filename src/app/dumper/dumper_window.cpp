@@ -1,4 +1,5 @@
 #include "app/dumper/dumper_window.h"
+#include "app/common/on_screen.h"
 #include "app/common/texts.h"
 
 #include <QEvent>
@@ -186,7 +187,7 @@ void DumperWindow::OnProgress(std::int64_t done, std::int64_t total, std::string
 
 void DumperWindow::showEvent(QShowEvent* event) {
   if (hooks_.logDebug) hooks_.logDebug("Opening ROM-dumper.");
-  if (hooks_.storedPosition) move(hooks_.storedPosition());
+  if (hooks_.storedPosition) MoveOnScreen(this, hooks_.storedPosition());
   hidden_ = false;
   if (hooks_.lockMainControls) hooks_.lockMainControls();
   QDialog::showEvent(event);

@@ -1,4 +1,5 @@
 #include "app/main_window/main_window.h"
+#include "app/common/on_screen.h"
 #include "app/common/texts.h"
 
 #include <QApplication>
@@ -301,7 +302,7 @@ void MainWindow::ApplySettingsToWidgets() {
   const base::SettingsState& s = session_.settings;
   resize(std::max<int>(s.window.width, shell::kMinimumWindowWidth),
          std::max<int>(s.window.height, shell::kMinimumWindowHeight));
-  move(s.window.left, s.window.top);
+  MoveOnScreen(this, QPoint(s.window.left, s.window.top));
   if (s.window.maximized) setWindowState(windowState() | Qt::WindowMaximized);
   timer1_.setInterval(s.record.scanInterval);
   sortGrid1_->ApplyColumnOrder(session_.state.columnOrder);
@@ -324,6 +325,8 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_ || !created_) return;
   shown_ = true;
+  // Its frame is known now: the stored place is checked again with it.
+  if (!isMaximized()) MoveOnScreen(this, pos());
   // The upper tab set takes the stored split height, the lower one the rest.
   SetUpperTabsHeight(session_.settings.splitHeight);
   refCatalogueWidth_ = sortGrid1_->width();

@@ -75,6 +75,10 @@ void MainWindow::ConnectMultiRom() {
     };
     // The cartridge's saves are kept before the image goes over them.
     f.beforeWrite = [this] { return BackUpSramBeforeWrite(); };
+    // A new MultiROM under the same menu title: the dumper proposes its bank count afresh.
+    f.forgetDumperTitle = [this] {
+      if (romDumper_ != nullptr) romDumper_->rememberedTitle.clear();
+    };
     f.setTimers = [this](bool enabled) {
       if (enabled) {
         timer1_.start();

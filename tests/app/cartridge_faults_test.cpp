@@ -65,6 +65,40 @@ class CartridgeFaultsTest : public QObject {
     form5.hide();
   }
 
+  // The title bar's close button and Esc during a dump do what the stop button does: the dump
+  // ends after its bank and the window goes (the main window's controls come back with it).
+  void closingTheDumperWhileItDumpsStopsTheDump() {
+    for (const bool byEscape : {false, true}) {
+      TempDir home, out;
+      veltor::testing::WriteDemoRomSet(home.Path() / "roms");
+      DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "cave_runner.gb").string());
+      ShowReadyToFlash(demo);
+      ScriptedDialogs dialogs;
+      dialogs.saveFile = QString::fromStdString((out.Path() / "dump.gb").string());
+      Child<QToolButton>(&demo.window, "SpeedButton19")->click();
+      veltor::app::DumperWindow& form5 = *demo.window.Form5();
+      QMetaObject::invokeMethod(
+          &form5,
+          [&] {
+            if (byEscape) {
+              QTest::keyClick(&form5, Qt::Key_Escape);
+            } else {
+              QCloseEvent close;
+              QApplication::sendEvent(&form5, &close);
+            }
+          },
+          Qt::QueuedConnection);
+      QTest::qSleep(20);  // the dump's first look at the window's events is not skipped
+      form5.BitBtn1()->click();
+      QVERIFY2(LogText(demo).contains(
+                   QStringLiteral("Dumping-process aborted by user (virtual cartridge).")),
+               qPrintable(LogText(demo)));
+      QVERIFY(!form5.isVisible());
+      QVERIFY(!form5.Dumping());
+      QVERIFY(Child<QToolButton>(&demo.window, "SpeedButton1")->isEnabled());
+    }
+  }
+
  private:
   std::unique_ptr<TempDir> xdg_;
 };

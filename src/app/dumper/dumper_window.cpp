@@ -2,6 +2,7 @@
 #include "app/common/on_screen.h"
 #include "app/common/texts.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -92,10 +93,7 @@ DumperWindow::DumperWindow(dumper::RomDumper& dumper, Hooks hooks, QWidget* pare
   buttons->addWidget(stop_);
   column->addLayout(buttons);
   connect(dump_, &QPushButton::clicked, this, &DumperWindow::DumpCartridge);
-  connect(stop_, &QPushButton::clicked, this, [this] {
-    dumper_.RequestStop();
-    hide();
-  });
+  connect(stop_, &QPushButton::clicked, this, &DumperWindow::StopAndHide);
 
   report_ = new QPlainTextEdit(this);
   report_->setObjectName(QStringLiteral("DumpReport"));
@@ -201,6 +199,20 @@ void DumperWindow::hideEvent(QHideEvent* event) {
   if (hooks_.keepPosition) hooks_.keepPosition(pos());
   dumper_.Hidden();
 }
+
+void DumperWindow::StopAndHide() {
+  dumper_.RequestStop();
+  hide();
+}
+
+// The title bar's close button and Esc are the stop button: a running dump is not left going
+// behind a hidden window.
+void DumperWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  StopAndHide();
+}
+
+void DumperWindow::reject() { StopAndHide(); }
 
 void DumperWindow::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);

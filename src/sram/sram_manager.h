@@ -37,6 +37,9 @@ class SramManager {
 
   // The whole analysis: MultiROM of ours, the "TUVIMS" multicart, the camera, or one game.
   void AnalyseCartSram();
+  // The poll found no usable linker: the last cartridge's games and lines go, the memo says
+  // "Paravox not enabled.", and nothing is analysed until a cartridge is found again.
+  void ForgetCartridge();
   // Moves small saves that the menu left in its marked place (a valid trailer) into their slots.
   void SramFixUp();
   // Memo line (bullet and blank before the text) and activity line.

@@ -99,6 +99,31 @@ class CartridgeFaultsTest : public QObject {
     }
   }
 
+  // The next poll without a linker empties the SRAM page: the last cartridge's games go, the
+  // memo says why, and the transfers refuse until a cartridge is analysed again.
+  void theSramPageForgetsTheCartridgeWhenTheLinkerGoes() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowReadyToFlash(demo);
+    ScriptedDialogs dialogs;
+    FlashGames(demo, dialogs, {"cave_runner.gb", "tiny_chess.gb"});
+    demo.window.PageControl1()->setCurrentIndex(1);
+    demo.window.PollLinker();
+    QAbstractItemModel* grid = demo.window.Sram()->StringGrid2()->model();
+    QCOMPARE(grid->rowCount(), 2);
+    auto* device = demo.desktop.Stack().Virtual();
+    device->faults.vanishAfter = device->counters.Total() + 1;
+    demo.window.PollLinker();
+    QCOMPARE(grid->rowCount(), 0);
+    QCOMPARE(demo.window.Sram()->Memo1()->toPlainText(),
+             QStringLiteral("\u2022 Paravox not enabled."));
+    QVERIFY(!demo.desktop.Linker()->sramAnalysed);
+    dialogs.saveFile = QString::fromStdString((home.Path() / "x.sav").string());
+    demo.window.SaveSram(1);
+    QVERIFY(!std::filesystem::exists(home.Path() / "x.sav"));
+    QVERIFY(dialogs.pickerCaptions.isEmpty());
+  }
+
  private:
   std::unique_ptr<TempDir> xdg_;
 };

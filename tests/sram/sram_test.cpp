@@ -294,6 +294,18 @@ TEST(SramBackup, TheAnalysisInsideLeavesThePollAsItFoundIt) {
   }
 }
 
+TEST(SramAnalysis, ALinkerThatWentAwayLeavesNoGamesListed) {
+  SramFixture f;
+  FlashMultiRom(f, 16);
+  f.manager.AnalyseCartSram();
+  ASSERT_FALSE(f.manager.rows.empty());
+  ASSERT_TRUE(f.linker.sramAnalysed);
+  f.manager.ForgetCartridge();
+  EXPECT_TRUE(f.manager.rows.empty());
+  EXPECT_EQ(f.manager.memo, std::vector<std::string>{"\x95 Paravox not enabled."});
+  EXPECT_FALSE(f.linker.sramAnalysed);
+}
+
 TEST(SramAnalysis, CameraAndMbc2AndRefusals) {
   SramFixture f;
   testing::RomSpec camera;

@@ -365,7 +365,11 @@ void MainWindow::PollLinker() {
       linker_->PollLinker(pageControl1_->currentIndex() == 1, session_.state.flags.loadComplete,
                           form5_ != nullptr && form5_->isVisible());
   groupBox1_->Show(linker_->indicators);
-  if (outcome.clearSramPage) sramPage_->ShowNotEnabled();
+  if (outcome.clearSramPage) {
+    sramPage_->BeginAnalysis();
+    if (sramManager_ != nullptr) sramManager_->ForgetCartridge();
+    sramPage_->ShowManager();
+  }
   if (outcome.refreshSramPage && !sramBusy_) AnalyseSram();
   if (outcome.refreshDumper && form5_ != nullptr) form5_->RefreshDumperHeader();
   RefreshCapacity();

@@ -103,6 +103,8 @@ set(VELTOR_APP_SOURCES
   src/app/catalogue/folders_page.h
   src/app/coled/colour_editor_window.cpp
   src/app/coled/colour_editor_window.h
+  src/app/common/action_error.cpp
+  src/app/common/action_error.h
   src/app/common/artwork.cpp
   src/app/common/artwork.h
   src/app/common/column_grid.cpp

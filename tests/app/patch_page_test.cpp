@@ -211,12 +211,14 @@ class PatchPageTest : public QObject {
     ShowReadyToFlash(demo);
     RecordingLauncher launcher;
     demo.window.SetProgramLauncher(&launcher);
+    ScriptedDialogs dialogs;
     auto* catalogue = demo.window.SortGrid1();
     const int row = CatalogueRowOf(demo, "snap_cam.gb");
     catalogue->setCurrentIndex(catalogue->model()->index(row, 0));
-    // No emulator set: nothing starts.
+    // No emulator set: nothing starts, and a box says why.
     MenuItem(catalogue->PopupMenu2(), "RuninEmulator1")->trigger();
     QVERIFY(launcher.started.empty());
+    QCOMPARE(dialogs.errors.size(), 1);
     const auto emulator = home.Path() / "my emulator";
     std::ofstream(emulator) << "#!/bin/sh\n";
     demo.session().settings.record.emulator = emulator.string();
@@ -226,6 +228,7 @@ class PatchPageTest : public QObject {
         emulator.string(),
         std::string(demo.session().state.catalogue.Entry(row).Cell(Column::kFile))};
     QCOMPARE(launcher.started.front(), expected);
+    QCOMPARE(dialogs.errors.size(), 1);
   }
 
  private:

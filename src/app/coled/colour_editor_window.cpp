@@ -1,5 +1,4 @@
 #include "app/coled/colour_editor_window.h"
-#include "app/common/on_screen.h"
 #include "app/common/texts.h"
 
 #include <QFocusEvent>
@@ -14,6 +13,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/common/on_screen.h"
 #include "base/display_text.h"
 #include "coled/colour_editor.h"
 

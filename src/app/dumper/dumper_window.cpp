@@ -1,5 +1,4 @@
 #include "app/dumper/dumper_window.h"
-#include "app/common/on_screen.h"
 #include "app/common/texts.h"
 
 #include <QCloseEvent>
@@ -14,9 +13,12 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "app/common/action_error.h"
 #include "app/common/grad_gauge.h"
+#include "app/common/on_screen.h"
 #include "app/common/rate_status.h"
 #include "base/display_text.h"
+#include "base/errors.h"
 #include "dumper/rom_dumper.h"
 
 namespace veltor::app {
@@ -160,7 +162,13 @@ void DumperWindow::DumpCartridge() {
     DumperWindow* w;
     ~Restore() { d.SetProgress(w); }
   } restore{dumper_, this};
-  const dumper::RomDumper::Outcome outcome = dumper_.DumpCartridge(file.toStdString());
+  dumper::RomDumper::Outcome outcome;
+  try {
+    outcome = dumper_.DumpCartridge(file.toStdString());
+  } catch (const base::FileError& e) {  // the file could not be made or written: nothing kept
+    if (hooks_.log != nullptr) ShowActionError(*hooks_.log, this, e.what());
+    return;
+  }
   if (rate && hooks_.log != nullptr) rate->Finish(*hooks_.log);
   gauge_->SetCaption(QString::fromStdString(outcome.caption));
   if (outcome.Ok() && hooks_.report) {

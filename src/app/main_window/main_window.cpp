@@ -1,5 +1,4 @@
 #include "app/main_window/main_window.h"
-#include "app/common/on_screen.h"
 #include "app/common/texts.h"
 
 #include <QApplication>
@@ -27,6 +26,7 @@
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
 #include "app/common/led_label.h"
+#include "app/common/on_screen.h"
 #include "app/common/rate_status.h"
 #include "app/dumper/dumper_window.h"
 #include "app/main_window/cart_panel.h"

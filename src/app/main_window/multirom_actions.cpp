@@ -9,6 +9,7 @@
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/catalogue_model.h"
+#include "app/common/action_error.h"
 #include "app/common/dialogs.h"
 #include "app/common/qt_event_pump.h"
 #include "app/common/rate_status.h"
@@ -345,7 +346,11 @@ void MainWindow::FlashMultiRom() {
 }
 
 void MainWindow::FlashFile(const std::filesystem::path& image) {
-  if (flash_->flasher_ == nullptr) return;
+  if (flash_->flasher_ == nullptr) {  // no port backend could be had: said as the button says it
+    log_.LogActivity("FLASH ERROR: Paravox not enabled.");
+    flash_->errorBox_.ShowError("ERROR: Paravot not enabled.");
+    return;
+  }
   RateStatus rate(linker_->Timing().Clock(), 16384, "bank", groupBox1_->RateLabel());
   base::ProgressObserver* outer = flash_->rate;  // a flash this one was refused by
   flash_->rate = outer != nullptr ? outer : &rate;
@@ -386,8 +391,9 @@ void MainWindow::RunCatalogueRowInEmulator() {
   const int row = sortGrid1_->currentIndex().isValid() ? sortGrid1_->currentIndex().row()
                                                        : sortGrid1_->TopSelectedRow();
   if (cat.Count() == 0 || row < 0 || row >= cat.Count()) return;
-  emulator::RunInEmulator(session_.settings.record, cat.Entry(row).Cell(catalogue::Column::kFile),
-                          *launcher_);
+  const std::string problem = emulator::StartEmulator(
+      session_.settings.record, cat.Entry(row).Cell(catalogue::Column::kFile), *launcher_);
+  if (!problem.empty()) ShowActionError(log_, this, problem);
 }
 
 void MainWindow::ShowPreview() {

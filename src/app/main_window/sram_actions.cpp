@@ -9,6 +9,7 @@
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/coled/colour_editor_window.h"
+#include "app/common/action_error.h"
 #include "app/common/dialogs.h"
 #include "app/common/rate_status.h"
 #include "app/common/texts.h"
@@ -117,7 +118,12 @@ void MainWindow::MakeSramDumperAndEditor() {
   colourEditor_ = std::make_unique<coled::ColourEditor>();
   ColourEditorWindow::Hooks c;
   c.write = [this] {
-    coled::WriteUserIni(session_.Environment().programDir / "USER.INI", colourEditor_->Entry());
+    try {
+      coled::WriteUserIni(session_.Environment().programDir / "USER.INI", colourEditor_->Entry());
+    } catch (const base::FileError& e) {
+      ShowActionError(log_, form6_, e.what());
+      return;
+    }
     ReloadTitleDatabase();
     sortGrid1_->viewport()->update();
   };
@@ -252,7 +258,16 @@ void MainWindow::OpenColourEditor() {
   std::array<std::uint8_t, rom::kHeaderBytes> head{};
   const base::FileHead got = session_.Files().ReadHead(file, head, 0);
   if (!got.opened || got.readError) {
-    throw base::FileError(EIO, "Cannot read the header of " + file.string() + ".");
+    std::error_code ec;
+    const bool there = std::filesystem::exists(file, ec);
+    ShowActionError(
+        log_, this,
+        "Cannot read the header of " + file.string() + ": " +
+            (!there          ? std::make_error_code(std::errc::no_such_file_or_directory).message()
+             : got.readError ? std::string("the file cannot be read")
+                             : std::string("it cannot be opened")) +
+            ".");
+    return;
   }
   const rom::RomHeaderSummary h =
       rom::ParseRomHeader(std::span<const std::uint8_t>(head.data(), got.bytesRead));

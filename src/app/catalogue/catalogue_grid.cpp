@@ -103,9 +103,12 @@ void CatalogueGrid::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const QModelIndex index = indexAt(at);
   if (event->button() == Qt::RightButton) {
+    // The row under the mouse becomes current; a multiple selection it belongs to stays.
     if (index.isValid()) {
+      const bool selected = selectionModel()->isRowSelected(index.row(), QModelIndex());
       selectionModel()->setCurrentIndex(
-          index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+          index, selected ? QItemSelectionModel::NoUpdate
+                          : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     OpenPopupMenu(at, event->globalPosition().toPoint());
     return;

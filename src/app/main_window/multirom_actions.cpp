@@ -138,8 +138,12 @@ void MainWindow::ConnectMultiRom() {
 
   connect(sortGrid1_, &CatalogueGrid::RowDoubleClicked, this,
           &MainWindow::CatalogueRowDoubleClicked);
-  connect(sortGrid1_, &CatalogueGrid::AddToListRequested, this,
-          [this](bool strip) { AddCatalogueRow(sortGrid1_->TopSelectedRow(), strip); });
+  connect(sortGrid1_, &CatalogueGrid::AddToListRequested, this, [this](bool strip) {
+    // Every selected row, top to bottom, as a drag of them adds them.
+    std::vector<int> rows = sortGrid1_->SelectedRows();
+    if (rows.empty()) rows.push_back(sortGrid1_->TopSelectedRow());
+    for (int row : rows) AddCatalogueRow(row, strip);
+  });
   connect(sortGrid1_, &CatalogueGrid::ApplyIpsRequested, this, &MainWindow::ApplyIpsToCatalogueRow);
   connect(sortGrid1_, &CatalogueGrid::RunInEmulatorRequested, this,
           &MainWindow::RunCatalogueRowInEmulator);

@@ -1,8 +1,10 @@
 // The grids' pop-up menus act on the rows a user means: a right-click makes the row under the
 // mouse current (keeping a multiple selection it belongs to), and the catalogue's add items take
 // every selected row, in order, as a drag of them does.
+#include <QHeaderView>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/multirom/multirom_grid.h"
@@ -108,6 +110,31 @@ class RowMenusTest : public QObject {
     QCOMPARE(demo.session().list.Current(), 2);
     MenuItem(list->PopupMenu3(), "RemovemarkedROM1")->trigger();
     QCOMPARE(ListFiles(demo), QStringList({"cave_runner.gb", "tetro_drop.gb"}));
+  }
+
+  // The scan that runs on coming back to the catalogue page after the folders changed: while it
+  // fills the catalogue the list's columns stay where they are and a heading click sorts nothing.
+  void theScanOnReturningToTheCatalogueHoldsColumnsAndSorting() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowReadyToFlash(demo);
+    demo.window.PageControl1()->setCurrentIndex(3);
+    demo.session().state.flags.searchFoldersChanged = true;
+    bool duringScan = false, movable = true;
+    const auto sortBefore = demo.session().state.sortState;
+    // Fires inside the page change's merge and scan, at their first look at the window's events.
+    QTimer::singleShot(0, &demo.window, [&] {
+      duringScan = true;
+      movable = demo.window.StringGrid1()->horizontalHeader()->sectionsMovable();
+      demo.window.SortByHeading(0);
+    });
+    QTest::qSleep(20);  // that first look is not skipped
+    demo.window.PageControl1()->setCurrentIndex(0);
+    QVERIFY(duringScan);
+    QVERIFY(!movable);
+    QCOMPARE(demo.session().state.sortState.descending, sortBefore.descending);
+    QCOMPARE(demo.session().state.sortState.column, sortBefore.column);
+    QVERIFY(demo.window.StringGrid1()->horizontalHeader()->sectionsMovable());
   }
 
  private:

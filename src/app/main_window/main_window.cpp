@@ -192,7 +192,13 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
 
   connect(pageControl1_, &QTabWidget::currentChanged, this, [this](int page) {
     if (!created_) return;
+    // Back on the catalogue after the folders changed, a scan may run: the shared column order
+    // stays put meanwhile, as for the other scans.
+    StringGrid1()->SetColumnsMovable(false);
+    pageScan_ = true;  // from the cache merge before the scan to its end
     session_.PageChanged(page);
+    pageScan_ = false;
+    StringGrid1()->SetColumnsMovable(true);
     if (page == 0) RestartIdleWork();
   });
   connect(splitter1_, &QSplitter::splitterMoved, this, [this] {
@@ -443,7 +449,8 @@ void MainWindow::OpenOptions() {
 }
 
 void MainWindow::SortByHeading(int gridColumn) {
-  if (gridColumn < 0 || droppingRows_) return;
+  // No sort of a catalogue a scan is still filling.
+  if (gridColumn < 0 || droppingRows_ || pageScan_ || session_.state.flags.scanInProgress) return;
   auto& state = session_.state;
   state.sortState =
       catalogue::HeadingClicked(state.sortState, static_cast<std::size_t>(gridColumn));

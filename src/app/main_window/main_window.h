@@ -250,7 +250,8 @@ class MainWindow final : public QMainWindow {
   bool sramBusy_ = false;  // a transfer or a restore is running
   PreviewWindow* preview_ = nullptr;
   bool droppingRows_ = false;
-  base::SystemClock wallClock_;           // what a scan's speed is measured on
+  bool pageScan_ = false;        // the catalogue page's own scan (and cache merge) is running
+  base::SystemClock wallClock_;  // what a scan's speed is measured on
   std::unique_ptr<RateStatus> scanRate_;  // the running scan's speed line  // no heading sort while
                                           // catalogue rows are being dropped
   QSplitter* splitter1_ = nullptr;

@@ -124,6 +124,29 @@ class CartridgeFaultsTest : public QObject {
     QVERIFY(dialogs.pickerCaptions.isEmpty());
   }
 
+  // StringGrid2 is the third grid of the scroll-bar switch and of the proportional resize.
+  void theSramGridFollowsTheScrollBarSwitchAndTheResize() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowReadyToFlash(demo);
+    QTableView* grid = demo.window.Sram()->StringGrid2();
+    for (const bool bars : {false, true}) {
+      demo.session().settings.record.horzBars = bars;
+      demo.window.ApplyGridScrollBars();
+      QCOMPARE(grid->horizontalScrollBarPolicy(),
+               bars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    }
+    demo.window.PageControl1()->setCurrentIndex(1);
+    QApplication::processEvents();
+    const int before = grid->columnWidth(0);
+    const int gridBefore = grid->width();
+    demo.window.resize(demo.window.width() + 300, demo.window.height());
+    QApplication::processEvents();
+    QTRY_VERIFY(grid->width() > gridBefore);
+    QVERIFY2(grid->columnWidth(0) > before,
+             qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(grid->columnWidth(0))));
+  }
+
  private:
   std::unique_ptr<TempDir> xdg_;
 };

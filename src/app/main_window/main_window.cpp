@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -335,6 +336,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (!isMaximized()) MoveOnScreen(this, pos());
   // The upper tab set takes the stored split height, the lower one the rest.
   SetUpperTabsHeight(session_.settings.splitHeight);
+  refSramGridWidth_ = sramPage_->StringGrid2()->width();
   refCatalogueWidth_ = sortGrid1_->width();
   refWindowHeight_ = height();
   ApplySplitterRule();
@@ -515,6 +517,8 @@ void MainWindow::ColumnsFollow(ColumnGrid* from, ColumnGrid* to) {
 void MainWindow::ApplyGridScrollBars() {
   sortGrid1_->ApplyScrollBars(session_.settings.record.horzBars);
   StringGrid1()->ApplyScrollBars(session_.settings.record.horzBars);
+  sramPage_->StringGrid2()->setHorizontalScrollBarPolicy(
+      session_.settings.record.horzBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void MainWindow::ApplySplitterRule() {
@@ -547,13 +551,20 @@ void MainWindow::FormResize() {
   in.refWindowHeight = refWindowHeight_ + (frameGeometry().height() - height());
   in.catalogueWidth = sortGrid1_->width();
   in.refCatalogueWidth = refCatalogueWidth_;
-  in.sramGridWidth = in.refSramGridWidth = 1;
+  QTableView* sramGrid = sramPage_->StringGrid2();
+  in.sramGridWidth = sramGrid->width();
+  in.refSramGridWidth = refSramGridWidth_ > 0 ? refSramGridWidth_ : sramGrid->width();
+  in.sramColumns = {sramGrid->columnWidth(0), sramGrid->columnWidth(1)};
   const std::array<int, 9> widths = sortGrid1_->ColumnWidths();
   in.catalogueColumns.assign(widths.begin(), widths.end());
   const shell::ResizeResult out = shell::FormResize(in);
   if (!out.applied) return;
   refCatalogueWidth_ = sortGrid1_->width();
   refWindowHeight_ = height();
+  refSramGridWidth_ = sramGrid->width();
+  for (int c = 0; c < 2 && c < static_cast<int>(out.sramColumns.size()); ++c) {
+    sramGrid->setColumnWidth(c, out.sramColumns[static_cast<std::size_t>(c)]);
+  }
   std::array<int, 9> scaled{};
   std::copy_n(out.catalogueColumns.begin(), std::min<std::size_t>(9, out.catalogueColumns.size()),
               scaled.begin());

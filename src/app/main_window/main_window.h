@@ -274,7 +274,8 @@ class MainWindow final : public QMainWindow {
   bool closing_ = false;
   int refCatalogueWidth_ = 0;
   int refWindowHeight_ = 0;
-  int upperHeight_ = 0;  // PageControl1's height as the splitter or the resize rule left it
+  int refSramGridWidth_ = 0;  // StringGrid2's width at the last resize
+  int upperHeight_ = 0;       // PageControl1's height as the splitter or the resize rule left it
   int progressShows_ = 0;
   std::uint32_t highlight_ = 0xBFFFBF;
   std::uint32_t highlightSelected_ = 0x008000;

@@ -25,10 +25,12 @@ namespace {
 
 constexpr char kBullet = '\x95';
 
-// Zero bytes shown as blanks.
+// A title ends at its zero byte: the bytes after it are whatever the menu file held there
+// (erased flash, 0xFF, in ours), shown as blanks like the zero itself.
 std::string TitleOf(const std::uint8_t* bytes, std::size_t n) {
-  std::string t(reinterpret_cast<const char*>(bytes), n);
-  std::replace(t.begin(), t.end(), '\0', ' ');
+  const auto* end = std::find(bytes, bytes + n, std::uint8_t{0});
+  std::string t(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes));
+  t.resize(n, ' ');
   return t;
 }
 

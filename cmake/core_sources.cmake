@@ -34,6 +34,7 @@ set(VELTOR_CORE_SOURCES
   src/multirom/capacity.cpp
   src/multirom/catalogue_ips.cpp
   src/multirom/list_files.cpp
+  src/multirom/menu_hand_off.cpp
   src/multirom/multirom_list.cpp
   src/multirom/patch_host.cpp
   src/patches/game_genie.cpp

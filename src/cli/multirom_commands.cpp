@@ -474,13 +474,18 @@ int RunPreview(CliSession& session, const Arguments& args) {
                    base::DisplayText(listFile.empty() ? image : listFile).c_str(), error.c_str());
       return kExitFailed;
     }
-    // Each key is held for 6 frames and let go for 6, from the first frame on; the run lasts
-    // long enough for the last one to take effect.
+    // Each key is held for 6 frames and let go for 6, from frame 30 on: a program reads the
+    // pad once it has drawn its first screen (the menu takes a few frames for it), and a key let
+    // go before then would be lost. The run lasts long enough for the last one to take effect;
+    // a game the menu starts on the way runs on in its place.
     constexpr int kKeyFrames = 12;
-    const int total = std::max(frames, static_cast<int>(keys.size()) * kKeyFrames + 30);
+    constexpr int kFirstKeyFrame = 30;
+    const int total =
+        std::max(frames, kFirstKeyFrame + static_cast<int>(keys.size()) * kKeyFrames + 30);
     for (int f = 0; f < total; ++f) {
-      const std::size_t k = static_cast<std::size_t>(f / kKeyFrames);
-      const bool held = k < keys.size() && f % kKeyFrames < kKeyFrames / 2;
+      const int after = f - kFirstKeyFrame;
+      const std::size_t k = static_cast<std::size_t>(std::max(after, 0) / kKeyFrames);
+      const bool held = after >= 0 && k < keys.size() && after % kKeyFrames < kKeyFrames / 2;
       emulator->RunFrame(held ? keys[k] : 0);
     }
     const std::vector<std::uint8_t> encoded = platform::EncodePng(

@@ -41,7 +41,7 @@ TEST(MenuRom, HeaderSignatureAndEmptyTable) {
   EXPECT_EQ(h.cgbFlag, 0x80);
   EXPECT_EQ(std::string(menu.begin() + 0x30, menu.begin() + 0x39), "VELTOR v2");
   EXPECT_EQ(menu[0x4000], 0);  // no games
-  for (std::size_t i = 0x4001; i < 0x8000; ++i) ASSERT_EQ(menu[i], 0x00) << i;
+  for (std::size_t i = 0x4001; i < 0x8000; ++i) ASSERT_EQ(menu[i], 0xFF) << i;
 }
 
 // Runs an image for a second and reads the text on screen back through the menu's own font.

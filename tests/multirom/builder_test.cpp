@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/event_pump.h"
 #include "base/text_file.h"
+#include "multirom/menu_hand_off.h"
 #include "platform/posix_file_access.h"
 #include "rom/header_texts.h"
 #include "support/progress_recorder.h"
@@ -288,6 +290,44 @@ TEST_F(BuildFixture, SaveAndFlashPaths) {
   EXPECT_THROW(FlashMultiRom(Sources(), {true, 16, true}, temp.Path(), writer, box, files),
                base::FileError);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
+}
+
+// The bundled menu's mark: a save or a flash says once per run that this menu starts no games on
+// a cartridge; a menu without the mark gets no such line.
+TEST_F(BuildFixture, AMenuThatStartsNoGamesOnACartIsNamedOncePerRun) {
+  class Writer : public FlashWriter {
+   public:
+    void FlashOpenImage(std::FILE*, const std::string&) override { ++flashes; }
+    int flashes = 0;
+  } writer;
+  list.Assign({Game("ONE", 32768)});
+  auto notes = [&] {
+    return std::count(lines.texts.begin(), lines.texts.end(), std::string(kPreviewOnlyNote));
+  };
+  ASSERT_TRUE(SaveMultiRomToDisk(Sources(), dir / "plain.gbc", box));
+  ASSERT_TRUE(FlashMultiRom(Sources(), {true, 16, true}, dir.Path(), writer, box));
+  EXPECT_EQ(notes(), 0);
+
+  std::vector<std::uint8_t> marked = menuBytes;
+  std::copy(kPreviewOnlyMark.begin(), kPreviewOnlyMark.end(),
+            marked.begin() + kPreviewOnlyMarkOffset);
+  testing::WriteBytes(dir / "brismenu.gbc", marked);
+  ASSERT_TRUE(SaveMultiRomToDisk(Sources(), dir / "a.gbc", box));
+  EXPECT_EQ(lines.texts.back(), kPreviewOnlyNote);
+  ASSERT_TRUE(SaveMultiRomToDisk(Sources(), dir / "b.gbc", box));
+  ASSERT_TRUE(FlashMultiRom(Sources(), {true, 16, true}, dir.Path(), writer, box));
+  EXPECT_EQ(writer.flashes, 2);
+  EXPECT_EQ(notes(), 1);
+  // A build alone (the preview's) says nothing.
+  base::ActivityLog fresh(clock, pump, &lines);
+  BuildSources other{list, store, titles, dir.Path(), MenuSettings{}, 16, fresh};
+  ASSERT_EQ(BuildMultiRom(other, dir / "c.gbc").status, BuildResult::Status::kWritten);
+  EXPECT_TRUE(BuildMultiRom(other, dir / "c.gbc").previewOnlyMenu);
+  EXPECT_EQ(notes(), 1);
+  // A new run (a new log) is told again, by the flash as well.
+  ASSERT_TRUE(FlashMultiRom(other, {true, 16, true}, dir.Path(), writer, box));
+  EXPECT_EQ(lines.texts.back(), kPreviewOnlyNote);
+  EXPECT_EQ(notes(), 2);
 }
 
 TEST_F(BuildFixture, ProgressGameByGame) {

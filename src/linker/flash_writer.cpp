@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/file_handle.h"
 #include "linker/flash_chip_table.h"
+#include "rom/menu_table.h"
 #include "rom/rom_header.h"
 #include "rom/stripping.h"
 
@@ -146,6 +147,11 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     ui.statusText = "MultiROM flashed OK";
     log.LogActivity("MultiROM flashed OK");
     last_.ok = true;
+  }
+  // A MultiROM, the list's or a dropped image, whose menu is ours: the player is to know what
+  // it will not do on the cartridge (once a run is enough).
+  if (last_.ok && rom::menu_table::IsPreviewOnlyMenu(head)) {
+    log.LogActivityOnce(rom::menu_table::kPreviewOnlyNote);
   }
   progress.OnProgress(last_.ok ? n : bank, n, ui.statusText);
   log.LogActivity("");

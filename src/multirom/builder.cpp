@@ -360,9 +360,7 @@ bool FlashMultiRom(const BuildSources& s, const FlashConditions& c,
     return false;
   }
   if (!image || std::fflush(image.get()) != 0) return false;
-  writer.FlashOpenImage(image.get(), std::string(kFlashTempFile));
-  // After the writer's own lines: said before, its pump would run inside the flash's start.
-  if (r.previewOnlyMenu) s.log.LogActivityOnce(kPreviewOnlyNote);
+  writer.FlashOpenImage(image.get(), std::string(kFlashTempFile));  // says what its menu is
   return true;
 }
 

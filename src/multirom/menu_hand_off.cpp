@@ -21,10 +21,6 @@ std::string_view Text(std::span<const std::uint8_t> bytes, std::size_t at, std::
 
 }  // namespace
 
-bool IsPreviewOnlyMenu(std::span<const std::uint8_t> menu) {
-  return Text(menu, kPreviewOnlyMarkOffset, kPreviewOnlyMark.size()) == kPreviewOnlyMark;
-}
-
 bool SpeaksHandOff(std::span<const std::uint8_t> image) {
   // The 48-byte entries of the second table version carry the start unit and the mask.
   return image.size() >= 2 * kUnit &&

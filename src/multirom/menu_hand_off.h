@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "rom/menu_table.h"
+
 namespace veltor::multirom {
 
 // How the bundled menu asks for a game to be started, and what a cartridge's mapper would make
@@ -22,16 +24,11 @@ inline constexpr std::size_t kAnswer = 4;      // 0xFF84: 0 until answered
 enum class Answer : std::uint8_t { kNone = 0, kStarted = 1, kNoGame = 2 };
 }  // namespace hand_off
 
-// The bundled menu's own mark at 0x68..0x77: it shows and previews the games but does not start
-// them on a cartridge. A menu that starts games carries anything else there.
-inline constexpr std::size_t kPreviewOnlyMarkOffset = 0x68;
-inline constexpr std::string_view kPreviewOnlyMark = "VELTOR-PREVIEW-1";
-inline constexpr std::string_view kPreviewOnlyNote =
-    "Note: this MultiROM's menu shows and previews the games, but does not start them on a "
-    "cartridge.";
-
-// Whether a menu ROM (or an image beginning with one) carries that mark.
-bool IsPreviewOnlyMenu(std::span<const std::uint8_t> menu);
+// The bundled menu's mark (rom::menu_table::kPreviewOnlyMark): it starts no games on a cart.
+using rom::menu_table::IsPreviewOnlyMenu;
+using rom::menu_table::kPreviewOnlyMark;
+using rom::menu_table::kPreviewOnlyMarkOffset;
+using rom::menu_table::kPreviewOnlyNote;
 
 // Whether an image is a MultiROM whose menu may ask for a game: one of our menus' signatures at
 // 0x30 and a table at 0x4000.

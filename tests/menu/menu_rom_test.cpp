@@ -15,6 +15,7 @@
 #include "platform/gb_emulator.h"
 #include "platform/png_image.h"
 #include "rom/header_texts.h"
+#include "rom/menu_table.h"
 #include "rom/rom_header.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
@@ -40,7 +41,8 @@ TEST(MenuRom, HeaderSignatureAndEmptyTable) {
   EXPECT_EQ(h.globalChecksum, testing::ComputeGlobalChecksum(menu));
   EXPECT_EQ(h.cgbFlag, 0x80);
   EXPECT_EQ(std::string(menu.begin() + 0x30, menu.begin() + 0x39), "VELTOR v2");
-  EXPECT_EQ(menu[0x4000], 0);  // no games
+  EXPECT_TRUE(rom::menu_table::IsPreviewOnlyMenu(menu));  // it starts no games on a cartridge
+  EXPECT_EQ(menu[0x4000], 0);                             // no games
   for (std::size_t i = 0x4001; i < 0x8000; ++i) ASSERT_EQ(menu[i], 0xFF) << i;
 }
 

@@ -292,20 +292,16 @@ TEST_F(BuildFixture, SaveAndFlashPaths) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
 }
 
-// The bundled menu's mark: a save or a flash says once per run that this menu starts no games on
-// a cartridge; a menu without the mark gets no such line.
+// The bundled menu's mark: a save says once per run that this menu starts no games on a
+// cartridge (a flash has the writer say it, after its outcome); a menu without the mark gets no
+// such line, and neither does a build alone (the preview's).
 TEST_F(BuildFixture, AMenuThatStartsNoGamesOnACartIsNamedOncePerRun) {
-  class Writer : public FlashWriter {
-   public:
-    void FlashOpenImage(std::FILE*, const std::string&) override { ++flashes; }
-    int flashes = 0;
-  } writer;
   list.Assign({Game("ONE", 32768)});
   auto notes = [&] {
     return std::count(lines.texts.begin(), lines.texts.end(), std::string(kPreviewOnlyNote));
   };
   ASSERT_TRUE(SaveMultiRomToDisk(Sources(), dir / "plain.gbc", box));
-  ASSERT_TRUE(FlashMultiRom(Sources(), {true, 16, true}, dir.Path(), writer, box));
+  EXPECT_FALSE(BuildMultiRom(Sources(), dir / "plain.gbc").previewOnlyMenu);
   EXPECT_EQ(notes(), 0);
 
   std::vector<std::uint8_t> marked = menuBytes;
@@ -315,17 +311,14 @@ TEST_F(BuildFixture, AMenuThatStartsNoGamesOnACartIsNamedOncePerRun) {
   ASSERT_TRUE(SaveMultiRomToDisk(Sources(), dir / "a.gbc", box));
   EXPECT_EQ(lines.texts.back(), kPreviewOnlyNote);
   ASSERT_TRUE(SaveMultiRomToDisk(Sources(), dir / "b.gbc", box));
-  ASSERT_TRUE(FlashMultiRom(Sources(), {true, 16, true}, dir.Path(), writer, box));
-  EXPECT_EQ(writer.flashes, 2);
   EXPECT_EQ(notes(), 1);
-  // A build alone (the preview's) says nothing.
   base::ActivityLog fresh(clock, pump, &lines);
   BuildSources other{list, store, titles, dir.Path(), MenuSettings{}, 16, fresh};
   ASSERT_EQ(BuildMultiRom(other, dir / "c.gbc").status, BuildResult::Status::kWritten);
   EXPECT_TRUE(BuildMultiRom(other, dir / "c.gbc").previewOnlyMenu);
   EXPECT_EQ(notes(), 1);
-  // A new run (a new log) is told again, by the flash as well.
-  ASSERT_TRUE(FlashMultiRom(other, {true, 16, true}, dir.Path(), writer, box));
+  // A new run (a new log) is told again.
+  ASSERT_TRUE(SaveMultiRomToDisk(other, dir / "d.gbc", box));
   EXPECT_EQ(lines.texts.back(), kPreviewOnlyNote);
   EXPECT_EQ(notes(), 2);
 }

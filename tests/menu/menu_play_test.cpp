@@ -119,11 +119,14 @@ class Player {
 // A cartridge: the image on a console where nothing answers the menu's request.
 class Cartridge {
  public:
-  explicit Cartridge(std::vector<std::uint8_t> image) : image_(std::move(image)) {
+  explicit Cartridge(std::vector<std::uint8_t> image, const char* model = "CGB")
+      : image_(std::move(image)) {
     core_ = GBCoreCreate();
     core_->init(core_);
     mCoreInitConfig(core_, nullptr);
-    mCoreConfigSetOverrideValue(&core_->config, "gb.model", "CGB");
+    for (const char* key : {"gb.model", "cgb.model", "cgb.hybridModel"}) {
+      mCoreConfigSetOverrideValue(&core_->config, key, model);
+    }
     core_->loadConfig(core_, &core_->config);
     core_->desiredVideoDimensions(core_, &width_, &height_);
     pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
@@ -402,6 +405,32 @@ TEST(MenuSettings, SelectOpensThemOnlyInTheAdvancedMenu) {
     }
     EXPECT_EQ(ColourText(ink), "#000000");
   }
+}
+
+// On a Game Boy without colour the cursor and the texts are plain in its four greys, and the
+// light-on-dark presets turn the greys round.
+TEST(MenuList, TheFourGreysShowTheCursorAndTheSettings) {
+  const auto image = BuildImage({{"FIRST", PlainGame()}, {"SECOND", PlainGame()}});
+  ASSERT_FALSE(image.empty());
+  Cartridge gb(image, "DMG");
+  ASSERT_TRUE(gb.Loaded());
+  Player<Cartridge> p(gb);
+  p.Run(30);
+  EXPECT_EQ(p.Row(1, 7, 6), "VELTOR");
+  EXPECT_EQ(p.Chosen(), "FIRST");
+  p.Press(platform::kKeyDown);
+  EXPECT_EQ(p.Chosen(), "SECOND");
+  const std::uint32_t light = p.Paper();
+  p.Press(platform::kKeySelect);
+  p.Press(platform::kKeyDown);
+  p.Press(platform::kKeyDown);
+  EXPECT_EQ(TrimRight(p.Row(7)), ">WHITE ON BLACK");
+  const std::uint32_t dark = p.Paper();
+  EXPECT_LT((dark & 0xFF) + (dark >> 8 & 0xFF) + (dark >> 16 & 0xFF),
+            (light & 0xFF) + (light >> 8 & 0xFF) + (light >> 16 & 0xFF));
+  EXPECT_EQ(p.Row(1, 3, 13), "MENU SETTINGS");
+  p.Press(platform::kKeyA);
+  EXPECT_EQ(p.Chosen(), "SECOND");
 }
 
 std::vector<Game> ThreeShowingGames() {

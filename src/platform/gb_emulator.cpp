@@ -12,6 +12,7 @@
 // clang-format on
 
 #include <array>
+#include <cstdlib>
 
 #include "multirom/menu_hand_off.h"
 
@@ -50,7 +51,8 @@ std::unique_ptr<GbEmulator::Core> GbEmulator::StartCore(std::vector<std::uint8_t
     return nullptr;
   }
   mCoreInitConfig(c.core, nullptr);
-  // A Game Boy Color whatever the image asks for: the menu's colours are what is looked at.
+  // A Game Boy Color whatever the image asks for: the menu's colours are what is looked at, and
+  // the games it starts run on the console it runs on.
   for (const char* key : {"gb.model", "cgb.model", "cgb.hybridModel", "sgb.model"}) {
     mCoreConfigSetOverrideValue(&c.core->config, key, "CGB");
   }

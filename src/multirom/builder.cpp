@@ -360,7 +360,8 @@ bool FlashMultiRom(const BuildSources& s, const FlashConditions& c,
     return false;
   }
   if (!image || std::fflush(image.get()) != 0) return false;
-  writer.FlashOpenImage(image.get(), std::string(kFlashTempFile));  // says what its menu is
+  // The writer itself notes, after its outcome, a menu that starts no games on a cartridge.
+  writer.FlashOpenImage(image.get(), std::string(kFlashTempFile));
   return true;
 }
 

@@ -30,8 +30,8 @@ using rom::menu_table::kPreviewOnlyMark;
 using rom::menu_table::kPreviewOnlyMarkOffset;
 using rom::menu_table::kPreviewOnlyNote;
 
-// Whether an image is a MultiROM whose menu may ask for a game: one of our menus' signatures at
-// 0x30 and a table at 0x4000.
+// Whether an image is a MultiROM whose menu may ask for a game: the signature "VELTOR v2" at
+// 0x30 (the table version with start units and masks) and at least one unit after the menu.
 bool SpeaksHandOff(std::span<const std::uint8_t> image);
 
 // The entry the five hand-off bytes ask for, when they hold a whole request.

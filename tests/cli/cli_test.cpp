@@ -548,6 +548,12 @@ TEST_F(MultiRomCli, ListMakeShowAndBuild) {
                        "used. 12.5 MBit free.\",\"ramLine\":\"RAM: 320 kbit SRAM used.\"}\n");
   EXPECT_EQ(std::filesystem::file_size(out), 14u * 32768);
   EXPECT_NE(r.err.find("MultiROM saved to " + out), std::string::npos);
+  // The bundled menu says in one line that it starts no games on a cartridge.
+  const std::string note =
+      "MultiROM saved to " + out +
+      "\nNote: this MultiROM's menu shows and previews the games, but does not start them on a "
+      "cartridge.\n";
+  EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
 }
 
 TEST_F(MultiRomCli, BuildFromFilesAndItsRefusals) {

@@ -173,6 +173,34 @@ void AtomicFileWriter::Commit() {
   temp_.clear();
 }
 
+fs::path AtomicFileWriter::CommitUnverified() {
+  std::error_code ec;
+  if (temp_.empty() || !fs::exists(fs::status(real_, ec))) {
+    Commit();
+    return target_;
+  }
+  // Beside the file that a link points to, in the temporary file's own folder, so that the
+  // rename stays within one file system.
+  const fs::path kept = real_;
+  real_ = FailedCopyPath(kept);
+  const fs::path written = real_;
+  try {
+    Commit();
+  } catch (...) {
+    real_ = kept;
+    throw;
+  }
+  real_ = kept;
+  return written;
+}
+
+fs::path FailedCopyPath(const fs::path& target) {
+  fs::path name = target.stem();
+  name += " (failed)";
+  name += target.extension();
+  return target.parent_path() / name;
+}
+
 void WriteFileAtomically(const fs::path& target, std::string_view bytes) {
   AtomicFileWriter writer(target);
   writer.Write(bytes);

@@ -173,8 +173,10 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
         j.BeginObject()
             .Field("row", std::int64_t{*row})
             .Field("file", args[2])
-            .Field("transferred", ok)
-            .EndObject();
+            .Field("transferred", ok);
+        // A save that failed its verify beside a file it left alone.
+        if (!manager.failedCopy.empty()) j.Field("failedCopy", manager.failedCopy.string());
+        j.EndObject();
         CliSession::PrintJson(j.Text());
       }
     }
@@ -249,6 +251,7 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
                             : o.linkerGone   ? "Dumping failed, Paravox not answering."
                             : o.verifyFailed ? "Dumping failed, verify error."
                                              : "Dump OK.");
+      if (!o.failedCopy.empty()) j.Field("failedCopy", o.failedCopy.string());
       cart.link.ReportStats(&j);
       j.EndObject();
       CliSession::PrintJson(j.Text());

@@ -851,6 +851,48 @@ TEST_F(MultiRomCli, SramAndDump) {
   }
 }
 
+// A save or dump that fails its verify never replaces the good file at its name: what was read
+// goes beside it, named in the log and the JSON.
+TEST_F(MultiRomCli, AFailedSaveOrDumpLeavesTheGoodFile) {
+  const std::string list = Quote((home / "saves.vxl").string());
+  ASSERT_EQ(RunCli(home, "--linker virtual list make --out " + list + " " + Demo("cave_runner.gb") +
+                             " " + Demo("moon_farm.gbc"))
+                .status,
+            0);
+  ASSERT_EQ(RunCli(home, "--linker virtual flash-multirom --list " + list).status, 0);
+  struct Case {
+    std::string command;  // with the target's place marked by FILE
+    std::string fault;
+    const char* name;
+    const char* failedName;
+  } cases[] = {
+      {"sram save 2 FILE", "unstable-sram-bank=3", "good.sav", "good (failed).sav"},
+      {"dump FILE --banks 8", "read-flip=0.01", "good.gb", "good (failed).gb"},
+  };
+  for (const Case& c : cases) {
+    const auto target = home / c.name;
+    std::string command = c.command;
+    command.replace(command.find("FILE"), 4, Quote(target.string()));
+    CliRun r = RunCli(home, "--linker virtual --json " + command);
+    ASSERT_EQ(r.status, 0) << command << "\n" << r.err;
+    const std::string good = veltor::base::ReadFileBytes(target, veltor::testing::kReadAll);
+    r = RunCli(home, "--linker virtual --json --virtual-fault " + c.fault + " " + command);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(veltor::base::ReadFileBytes(target, veltor::testing::kReadAll), good) << command;
+    const auto failed = home / c.failedName;
+    EXPECT_EQ(veltor::base::ReadFileBytes(failed, veltor::testing::kReadAll).size(), good.size())
+        << command;
+    EXPECT_NE(r.err.find(" went to \"" + failed.string() + "\"; \"" + target.string() +
+                         "\" was left as it was."),
+              std::string::npos)
+        << command << "\n"
+        << r.err;
+    EXPECT_NE(r.out.find("\"failedCopy\":\"" + failed.string() + "\""), std::string::npos)
+        << command << "\n"
+        << r.out;
+  }
+}
+
 TEST_F(CliFixture, ColourEditorWriteAndEmulator) {
   CliRun r = RunCli(home,
                     "coled write --crc 9c3f --cc 2a --title 'Cave Runner DX' --bg "

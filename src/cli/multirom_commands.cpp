@@ -67,6 +67,13 @@ struct ListSession {
                    base::DisplayText(file.string()).c_str());
       return false;
     }
+    // Looked at before anything opens it: opening a FIFO waits for a writer that may never
+    // come (and a writing command would hold the program folder's lock all that time).
+    if (!std::filesystem::is_regular_file(file, ec)) {
+      std::fprintf(stderr, "ERROR: Cannot read the list %s: not a regular file.\n",
+                   base::DisplayText(file.string()).c_str());
+      return false;
+    }
     if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
       std::fclose(f);
     } else {

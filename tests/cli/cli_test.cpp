@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -643,6 +644,26 @@ TEST_F(MultiRomCli, FailuresNameTheFileAndTheReason) {
               std::string::npos)
         << args << "\n"
         << r.err;
+  }
+  // A list that is a FIFO (or a folder) is refused before anything opens it: opening a FIFO
+  // would wait for a writer for ever. `timeout` ends a run that hangs, which then fails here.
+  ASSERT_EQ(mkfifo((home / "fifo.vxl").c_str(), 0600), 0);
+  std::filesystem::create_directory(home / "folder.vxl");
+  for (const char* name : {"fifo.vxl", "folder.vxl"}) {
+    const std::string special = Quote((home / name).string());
+    for (const std::string& args :
+         {"list show " + special,
+          "build --list " + special + " --out " + Quote((home / "x.gbc").string()),
+          "flash-multirom --list " + special,
+          "preview --list " + special + " --png " + Quote((home / "x.png").string())}) {
+      const CliRun r = RunCli(home, "--linker virtual " + args, "timeout 1 ");
+      EXPECT_EQ(r.status, 1) << args;
+      EXPECT_NE(r.err.find("ERROR: Cannot read the list " + (home / name).string() +
+                           ": not a regular file."),
+                std::string::npos)
+          << args << "\n"
+          << r.err;
+    }
   }
   CliRun r = RunCli(home, "header " + Quote((home / "typo.gb").string()));
   EXPECT_NE(r.err.find("ERROR: Cannot read " + (home / "typo.gb").string() + ": no such file."),

@@ -132,6 +132,15 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     r = linker_.ProgramBank(static_cast<std::uint16_t>(bank));
     if (r != result::kOk || abort_.Requested()) break;
   }
+  // The flash is done only once what holds it is: the virtual linker's cartridge file too.
+  std::string unsaved;
+  if (r == result::kOk && !abort_.Requested()) {
+    try {
+      linker_.Protocol().Io().Persist();
+    } catch (const base::FileError& e) {
+      unsaved = e.what();
+    }
+  }
   if (setTimers) setTimers(true);
   if (abort_.Requested()) {
     ui.statusText = "Abort by user";
@@ -140,6 +149,9 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     ui.statusText = "Write Error";
     last_.failedBank = bank + 1;
     log.LogActivity("EEPROM write Error at bank " + std::to_string(bank + 1));
+  } else if (!unsaved.empty()) {
+    ui.statusText = "Write Error";
+    log.LogActivity("Flashing failed: " + unsaved + ".");
   } else {
     ui.gaugeCaption = "100 %";
     ui.gaugeProgress = n + 1;

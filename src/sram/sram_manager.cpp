@@ -310,6 +310,15 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
           break;
       }
       linker_.mapperType = mapperBefore;
+      // A load is done once what holds the cartridge's SRAM is: the virtual linker's file too.
+      if (!error && !saving) {
+        try {
+          linker_.Protocol().Io().Persist();
+        } catch (const base::FileError& e) {
+          SramLog("SRAM transfer failed: " + std::string(e.what()) + ".");
+          error = true;
+        }
+      }
       if (!error) {
         const std::string size = std::to_string(rom::KbitOf(row.type)) + " kbit";
         const std::string name = file.filename().string();

@@ -632,6 +632,51 @@ TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
   EXPECT_EQ(RunCli(home, "--virtual-fault nonsense=1 linker detect").status, 1);
 }
 
+// With a full disk (the virtual cartridge's file on /dev/full) a flash is no success: no OK line,
+// the failure names the file and the reason, exit status 1.
+TEST_F(MultiRomCli, AFlashIsOkOnlyOnceTheVirtualCartridgeIsSaved) {
+  const std::string list = Quote((home / "full.vxl").string());
+  ASSERT_EQ(RunCli(home, "--linker virtual list make --out " + list + " " + Demo("cave_runner.gb"))
+                .status,
+            0);
+  std::filesystem::create_directories(home / "virtual");
+  std::filesystem::create_symlink("/dev/full", home / "virtual" / "flash16.gbc");
+  for (const std::string& args :
+       {"--json flash-multirom --list " + list, "flash " + Demo("cave_runner.gb")}) {
+    const CliRun r = RunCli(home, "--linker virtual --no-sram-backup " + args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.err.find("MultiROM flashed OK"), std::string::npos) << args << "\n" << r.err;
+    EXPECT_NE(
+        r.err.find("Flashing failed: Cannot write " + (home / "virtual" / "flash16.gbc").string() +
+                   ": No space left on device."),
+        std::string::npos)
+        << args << "\n"
+        << r.err;
+  }
+  // A save loaded onto the cartridge, or a backup restored, is done only once its SRAM file is.
+  std::filesystem::remove(home / "virtual" / "flash16.gbc");
+  ASSERT_EQ(RunCli(home, "--linker virtual flash-multirom --list " + list).status, 0);
+  ASSERT_EQ(RunCli(home, "--linker virtual sram save 1 " + Quote((home / "c.sav").string())).status,
+            0);
+  std::filesystem::remove(home / "virtual" / "flash16.sram");
+  std::filesystem::create_symlink("/dev/full", home / "virtual" / "flash16.sram");
+  CliRun r = RunCli(home, "--linker virtual sram load 1 " + Quote((home / "c.sav").string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("SRAM transferred"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("SRAM transfer failed: Cannot write " +
+                       (home / "virtual" / "flash16.sram").string() + ": No space left on device."),
+            std::string::npos)
+      << r.err;
+  r = RunCli(home, "--linker virtual --json sram backups");
+  const std::size_t at = r.out.find("\"file\":\"") + 8;
+  ASSERT_NE(at, std::string::npos + 8) << r.out;
+  r = RunCli(home,
+             "--linker virtual sram restore " + Quote(r.out.substr(at, r.out.find('"', at) - at)));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("SRAM restored from"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+}
+
 TEST_F(MultiRomCli, FailuresNameTheFileAndTheReason) {
   const std::string gone = Quote((home / "gone.vxl").string());
   for (const std::string& args :

@@ -57,6 +57,10 @@ class AtomicFileWriter {
 // "dump (failed).gb"), so that its type stays the same for the file dialogs and emulators.
 std::filesystem::path FailedCopyPath(const std::filesystem::path& target);
 
+// Removes from `folder` the temporary files of any target there that runs no longer alive left
+// behind (killed in the middle of a write); those of live runs, and other files, stay.
+void ClearLeftoverTemps(const std::filesystem::path& folder);
+
 // The whole file in one go.
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 

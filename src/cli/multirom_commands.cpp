@@ -56,6 +56,7 @@ struct ListSession {
         list(state.App().list) {
     s.Log().LogDebug("Reading PATCH.DAT.");
     patches.LoadPatchStore(s.ProgramDir() / "patch.dat");
+    state.App().KeepDamaged(patches.damaged);
     patches.RaisePatchIdCounter();
   }
   // A .qnf is imported, anything else loaded as a list file. Answers whether it was read.
@@ -88,6 +89,7 @@ struct ListSession {
     std::vector<std::string> dropped;
     const multirom::ListLoad outcome =
         multirom::LoadListFile(file, list, cat, patches, session.Log(), {}, &dropped);
+    state.App().KeepDamaged(multirom::DamagedList(file, outcome));
     if (outcome == multirom::ListLoad::kReadError) {
       // The log's line has only the error number.
       std::fprintf(stderr, "ERROR: %s: its third line, the number of entries, is no number.\n",

@@ -677,6 +677,56 @@ TEST_F(MultiRomCli, AFlashIsOkOnlyOnceTheVirtualCartridgeIsSaved) {
   EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
 }
 
+// Program files that are there but cannot be read are kept beside themselves and named, with
+// what was dropped, before the command could replace them.
+TEST_F(MultiRomCli, DamagedProgramFilesAreKeptAndNamed) {
+  const std::string settings = "[Software\\VELTOR]\r\n\x01garbage\r\n";
+  const std::string patches = "VELTOR v1.0 Patch Data\r\n!!! Do not modify !!!\r\n95E333 7\r\n";
+  const std::string list = "nothing like a list\r\n";
+  const std::string cache("\0\0 binary", 9);
+  const std::pair<const char*, const std::string*> files[] = {{"settings.ini", &settings},
+                                                              {"patch.dat", &patches},
+                                                              {"bad.vxl", &list},
+                                                              {"cache.dat", &cache}};
+  for (const auto& [name, bytes] : files) veltor::base::WriteFileAtomically(home / name, *bytes);
+  veltor::base::WriteFileAtomically(home / "USER.INI", "");
+  std::filesystem::resize_file(home / "USER.INI", (64u << 20) + 1);
+  const CliRun shown =
+      RunCli(home, "--linker virtual list show " + Quote((home / "bad.vxl").string()));
+  EXPECT_EQ(shown.status, 1);
+  const CliRun scanned = RunCli(
+      home, "--linker virtual scan --use-cache --write-cache " + Quote((home / "roms").string()));
+  EXPECT_EQ(scanned.status, 0) << scanned.err;
+  const std::pair<const char*, const char*> expected[] = {
+      {"settings.ini", "1 line that is no setting"},
+      {"patch.dat", "every patch (the file has no end of its assignments)"},
+      {"bad.vxl", "the whole list"},
+      {"USER.INI", "every title and palette entry in it"},
+      {"cache.dat", "the whole cache (its games are read again)"}};
+  for (const auto& [name, dropped] : expected) {
+    const std::string& err = std::string(name) == "cache.dat" ? scanned.err : shown.err;
+    const std::string head = "WARNING: " + (home / name).string() +
+                             " is damaged; dropped: " + dropped + ". The damaged file is kept as ";
+    const std::size_t at = err.find(head);
+    ASSERT_NE(at, std::string::npos) << name << "\n" << err;
+    const std::size_t from = at + head.size();
+    const std::filesystem::path copy = err.substr(from, err.find(".\n", from) - from);
+    EXPECT_EQ(copy.parent_path(), home.Path()) << copy;
+    EXPECT_EQ(copy.filename().string().rfind(std::string(name) + ".damaged-", 0), 0u) << copy;
+    if (std::string(name) == "USER.INI") {
+      EXPECT_EQ(std::filesystem::file_size(copy), (64u << 20) + 1);
+    } else {
+      for (const auto& [file, bytes] : files) {
+        if (std::string(file) == name) {
+          EXPECT_EQ(veltor::base::ReadFileBytes(copy, veltor::testing::kReadAll), *bytes) << name;
+        }
+      }
+    }
+  }
+  // The scan wrote the cache anew; its damaged bytes live on in the copy only.
+  EXPECT_NE(veltor::base::ReadFileBytes(home / "cache.dat", veltor::testing::kReadAll), cache);
+}
+
 TEST_F(MultiRomCli, FailuresNameTheFileAndTheReason) {
   const std::string gone = Quote((home / "gone.vxl").string());
   for (const std::string& args :

@@ -173,7 +173,8 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
         j.BeginObject()
             .Field("row", std::int64_t{*row})
             .Field("file", args[2])
-            .Field("transferred", ok);
+            .Field("transferred", ok)
+            .Field("virtual", cart.link.IsVirtual());
         // A save that failed its verify beside a file it left alone.
         if (!manager.failedCopy.empty()) j.Field("failedCopy", manager.failedCopy.string());
         j.EndObject();
@@ -250,7 +251,8 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
           .Field("outcome", o.aborted        ? "Dumping-process aborted by user."
                             : o.linkerGone   ? "Dumping failed, Paravox not answering."
                             : o.verifyFailed ? "Dumping failed, verify error."
-                                             : "Dump OK.");
+                                             : "Dump OK.")
+          .Field("virtual", cart.link.IsVirtual());
       if (!o.failedCopy.empty()) j.Field("failedCopy", o.failedCopy.string());
       cart.link.ReportStats(&j);
       j.EndObject();

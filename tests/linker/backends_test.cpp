@@ -174,6 +174,7 @@ TEST(LinkerStack, TheVirtualLinkerAsBothFrontEndsBuildIt) {
   testing::RecordingSink lines;
   base::ActivityLog log(clock, pump, &lines);
   platform::LinkerConfig config;
+  config.backend = "virtual";
   config.virtualCart = "flash4";
   config.virtualFaults = {"read-flip=0.25", "unstable-sram-bank=3"};
   {
@@ -209,6 +210,7 @@ TEST(LinkerStack, TheVirtualLinkerClearsTheLeftoversOfAKilledRun) {
   for (const auto& name : dead) base::WriteFileAtomically(home / "virtual" / name, "");
   for (const auto& name : kept) base::WriteFileAtomically(home / "virtual" / name, "");
   platform::LinkerConfig config;
+  config.backend = "virtual";
   config.virtualCart = "flash4";
   platform::LinkerStack stack(config, home.Path(), log, pump);
   for (const auto& name : dead)

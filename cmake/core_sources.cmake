@@ -2,6 +2,7 @@
 set(VELTOR_CORE_SOURCES
   src/base/activity_log.cpp
   src/base/atomic_file.cpp
+  src/base/damaged_file.cpp
   src/base/clock.cpp
   src/base/progress_rate.cpp
   src/base/debug_level.cpp

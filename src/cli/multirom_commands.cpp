@@ -56,6 +56,7 @@ struct ListSession {
         list(state.App().list) {
     s.Log().LogDebug("Reading PATCH.DAT.");
     patches.LoadPatchStore(s.ProgramDir() / "patch.dat");
+    state.App().KeepDamaged(patches.damaged);
     patches.RaisePatchIdCounter();
   }
   // A .qnf is imported, anything else loaded as a list file. Answers whether it was read.
@@ -64,6 +65,13 @@ struct ListSession {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
       std::fprintf(stderr, "ERROR: Cannot read the list %s: no such file.\n",
+                   base::DisplayText(file.string()).c_str());
+      return false;
+    }
+    // Looked at before anything opens it: opening a FIFO waits for a writer that may never
+    // come (and a writing command would hold the program folder's lock all that time).
+    if (!std::filesystem::is_regular_file(file, ec)) {
+      std::fprintf(stderr, "ERROR: Cannot read the list %s: not a regular file.\n",
                    base::DisplayText(file.string()).c_str());
       return false;
     }
@@ -81,6 +89,7 @@ struct ListSession {
     std::vector<std::string> dropped;
     const multirom::ListLoad outcome =
         multirom::LoadListFile(file, list, cat, patches, session.Log(), {}, &dropped);
+    state.App().KeepDamaged(multirom::DamagedList(file, outcome));
     if (outcome == multirom::ListLoad::kReadError) {
       // The log's line has only the error number.
       std::fprintf(stderr, "ERROR: %s: its third line, the number of entries, is no number.\n",

@@ -133,6 +133,15 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     r = linker_.ProgramBank(static_cast<std::uint16_t>(bank));
     if (r != result::kOk || abort_.Requested()) break;
   }
+  // The flash is done only once what holds it is: the virtual linker's cartridge file too.
+  std::string unsaved;
+  if (r == result::kOk && !abort_.Requested()) {
+    try {
+      linker_.Protocol().Io().Persist();
+    } catch (const base::FileError& e) {
+      unsaved = e.what();
+    }
+  }
   if (setTimers) setTimers(true);
   // The label stays the plain outcome (scripts read it); what the user reads says when the
   // cartridge was the virtual one.
@@ -143,6 +152,9 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     last_.label = "Write Error";
     last_.failedBank = bank + 1;
     log.LogActivity(linker_.OutcomeText("EEPROM write Error at bank " + std::to_string(bank + 1)));
+  } else if (!unsaved.empty()) {
+    last_.label = "Write Error";
+    log.LogActivity(linker_.OutcomeText("Flashing failed: " + unsaved + "."));
   } else {
     ui.gaugeCaption = "100 %";
     ui.gaugeProgress = n + 1;

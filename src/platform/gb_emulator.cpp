@@ -24,8 +24,11 @@ struct GbEmulator::Core {
   std::vector<color_t> pixels;
   unsigned width = 0;
   unsigned height = 0;
+  bool configured = false;  // mCoreInitConfig ran: its tables are the core's to free first
   ~Core() {
-    if (core != nullptr) core->deinit(core);
+    if (core == nullptr) return;
+    if (configured) mCoreConfigDeinit(&core->config);
+    core->deinit(core);
   }
 };
 
@@ -51,6 +54,7 @@ std::unique_ptr<GbEmulator::Core> GbEmulator::StartCore(std::vector<std::uint8_t
     return nullptr;
   }
   mCoreInitConfig(c.core, nullptr);
+  c.configured = true;
   // A Game Boy Color whatever the image asks for: the menu's colours are what is looked at, and
   // the games it starts run on the console it runs on.
   for (const char* key : {"gb.model", "cgb.model", "cgb.hybridModel", "sgb.model"}) {

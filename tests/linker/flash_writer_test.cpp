@@ -266,5 +266,36 @@ TEST(FlashImageFile, AFileCutShortWhileFlashingIsAWriteError) {
   EXPECT_EQ(f.linker.indicators.statusText, "Write Error");
 }
 
+// "MultiROM flashed OK" covers the cartridge's own file under the virtual linker: with a full
+// disk (its file on /dev/full) the flash fails, naming the file and the reason.
+TEST(FlashImageFile, TheOkLineComesOnlyOnceTheCartridgeIsSaved) {
+  WriterFixture f;
+  const auto chipFile = f.dir / "flash16.gbc";
+  std::filesystem::create_symlink("/dev/full", chipFile);
+  f.device.Insert(std::make_unique<virt::FlashCartridge>(16, chipFile));
+  ASSERT_TRUE(f.linker.ProbeLinker(0x378, PortMode::kEpp));
+  f.linker.ShowLinkerEnabled();
+  ASSERT_EQ(f.linker.IdentifyFlashCart(), 16);
+  const auto path = f.Image(65536, 65536);
+  f.lines.texts.clear();
+  f.flasher.FlashImageFile(path);
+  EXPECT_FALSE(f.flasher.Last().ok);
+  EXPECT_EQ(f.flasher.Last().label, "Write Error");
+  EXPECT_EQ(f.flasher.Last().failedBank, std::nullopt);
+  EXPECT_EQ(f.lines.texts,
+            (std::vector<std::string>{
+                "", "Flashing \"GAME.GB\" : 65536 bytes (4 banks)",
+                "Flashing failed: Cannot write " + chipFile.string() + ": No space left on device.",
+                ""}));
+  EXPECT_FALSE(f.linker.flags.flashInProgress || f.linker.flags.linkerBusy);
+  // Once the file can be written, the same flash is OK (and its file holds it).
+  std::filesystem::remove(chipFile);
+  f.lines.texts.clear();
+  f.flasher.FlashImageFile(path);
+  EXPECT_TRUE(f.flasher.Last().ok);
+  EXPECT_EQ(f.lines.texts[2], "MultiROM flashed OK");
+  EXPECT_EQ(std::filesystem::file_size(chipFile), 2u * 1024 * 1024);
+}
+
 }  // namespace
 }  // namespace veltor::linker

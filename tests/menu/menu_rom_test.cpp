@@ -63,7 +63,9 @@ class Screen {
     for (int frame = 0; frame < 60; ++frame) core_->runFrame(core_);
   }
   ~Screen() {
-    if (core_ != nullptr) core_->deinit(core_);
+    if (core_ == nullptr) return;
+    mCoreConfigDeinit(&core_->config);  // the tables mCoreInitConfig made
+    core_->deinit(core_);
   }
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;

@@ -343,6 +343,24 @@ TEST(SramTransfers, VerifyFailuresAreReported) {
   EXPECT_FALSE(f.manager.SaveSelectedSram(1, f.dir / "whole.sav"));
   EXPECT_EQ(f.Bytes(f.dir / "whole.sav").size(), 8192u);
   EXPECT_EQ(f.lines.texts.back(), "SRAM Verify Error at bank 5.");
+  EXPECT_TRUE(f.manager.failedCopy.empty());  // nothing was there to keep
+  // A good save already at that name is left byte for byte; what was read goes beside it.
+  const std::string good = Pattern(8192, 9);
+  base::WriteFileAtomically(f.dir / "good.sav", good);
+  EXPECT_FALSE(f.manager.SaveSelectedSram(1, f.dir / "good.sav"));
+  EXPECT_EQ(f.Bytes(f.dir / "good.sav"), good);
+  EXPECT_EQ(f.manager.failedCopy, f.dir / "good (failed).sav");
+  EXPECT_EQ(f.Bytes(f.dir / "good (failed).sav").size(), 8192u);
+  EXPECT_EQ(f.lines.texts.back(), "What could be read went to \"" +
+                                      (f.dir / "good (failed).sav").string() + "\"; \"" +
+                                      (f.dir / "good.sav").string() + "\" was left as it was.");
+  EXPECT_EQ(f.manager.memo.back(), "\x95 " + f.lines.texts.back());
+  // A save that verifies replaces it, and says nothing of a copy.
+  cart.sramFaults.unstableBank = -1;
+  EXPECT_TRUE(f.manager.SaveSelectedSram(1, f.dir / "good.sav"));
+  EXPECT_TRUE(f.manager.failedCopy.empty());
+  EXPECT_NE(f.Bytes(f.dir / "good.sav"), good);
+  cart.sramFaults.unstableBank = 5;
   // Slots: nothing written, the old file kept.
   EXPECT_FALSE(f.manager.SaveSelectedSram(2, f.dir / "old.sav"));
   EXPECT_EQ(f.Bytes(f.dir / "old.sav"), "previous save");

@@ -142,6 +142,8 @@ set(VELTOR_APP_SOURCES
   src/app/main_window/flash_support.h
   src/app/main_window/log_page.cpp
   src/app/main_window/log_page.h
+  src/app/main_window/keyboard.cpp
+  src/app/main_window/keyboard.h
   src/app/main_window/main_window.cpp
   src/app/main_window/main_window.h
   src/app/main_window/multirom_actions.cpp

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -97,6 +98,15 @@ int CatalogueGrid::TopSelectedRow() const {
   const std::vector<int> rows = SelectedRows();
   if (!rows.empty()) return rows.front();
   return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void CatalogueGrid::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+    emit AddCurrentRequested();
+    return;
+  }
+  ColumnGrid::keyPressEvent(event);
 }
 
 void CatalogueGrid::mousePressEvent(QMouseEvent* event) {

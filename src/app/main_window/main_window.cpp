@@ -32,6 +32,7 @@
 #include "app/dumper/dumper_window.h"
 #include "app/main_window/cart_panel.h"
 #include "app/main_window/flash_support.h"
+#include "app/main_window/keyboard.h"
 #include "app/main_window/log_page.h"
 #include "app/multirom/compact_bar.h"
 #include "app/multirom/multirom_grid.h"
@@ -217,6 +218,7 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
           [this](const QString& folder) { session_.settings.logDir = folder.toStdString(); });
   connect(groupBox1_, &CartPanel::CartPictureDoubleClicked, this, &MainWindow::RomDumperRequested);
   ConnectMultiRom();
+  InstallKeyboard(*this);
   sortGrid1_->Highlight().enabled = [this] {
     return session_.state.flags.loadComplete && session_.settings.record.highLight;
   };

@@ -147,6 +147,25 @@ class CartridgeFaultsTest : public QObject {
              qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(grid->columnWidth(0))));
   }
 
+  // The cartridge panel's stop button does to a running flash what Ctrl+C does.
+  void theStopButtonBesideTheGaugeStopsAFlash() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowReadyToFlash(demo);
+    ScriptedDialogs dialogs;
+    auto* stop = Child<QToolButton>(&demo.window, "SpeedButtonStopFlash");
+    QVERIFY(!stop->text().isEmpty() && !stop->toolTip().isEmpty());
+    demo.session().settings.sramBackup = false;  // the button is for the flash, not the backup
+    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
+    QMetaObject::invokeMethod(
+        stop, [stop] { stop->click(); }, Qt::QueuedConnection);
+    QTest::qSleep(20);  // the flash's first look at the window's events is not skipped
+    demo.window.FlashMultiRom();
+    QVERIFY2(LogText(demo).contains(QStringLiteral("Flash-process aborted by user")),
+             qPrintable(LogText(demo)));
+    QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
+  }
+
  private:
   std::unique_ptr<TempDir> xdg_;
 };

@@ -73,16 +73,20 @@ class KeyboardTest : public QObject {
     QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
     QTRY_VERIFY(list->PopupMenu3()->isVisible());
     list->PopupMenu3()->close();
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
 
     // Delete in the folder list removes the selected folder.
     demo.window.PageControl1()->setCurrentIndex(3);
     auto* folders = Child<QListWidget>(&demo.window, "ListBox1");
     QCOMPARE(folders->count(), 1);
+    demo.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&demo.window));
     folders->setFocus();
+    QTRY_VERIFY(folders->hasFocus());
     folders->setCurrentRow(0);
     folders->item(0)->setSelected(true);
     QTest::keyClick(folders, Qt::Key_Delete);
-    QCOMPARE(folders->count(), 0);
+    QTRY_COMPARE(folders->count(), 0);
   }
 
  private:

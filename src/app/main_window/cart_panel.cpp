@@ -5,11 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/common/artwork.h"
 #include "app/common/drag_data.h"
 #include "app/common/grad_gauge.h"
+#include "app/common/texts.h"
 
 namespace veltor::app {
 
@@ -77,7 +79,18 @@ CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), p
   gradgauge1_->setObjectName(QStringLiteral("gradgauge1"));
   gradgauge1_->SetRange(1, 100);
   gradgauge1_->SetProgress(1);
-  layout->addWidget(gradgauge1_);
+  // Beside the gauge, as the dumper has one: what Ctrl+C does to a running flash.
+  auto* gaugeRow = new QHBoxLayout;
+  gaugeRow->setContentsMargins(0, 0, 0, 0);
+  gaugeRow->addWidget(gradgauge1_, 1);
+  stop_ = new QToolButton(this);
+  stop_->setObjectName(QStringLiteral("SpeedButtonStopFlash"));
+  stop_->setText(T("中止"));
+  stop_->setToolTip(QStringLiteral("Stops the flash after the bank being written (Ctrl+C)"));
+  stop_->setAccessibleName(stop_->toolTip());
+  connect(stop_, &QToolButton::clicked, this, &CartPanel::StopRequested);
+  gaugeRow->addWidget(stop_);
+  layout->addLayout(gaugeRow);
 
   label4_ = new QLabel(this);
   label4_->setObjectName(QStringLiteral("Label4"));

@@ -217,6 +217,8 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   connect(memo3_, &LogPage::LogSaved, this,
           [this](const QString& folder) { session_.settings.logDir = folder.toStdString(); });
   connect(groupBox1_, &CartPanel::CartPictureDoubleClicked, this, &MainWindow::RomDumperRequested);
+  connect(groupBox1_, &CartPanel::StopRequested, this,
+          [this] { session_.state.flags.ctrlC.RequestAbort(); });
   ConnectMultiRom();
   InstallKeyboard(*this);
   sortGrid1_->Highlight().enabled = [this] {

@@ -47,6 +47,7 @@ set(VELTOR_CORE_SOURCES
   src/rom/rom_header.cpp
   src/rom/stripping.cpp
   src/shell/app_session.cpp
+  src/shell/busy_rules.cpp
   src/shell/options_rules.cpp
   src/shell/window_rules.cpp
   src/sram/sram_manager.cpp

@@ -61,11 +61,18 @@ void SramManager::SramLog(std::string_view text) {
 
 void SramManager::AnalyseCartSram() {
   if (linker_.flags.flashInProgress || linker_.scanMethod == linker::ScanMethod::kNone) return;
+  // Another operation's pump asked for it (a poll's refresh): it runs again once that one ends,
+  // the SRAM page still not analysed.
+  const linker::LinkerClaim claim(linker_, linker::CartOperation::kSramAnalysis);
+  if (!claim.Held()) return;
+  AnalyseClaimedCartSram();
+}
+
+void SramManager::AnalyseClaimedCartSram() {
   log_.LogDebug("Analysing SRAM.");
   memo.clear();
   rows.clear();
   linker_.Session().pollAllowed = false;
-  linker_.WaitWhileLinkerBusy();
   if (!rom::IsLogoValid(linker_.ReadCartHeader(0))) {
     SramLog("No Cart found");
   } else {
@@ -268,8 +275,12 @@ bool SramManager::CheckTransferRow(int rowNumber) {
 bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, bool saving) {
   fileErrorDetail.clear();
   if (!linker_.sramAnalysed) return false;
+  const linker::LinkerClaim claim(linker_, linker::CartOperation::kSramTransfer);
+  if (!claim.Held()) {
+    SramLog(claim.Refusal());
+    return false;
+  }
   linker_.Session().pollAllowed = false;
-  linker_.WaitWhileLinkerBusy();
   bool ok = false;
   if (rowNumber >= 1 && rowNumber <= static_cast<int>(rows.size())) {
     const SramRow& row = rows[static_cast<std::size_t>(rowNumber - 1)];

@@ -36,7 +36,10 @@ class SramManager {
       : linker_(linker), titles_(titles), log_(log) {}
 
   // The whole analysis: MultiROM of ours, the "TUVIMS" multicart, the camera, or one game.
+  // Refused (nothing done) while another cartridge operation holds the linker.
   void AnalyseCartSram();
+  // The same analysis for an operation that holds the linker already (a backup's description).
+  void AnalyseClaimedCartSram();
   // Moves small saves that the menu left in its marked place (a valid trailer) into their slots.
   void SramFixUp();
   // Memo line (bullet and blank before the text) and activity line.

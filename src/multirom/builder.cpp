@@ -330,9 +330,12 @@ bool FlashMultiRom(const BuildSources& s, const FlashConditions& c,
     errorBox.ShowError(boxText);
     return false;
   };
+  // As the writer's own checks: busy first, and "not enabled" still said after it.
+  if (c.linkerInUse) refuse("FLASH ERROR: Paravox busy.", "ERROR: Paravox busy.");
   if (!c.linkerUsable) {
     return refuse("FLASH ERROR: Paravox not enabled.", "ERROR: Paravot not enabled.");
   }
+  if (c.linkerInUse) return false;
   if (c.cartSizeMbit == 0) {
     return refuse("FLASH ERROR: No Flashcart inserted.", "ERROR: No Flashcart inserted.");
   }

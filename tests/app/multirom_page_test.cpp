@@ -552,24 +552,34 @@ class MultiRomPageTest : public QObject {
     DemoDesktop demo(home.Path(), "flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
-    demo.session().settings.sramBackup = false;  // the flash itself is what the drop meets
+    demo.session().settings.sramBackup = false;  // the flash itself is what the presses meet
     demo.window.AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), false);
-    // A file dropped on the cartridge panel while the list is being flashed.
     const auto file = home.Path() / "roms" / "pixel_garden.gb";
+    bool dropTaken = true;
+    // While the list is being flashed: the buttons and the menu item the lock leaves alone, and a
+    // file dropped on the cartridge panel.
     QMetaObject::invokeMethod(
         &demo.window,
         [&] {
+          QVERIFY(demo.desktop.Linker()->flags.flashInProgress);
+          Child<QToolButton>(demo.window.DropTarget1(), "SpeedButton13")->click();
+          MenuItem(demo.window.StringGrid1()->PopupMenu3(), "FlashMultiROM1")->trigger();
+          demo.window.FlashFile(file);
           QMimeData* mime = veltor::app::MakeFileDropData({file});
-          Drop(demo.window.GroupBox1()->findChild<QWidget*>(QStringLiteral("DropTarget3")), mime,
-               {5, 5});
+          dropTaken =
+              Drop(demo.window.GroupBox1()->findChild<QWidget*>(QStringLiteral("DropTarget3")),
+                   mime, {5, 5});
           delete mime;
         },
         Qt::QueuedConnection);
     QTest::qSleep(20);
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
-    QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ERROR: Paravox busy.")});
-    QVERIFY(LogText(demo).contains(QStringLiteral("FLASH ERROR: Paravox busy.")));
+    // The refusals' lines, and no box: a modal box inside the pump would hold the flash still.
+    QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
+    QCOMPARE(LogText(demo).count(QStringLiteral("FLASH ERROR: Paravox busy.")), 3);
+    QVERIFY(!dropTaken);  // the cartridge panel takes no drop while the controls are locked
     QVERIFY(LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
+    QCOMPARE(LogText(demo).count(QStringLiteral("Flashing \"")), 1);
 
     // Afterwards a catalogue row dropped on the cartridge picture is flashed on its own.
     QMimeData* rows = veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows,

@@ -257,12 +257,15 @@ TEST_F(BuildFixture, SaveAndFlashPaths) {
       {{true, 16, false},
        "FLASH ERROR: MultiROM doesn't fit on cart",
        "ERROR: MultiROM is too big."},
+      // Another operation holds the linker: refused before anything is built.
+      {{true, 16, true, true}, "FLASH ERROR: Paravox busy.", "ERROR: Paravox busy."},
   };
   for (const auto& c : refusals) {
     box.shown.clear();
     EXPECT_FALSE(FlashMultiRom(Sources(), c.c, dir.Path(), writer, box));
     EXPECT_EQ(lines.texts.back(), c.log);
     EXPECT_EQ(box.shown, std::vector<std::string>{c.box});
+    EXPECT_TRUE(writer.name.empty()) << c.log;
   }
   platform::PosixFileAccess files;
   for (const base::FileAccess* access :

@@ -90,13 +90,15 @@ void FoldersPage::ShowSearchFolders() {
 void FoldersPage::AddSearchFolder() {
   const QString chosen = CurrentDialogs().PickFolder(
       this, T("ロムフォルダを選択"), QString::fromStdString(session_.settings.defaultSearchDir));
-  if (chosen.isEmpty()) return;
+  // The scan reads the folder list as it goes: not changed under it.
+  if (chosen.isEmpty() || !session_.MayStart(shell::Action::kEditSearchFolders)) return;
   session_.state.folders.Add(chosen.toStdString(), session_.settings.defaultSearchDir,
                              session_.state.flags, log_);
   ShowSearchFolders();
 }
 
 void FoldersPage::RemoveSelectedFolders() {
+  if (!session_.MayStart(shell::Action::kEditSearchFolders)) return;
   std::vector<int> positions;
   for (int i = 0; i < listBox1_->count(); ++i) {
     if (listBox1_->item(i)->isSelected()) positions.push_back(i);
@@ -106,11 +108,13 @@ void FoldersPage::RemoveSelectedFolders() {
 }
 
 void FoldersPage::ClearList() {
+  if (!session_.MayStart(shell::Action::kEditSearchFolders)) return;
   session_.state.folders.Clear();
   ShowSearchFolders();
 }
 
 void FoldersPage::DropPaths(const QStringList& paths) {
+  if (!session_.MayStart(shell::Action::kEditSearchFolders)) return;
   std::vector<std::string> dropped;
   for (const QString& p : paths) dropped.push_back(p.toStdString());
   session_.state.folders.Drop(dropped, session_.state.flags);

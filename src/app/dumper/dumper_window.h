@@ -31,6 +31,9 @@ class DumperWindow final : public QDialog, private base::ProgressObserver {
   struct Hooks {
     std::function<void()> lockMainControls;
     std::function<void()> unlockMainControls;
+    // Around the dump itself, once its file is chosen.
+    std::function<void()> dumpStarting;
+    std::function<void()> dumpEnded;
     // SaveDialog1 with the suggested name: the chosen file, or empty.
     std::function<QString(const QString& suggested)> pickFile;
     // The window was shown (the position to restore) or hidden (the position to keep).

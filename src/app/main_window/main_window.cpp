@@ -222,6 +222,7 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
     }
   }
 
+  if (linker_ != nullptr) linker_->operationChanged = [this] { BusyStateChanged(); };
   log_.SetSink(memo3_);
   // The window sees every key first: Ctrl+C asks the running operation to stop.
   qApp->installEventFilter(this);
@@ -404,6 +405,7 @@ void MainWindow::BringForward() {
 }
 
 void MainWindow::OpenListFile(const QString& path) {
+  if (!MayStart(shell::Action::kLoadList)) return;
   multirom::PollControl poll{[this] { timer1_.stop(); }, [this] { timer1_.start(); }};
   const multirom::ListLoad loaded = multirom::LoadListFile(
       path.toStdString(), session_.list, session_.state.catalogue, session_.patches, log_, poll);
@@ -413,7 +415,7 @@ void MainWindow::OpenListFile(const QString& path) {
 }
 
 void MainWindow::RescanSearchFolders() {
-  if (session_.state.flags.scanInProgress) return;
+  if (!MayStart(shell::Action::kRescan)) return;
   StringGrid1()->SetColumnsMovable(false);
   session_.Rescan();
   StringGrid1()->SetColumnsMovable(true);
@@ -421,15 +423,14 @@ void MainWindow::RescanSearchFolders() {
 }
 
 void MainWindow::ReloadTitleDatabase() {
+  if (!MayStart(shell::Action::kReloadTitles)) return;
   catalogue::ReloadTitlesIntoGrids(session_.state.titles, session_.Environment().programDir,
                                    session_.state.catalogue, &session_.list);
 }
 
 void MainWindow::OpenOptions() {
   log_.LogDebug("Opening options");
-  const bool linkerWorking =
-      linker_ != nullptr && (linker_->flags.flashInProgress || linker_->flags.linkerBusy);
-  if (session_.state.flags.scanInProgress || linkerWorking) return;
+  if (!MayStart(shell::Action::kOptions)) return;
   form4_->show();
   form4_->raise();
   form4_->activateWindow();
@@ -550,6 +551,7 @@ void MainWindow::FormResize() {
 }
 
 void MainWindow::ShowProgressWindow() {
+  BeginAction();
   session_.state.flags.progressWindowShown = true;
   // The files the scan goes through, counted on the wall clock.
   scanRate_ = std::make_unique<RateStatus>(wallClock_, 0, "file", form3_->RateLabel(), form3_);
@@ -573,6 +575,7 @@ void MainWindow::HideProgressWindow() {
   form3_->hide();
   if (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
   UnlockMainControls();
+  EndAction();
 }
 
 void MainWindow::SetMainControlsEnabled(bool enabled) {
@@ -598,9 +601,81 @@ void MainWindow::SetMainControlsEnabled(bool enabled) {
   splitter1_->handle(1)->setCursor(enabled ? Qt::SplitVCursor : Qt::ArrowCursor);
 }
 
-void MainWindow::LockMainControls() { SetMainControlsEnabled(false); }
+void MainWindow::LockMainControls() {
+  if (lockDepth_++ == 0) SetMainControlsEnabled(false);
+}
 
-void MainWindow::UnlockMainControls() { SetMainControlsEnabled(true); }
+void MainWindow::UnlockMainControls() {
+  if (lockDepth_ == 0) return;
+  if (--lockDepth_ == 0) SetMainControlsEnabled(true);
+}
+
+bool MainWindow::MayStart(shell::Action action) {
+  if (session_.MayStart(action)) return true;
+  log_.LogDebug("Not now: " + std::string(shell::ActionName(action)) + ".");
+  return false;
+}
+
+void MainWindow::BusyStateChanged() {
+  const shell::BusyState busy = session_.Busy();
+  const bool operation = busy == shell::BusyState::kFlash || busy == shell::BusyState::kDump ||
+                         busy == shell::BusyState::kSram;
+  if (operation != operationLocked_) {
+    operationLocked_ = operation;
+    operation ? LockMainControls() : UnlockMainControls();
+  }
+  CloseWhenIdle();
+}
+
+void MainWindow::BeginAction() { ++actionDepth_; }
+
+void MainWindow::EndAction() {
+  if (actionDepth_ > 0) --actionDepth_;
+  CloseWhenIdle();
+}
+
+void MainWindow::CloseWhenIdle() {
+  if (!closeWhenIdle_ || actionDepth_ > 0 || session_.Busy() != shell::BusyState::kIdle) return;
+  // From the event loop, once the operation's caller has returned as well.
+  QTimer::singleShot(0, this, [this] {
+    if (closeWhenIdle_ && actionDepth_ == 0 && session_.Busy() == shell::BusyState::kIdle) close();
+  });
+}
+
+void MainWindow::AskToCloseWhileBusy() {
+  switch (session_.Busy()) {
+    case shell::BusyState::kFlash:
+      // Yes stops the flash after the bank being written; the window closes once it has.
+      if (CurrentDialogs().AskYesNo(this, QStringLiteral("VELTOR"),
+                                    QStringLiteral("A flash is running. Stop it and close?"))) {
+        closeWhenIdle_ = true;
+        session_.state.flags.ctrlC.RequestAbort();
+      }
+      break;
+    case shell::BusyState::kDump:
+      if (CurrentDialogs().AskYesNo(this, QStringLiteral("VELTOR"),
+                                    QStringLiteral("A dump is running. Stop it and close?"))) {
+        closeWhenIdle_ = true;
+        if (romDumper_ != nullptr) romDumper_->RequestStop();
+      }
+      break;
+    case shell::BusyState::kSram:
+      // Never stopped midway: a save part old and part new is worse than a wait.
+      closeWhenIdle_ = true;
+      CurrentDialogs().Inform(
+          this, QStringLiteral("The SRAM is being read or written; VELTOR closes when that ends."));
+      break;
+    case shell::BusyState::kScan:
+      session_.state.flags.scanStopRequested = true;
+      closeWhenIdle_ = true;
+      break;
+    case shell::BusyState::kPoll:
+    case shell::BusyState::kIdle:
+      closeWhenIdle_ = true;  // an action's tail, or the poll: a moment
+      break;
+  }
+  CloseWhenIdle();
+}
 
 void MainWindow::ReadBackSettings() {
   base::SettingsState& s = session_.settings;
@@ -629,7 +704,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  if (created_ && (actionDepth_ > 0 || session_.Busy() != shell::BusyState::kIdle)) {
+    event->ignore();
+    AskToCloseWhileBusy();
+    return;
+  }
   closing_ = true;
+  closeWhenIdle_ = false;
   timer1_.stop();
   timer2_.stop();
   idleTimer_.stop();

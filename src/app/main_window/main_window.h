@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "multirom/builder.h"
 #include "multirom/capacity.h"
+#include "shell/busy_rules.h"
 
 class QLabel;
 class QSplitter;
@@ -163,8 +164,12 @@ class MainWindow final : public QMainWindow {
 
   void ShowProgressWindow();
   void HideProgressWindow();
+  // Counted: the controls come back when the last lock (a scan, a cartridge operation, an open
+  // dialog) is gone.
   void LockMainControls();
   void UnlockMainControls();
+  // The one busy rule for a user's action (a refusal goes to the debug file).
+  bool MayStart(shell::Action action);
 
   QTabWidget* PageControl1() const { return pageControl1_; }
   QTabWidget* PageControl2() const { return pageControl2_; }
@@ -212,6 +217,15 @@ class MainWindow final : public QMainWindow {
   void FormResize();
   void ApplyDisplayDepth();
   void SetMainControlsEnabled(bool enabled);
+  // A cartridge operation claimed or released the linker: the controls locked for its length,
+  // and a close asked for meanwhile carried out once nothing runs.
+  void BusyStateChanged();
+  // An action that may run an operation is on the stack: the window never shuts down under it.
+  void BeginAction();
+  void EndAction();
+  void CloseWhenIdle();
+  // closeEvent while something runs: asks, stops what may be stopped; false keeps the window.
+  void AskToCloseWhileBusy();
   void ConnectMultiRom();
   void TransferSram(int row, bool saving);
   void MakeSramDumperAndEditor();
@@ -271,6 +285,10 @@ class MainWindow final : public QMainWindow {
   bool created_ = false;
   bool shown_ = false;
   bool closing_ = false;
+  int lockDepth_ = 0;
+  bool operationLocked_ = false;
+  int actionDepth_ = 0;
+  bool closeWhenIdle_ = false;
   int refCatalogueWidth_ = 0;
   int refWindowHeight_ = 0;
   int upperHeight_ = 0;  // PageControl1's height as the splitter or the resize rule left it

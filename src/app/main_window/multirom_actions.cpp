@@ -53,6 +53,7 @@ bool IsShareColumn(int logicalColumn) {
 // Here, where the flash support is a whole type.
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
+  if (linker_ != nullptr) linker_->operationChanged = nullptr;
   log_.SetSink(nullptr);
   // The grids let go of their models before the models let go of the core's rows.
   sortGrid1_->setModel(nullptr);
@@ -161,7 +162,7 @@ void MainWindow::AfterListChange() {
 
 void MainWindow::AddCatalogueRow(int row, bool strip) {
   auto& cat = session_.state.catalogue;
-  if (row < 0 || row >= cat.Count()) return;
+  if (row < 0 || row >= cat.Count() || !MayStart(shell::Action::kAddToList)) return;
   if (session_.list.AddFromCatalogue(cat, row, strip)) {
     session_.list.SetCurrent(session_.list.Count() - 1);
   }
@@ -180,7 +181,7 @@ void MainWindow::CatalogueRowDoubleClicked(int row, int logicalColumn, bool plai
     }
     if (t == multirom::ShareToggle::kUnchanged) return;
   }
-  if (!plain) return;
+  if (!plain || !MayStart(shell::Action::kAddToList)) return;
   session_.list.AddOrShowFromCatalogue(cat, row, session_.settings.record.stripOnAdd);
   AfterListChange();
 }
@@ -193,6 +194,7 @@ void MainWindow::ShowShareResult(std::string_view share) {
 }
 
 void MainWindow::DropCatalogueRows(const std::vector<int>& rows, ListDropPoint at) {
+  if (!MayStart(shell::Action::kDropOnList)) return;
   droppingRows_ = true;
   session_.list.DropFromCatalogue(session_.state.catalogue, rows, at.entry,
                                   session_.settings.record.stripOnAdd);
@@ -201,7 +203,7 @@ void MainWindow::DropCatalogueRows(const std::vector<int>& rows, ListDropPoint a
 }
 
 void MainWindow::DropFilesOnList(const std::vector<std::filesystem::path>& files) {
-  if (files.empty()) return;
+  if (files.empty() || !MayStart(shell::Action::kDropOnList)) return;
   auto& list = session_.list;
   list.BeginUpdate();
   struct Thaw {
@@ -214,6 +216,7 @@ void MainWindow::DropFilesOnList(const std::vector<std::filesystem::path>& files
 }
 
 void MainWindow::MoveListEntry(int from, int to) {
+  if (!MayStart(shell::Action::kDropOnList)) return;
   session_.list.MoveEntry(from, to);
   AfterListChange();
 }
@@ -239,12 +242,13 @@ void MainWindow::SelectListEntry(int entry) {
 }
 
 void MainWindow::RemoveListEntry() {
-  if (session_.list.Empty()) return;
+  if (session_.list.Empty() || !MayStart(shell::Action::kRemoveFromList)) return;
   session_.list.RemoveEntry(session_.state.catalogue, session_.patches);
   AfterListChange();
 }
 
 void MainWindow::ClearMultiRomList() {
+  if (!MayStart(shell::Action::kClearList)) return;
   session_.list.ClearList(session_.state.catalogue, session_.patches);
   patchPage_->ClearPatchPanel();
   AfterListChange();
@@ -267,12 +271,13 @@ void MainWindow::RefreshCapacity() {
 }
 
 void MainWindow::LoadListWithDialog() {
+  if (!MayStart(shell::Action::kLoadList)) return;
   std::string& folder = session_.settings.romListDir;
   const QString path = CurrentDialogs().PickOpenFile(
       this, T("リスト読込"), QString::fromStdString(folder),
       QtFilter(QStringLiteral("VELTOR MultiROM-List (*.VXL)|*.vxl|Quillon MultiROM-List "
                               "(*.QNF)|*.qnf|All files (*.*)|*.*")));
-  if (path.isEmpty()) return;
+  if (path.isEmpty() || !MayStart(shell::Action::kLoadList)) return;
   folder = QFileInfo(path).absolutePath().toStdString();
   if (QFileInfo(path).suffix().toUpper() == QStringLiteral("QNF")) {
     multirom::ImportQnfFile(path.toStdString(), session_.list, session_.state.catalogue,
@@ -285,7 +290,7 @@ void MainWindow::LoadListWithDialog() {
 }
 
 void MainWindow::SaveListWithDialog() {
-  if (session_.list.Empty()) return;
+  if (session_.list.Empty() || !MayStart(shell::Action::kSaveList)) return;
   std::string& folder = session_.settings.romListDir;
   const QString path = CurrentDialogs().PickSaveFile(
       this, T("リスト保存"), QString::fromStdString(folder),
@@ -308,6 +313,7 @@ multirom::BuildSources MainWindow::Sources() const {
 }
 
 void MainWindow::SaveMultiRomImage() {
+  if (!MayStart(shell::Action::kSaveImage)) return;
   RefreshCapacity();
   const multirom::BuildSources sources = Sources();
   if (!multirom::CanSaveMultiRom(sources, flash_->errorBox_)) return;
@@ -317,11 +323,13 @@ void MainWindow::SaveMultiRomImage() {
       QtFilter(QStringLiteral("Gameboy ROMs|*.gbc; *.gb|Color Gameboy ROMs|*.gbc|Non-Color "
                               "Gameboy ROMs|*.gb|All files|*.*")),
       QStringLiteral("gbc"));
-  if (path.isEmpty()) return;
+  if (path.isEmpty() || !MayStart(shell::Action::kSaveImage)) return;
   multirom::SaveMultiRomToDisk(sources, path.toStdString(), flash_->errorBox_, &folder);
 }
 
 void MainWindow::FlashMultiRom() {
+  // During a cartridge operation the core refuses it with its busy line; a scan holds it off.
+  if (session_.Busy() == shell::BusyState::kScan) return;
   RefreshCapacity();
   if (flash_->flasher_ == nullptr || linker_ == nullptr) {
     log_.LogActivity("FLASH ERROR: Paravox not enabled.");
@@ -330,7 +338,9 @@ void MainWindow::FlashMultiRom() {
   }
   const multirom::BuildSources sources = Sources();
   const multirom::FlashConditions conditions{linker_->flags.linkerUsable, linker_->cartSizeMbit,
-                                             capacity_.fits};
+                                             capacity_.fits,
+                                             !session_.MayStart(shell::Action::kFlash)};
+  BeginAction();
   RateStatus rate(linker_->Timing().Clock(), 16384, "bank", groupBox1_->RateLabel());
   flash_->rate = &rate;
   multirom::FlashMultiRom(sources, conditions, platform::FlashTempDir(session_.settings.record),
@@ -339,10 +349,12 @@ void MainWindow::FlashMultiRom() {
   if (flash_->flasher_->Last().started) rate.Finish(log_);
   ShowFlashPanel();
   RefreshCapacity();
+  EndAction();
 }
 
 void MainWindow::FlashFile(const std::filesystem::path& image) {
-  if (flash_->flasher_ == nullptr) return;
+  if (flash_->flasher_ == nullptr || session_.Busy() == shell::BusyState::kScan) return;
+  BeginAction();
   RateStatus rate(linker_->Timing().Clock(), 16384, "bank", groupBox1_->RateLabel());
   base::ProgressObserver* outer = flash_->rate;  // a flash this one was refused by
   flash_->rate = outer != nullptr ? outer : &rate;
@@ -350,6 +362,7 @@ void MainWindow::FlashFile(const std::filesystem::path& image) {
   flash_->rate = outer;
   if (outer == nullptr && flash_->flasher_->Last().started) rate.Finish(log_);
   ShowFlashPanel();
+  EndAction();
 }
 
 void MainWindow::ShowFlashPanel() {
@@ -371,7 +384,7 @@ void MainWindow::ApplyIpsToCatalogueRow() {
   const int row = sortGrid1_->TopSelectedRow();
   if (row < 0) return;
   const QString ips = PickIpsFile();
-  if (ips.isEmpty()) return;
+  if (ips.isEmpty() || !MayStart(shell::Action::kReloadTitles)) return;
   multirom::ApplyIpsToCatalogueFile(cat, row, ips.toStdString(), session_.list,
                                     session_.state.titles, session_.Environment().programDir,
                                     session_.settings.record.backup, log_);
@@ -388,7 +401,7 @@ void MainWindow::RunCatalogueRowInEmulator() {
 }
 
 void MainWindow::ShowPreview() {
-  if (linker_ != nullptr && linker_->flags.flashInProgress) return;
+  if (!MayStart(shell::Action::kPreview)) return;
   RefreshCapacity();
   if (preview_ == nullptr) {
     preview_ = new PreviewWindow(this);

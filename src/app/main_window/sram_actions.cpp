@@ -69,6 +69,8 @@ void MainWindow::MakeSramDumperAndEditor() {
     DumperWindow::Hooks h;
     h.lockMainControls = [this] { LockMainControls(); };
     h.unlockMainControls = [this] { UnlockMainControls(); };
+    h.dumpStarting = [this] { BeginAction(); };
+    h.dumpEnded = [this] { EndAction(); };
     h.pickFile = [this](const QString& suggested) {
       std::string& folder = session_.settings.record.dumpPath;
       const QString start = QString::fromStdString(
@@ -117,6 +119,7 @@ void MainWindow::MakeSramDumperAndEditor() {
   colourEditor_ = std::make_unique<coled::ColourEditor>();
   ColourEditorWindow::Hooks c;
   c.write = [this] {
+    if (!MayStart(shell::Action::kColourEditorWrite)) return;
     coled::WriteUserIni(session_.Environment().programDir / "USER.INI", colourEditor_->Entry());
     ReloadTitleDatabase();
     sortGrid1_->viewport()->update();
@@ -134,21 +137,21 @@ void MainWindow::MakeSramDumperAndEditor() {
 }
 
 void MainWindow::AnalyseSram() {
-  if (sramManager_ == nullptr || sramBusy_) return;
+  if (sramManager_ == nullptr || sramBusy_ || !MayStart(shell::Action::kSramAnalysis)) return;
+  BeginAction();
   sramPage_->BeginAnalysis();
   sramManager_->AnalyseCartSram();
   sramPage_->ShowManager();
+  EndAction();
 }
 
 bool MainWindow::BackUpSramBeforeWrite() {
   if (!session_.settings.sramBackup || linker_ == nullptr || !linker_->flags.linkerUsable) {
     return true;
   }
-  // Nothing else reaches the linker while the backup reads it (its pump lets events run).
-  LockMainControls();
+  // The backup holds the linker, and with it the window's controls, for its length.
   const sram::BackupOutcome b = sram::BackUpCartSram(
       *linker_, session_.state.titles, log_, session_.Environment().programDir, std::time(nullptr));
-  UnlockMainControls();
   if (b.ok) return true;
   CurrentDialogs().Error(
       this, QStringLiteral("ERROR: The cartridge's SRAM could not be backed up (%1); nothing was "
@@ -165,6 +168,8 @@ void MainWindow::LoadSram(int row) { TransferSram(row, false); }
 
 void MainWindow::TransferSram(int row, bool saving) {
   if (sramManager_ == nullptr || sramBusy_ || !linker_->sramAnalysed) return;
+  if (!MayStart(saving ? shell::Action::kSramSave : shell::Action::kSramLoad)) return;
+  BeginAction();
   sramBusy_ = true;
   // The poll stays off from the row's check through the dialog to the end of the transfer.
   session_.state.flags.pollAllowed = false;
@@ -180,14 +185,12 @@ void MainWindow::TransferSram(int row, bool saving) {
       folder = QFileInfo(path).absolutePath().toStdString();
       // A save file goes over the game's save only once the cartridge's SRAM is kept.
       if (saving || BackUpSramBeforeWrite()) {
-        LockMainControls();
         RateStatus rate(linker_->Timing().Clock(), 8192, "bank", sramPage_->RateLabel());
         sramManager_->SetProgress(&rate);
         const bool done = saving ? sramManager_->SaveSelectedSram(row, path.toStdString())
                                  : sramManager_->LoadSelectedSram(row, path.toStdString());
         sramManager_->SetProgress(nullptr);
         if (done) rate.Finish(log_);
-        UnlockMainControls();
       }
     }
   }
@@ -195,6 +198,7 @@ void MainWindow::TransferSram(int row, bool saving) {
   sramBusy_ = false;
   sramPage_->ShowManager();
   sramPage_->SelectRow(row);
+  EndAction();
 }
 
 void MainWindow::ShowBackups() {
@@ -205,7 +209,7 @@ void MainWindow::ShowBackups() {
 }
 
 bool MainWindow::RestoreBackup(const sram::SramBackup& backup) {
-  if (linker_ == nullptr || sramBusy_) return false;
+  if (linker_ == nullptr || sramBusy_ || !MayStart(shell::Action::kSramRestore)) return false;
   const QString cartridge = QString::fromStdString(base::DisplayText(backup.cartridge));
   if (!CurrentDialogs().AskYesNo(
           backups_, T("SRAMのバックアップ"),
@@ -214,12 +218,13 @@ bool MainWindow::RestoreBackup(const sram::SramBackup& backup) {
               .arg(cartridge, QString::fromStdString(backup.stamp)))) {
     return false;
   }
+  // Asked again: the question's box let other clicks through.
+  if (!MayStart(shell::Action::kSramRestore)) return false;
+  BeginAction();
   sramBusy_ = true;
   session_.state.flags.pollAllowed = false;
   if (BackUpSramBeforeWrite()) {
-    LockMainControls();
     const auto problem = sram::RestoreSramBackup(*linker_, backup.file, log_);
-    UnlockMainControls();
     if (problem) {
       CurrentDialogs().Error(backups_, QString::fromStdString(base::DisplayText(*problem)));
     } else {
@@ -228,13 +233,12 @@ bool MainWindow::RestoreBackup(const sram::SramBackup& backup) {
   }
   session_.state.flags.pollAllowed = true;
   sramBusy_ = false;
+  EndAction();
   return true;
 }
 
 void MainWindow::ShowDumper() {
-  if (form5_ == nullptr) return;
-  // Not while a flash writes the cartridge.
-  if (linker_->flags.flashInProgress) return;
+  if (form5_ == nullptr || !MayStart(shell::Action::kDumper)) return;
   form5_->show();
   form5_->raise();
   form5_->activateWindow();

@@ -240,7 +240,138 @@ class BusyWindowTest : public QObject {
     QCOMPARE(std::filesystem::file_size(f.home_ / "dump.gb"), 4u * 16384);
   }
 
+  // Closing mid-flash asks; yes stops the flash after its bank and closes once it has stopped
+  // (settings, cache and patches written), no keeps flashing. The session is shut down (cache.dat
+  // written) only once the flash is off the stack, and nothing is logged after that.
+  void closingMidFlashAsks_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes: stop and close") << true;
+    QTest::newRow("no: go on") << false;
+  }
+  void closingMidFlashAsks() {
+    QFETCH(bool, yes);
+    TempDir home;
+    Fixture f(home);
+    f.dialogs.answerYes = yes;
+    f.demo.session().patches.NewPatch("0x1234ab", "GG");
+    std::filesystem::remove(f.home_ / "cache.dat");
+    std::filesystem::remove(f.home_ / "settings.ini");
+    ShutDownWatch watch(f);
+    QMetaObject::invokeMethod(
+        &f.demo.window, [&] { f.demo.window.close(); }, Qt::QueuedConnection);
+    QTest::qSleep(20);
+    Child<QToolButton>(&f.demo.window, "SpeedButton7")->click();
+    QCOMPARE(f.dialogs.questions.size(), 1);
+    QVERIFY(f.dialogs.questions.front().contains(QStringLiteral("A flash is running")));
+    if (yes) {
+      QVERIFY(LogText(f.demo).contains(QStringLiteral("Flash-process aborted by user.")));
+      QVERIFY(!LogText(f.demo).contains(QStringLiteral("MultiROM flashed OK")));
+      QTRY_VERIFY(!f.demo.window.isVisible());
+      QVERIFY(watch.shutDown);
+      QVERIFY2(!watch.underAnOperation, "shut down while the flash was on the stack");
+      QVERIFY(std::filesystem::exists(f.home_ / "settings.ini"));
+      QVERIFY(std::filesystem::exists(f.home_ / "patch.dat"));
+      QTest::qWait(20);
+      QCOMPARE(LogText(f.demo), watch.logAtShutDown);
+    } else {
+      QVERIFY(LogText(f.demo).contains(QStringLiteral("MultiROM flashed OK")));
+      QTest::qWait(20);
+      QVERIFY(f.demo.window.isVisible());
+      QVERIFY(!watch.shutDown);
+      f.demo.window.close();
+      QVERIFY(!f.demo.window.isVisible());
+      QTRY_VERIFY(watch.shutDown);
+    }
+  }
+
+  // The same question stops a dump through its own stop request (after the attempt it is on).
+  void closingMidDumpStopsIt() {
+    TempDir home;
+    Fixture f(home);
+    f.dialogs.answerYes = true;
+    f.demo.window.ShowDumper();
+    auto* dumper = f.demo.window.Form5();
+    dumper->findChild<QSpinBox*>(QStringLiteral("SpinEdit1"))->setValue(8);
+    f.dialogs.saveFile = QString::fromStdString((f.home_ / "dump.gb").string());
+    std::filesystem::remove(f.home_ / "cache.dat");
+    ShutDownWatch watch(f);
+    QMetaObject::invokeMethod(
+        &f.demo.window, [&] { f.demo.window.close(); }, Qt::QueuedConnection);
+    QTest::qSleep(20);
+    dumper->BitBtn1()->click();
+    QVERIFY(f.dialogs.questions.front().contains(QStringLiteral("A dump is running")));
+    QVERIFY(LogText(f.demo).contains(QStringLiteral("Dumping-process aborted by user.")));
+    QVERIFY(!LogText(f.demo).contains(QStringLiteral("Dump OK.")));
+    // What was read before the stop is kept (nothing at all, no file).
+    QVERIFY(!std::filesystem::exists(f.home_ / "dump.gb") ||
+            std::filesystem::file_size(f.home_ / "dump.gb") < 8u * 16384);
+    QTRY_VERIFY(!f.demo.window.isVisible());
+    QVERIFY(watch.shutDown);
+    QVERIFY(!watch.underAnOperation);
+  }
+
+  // An SRAM transfer is never stopped midway: the window says it closes when it ends, and does.
+  void closingDuringAnSramSaveWaitsForItsEnd() {
+    TempDir home;
+    Fixture f(home);
+    auto* linker = f.demo.desktop.Linker();
+    linker->sramAnalysed = true;
+    f.demo.window.SramManagerOrNull()->rows = {
+        {"GAME", "64 kBit", veltor::rom::SaveKind::kBank64Kbit, 2, 0}};
+    f.dialogs.saveFile = QString::fromStdString((f.home_ / "game.sav").string());
+    std::filesystem::remove(f.home_ / "cache.dat");
+    ShutDownWatch watch(f);
+    QMetaObject::invokeMethod(
+        &f.demo.window, [&] { f.demo.window.close(); }, Qt::QueuedConnection);
+    QTest::qSleep(20);
+    f.demo.window.SaveSram(1);
+    QVERIFY(f.dialogs.questions.isEmpty());
+    QCOMPARE(f.dialogs.notices.size(), 1);
+    QVERIFY(f.dialogs.notices.front().contains(QStringLiteral("closes when that ends")));
+    QCOMPARE(std::filesystem::file_size(f.home_ / "game.sav"), 8192u);
+    QTRY_VERIFY(!f.demo.window.isVisible());
+    QVERIFY(watch.shutDown);
+    QVERIFY(!watch.underAnOperation);
+  }
+
+  // Closing during a scan stops the scan after the file it is on, and closes.
+  void closingDuringARescanStopsItAndCloses() {
+    TempDir home;
+    Fixture f(home);
+    std::filesystem::remove(f.home_ / "settings.ini");
+    QMetaObject::invokeMethod(
+        &f.demo.window, [&] { f.demo.window.close(); }, Qt::QueuedConnection);
+    QTest::qSleep(20);
+    f.demo.window.RescanSearchFolders();
+    QVERIFY(f.dialogs.questions.isEmpty());
+    QVERIFY2(LogText(f.demo).contains(QStringLiteral("Scanning stopped ... ")),
+             qPrintable(LogText(f.demo)));
+    QTRY_VERIFY(!f.demo.window.isVisible());
+    QVERIFY(std::filesystem::exists(f.home_ / "settings.ini"));
+    QVERIFY(!f.demo.session().state.flags.scanInProgress);
+  }
+
  private:
+  // Watches, at every turn of the event loop (the operations' pumps included), for the moment
+  // the session is shut down (cache.dat written).
+  struct ShutDownWatch {
+    explicit ShutDownWatch(Fixture& fixture) : f(fixture) {
+      QObject::connect(&timer, &QTimer::timeout, [this] {
+        if (shutDown || !std::filesystem::exists(f.home_ / "cache.dat")) return;
+        shutDown = true;
+        underAnOperation =
+            f.demo.desktop.Linker()->flags.operation != veltor::linker::CartOperation::kNone;
+        logAtShutDown = LogText(f.demo);
+      });
+      timer.start(0);
+    }
+    Fixture& f;
+    QTimer timer;
+    bool shutDown = false;
+    bool underAnOperation = false;
+    QString logAtShutDown;
+  };
+
   static void Rows() {
     QTest::addColumn<int>("attempt");
     for (std::size_t i = 0; i < Attempts().size(); ++i) {

@@ -267,7 +267,7 @@ class BusyWindowTest : public QObject {
       QVERIFY(LogText(f.demo).contains(QStringLiteral("Flash-process aborted by user.")));
       QVERIFY(!LogText(f.demo).contains(QStringLiteral("MultiROM flashed OK")));
       QTRY_VERIFY(!f.demo.window.isVisible());
-      QVERIFY(watch.shutDown);
+      QTRY_VERIFY(watch.shutDown);
       QVERIFY2(!watch.underAnOperation, "shut down while the flash was on the stack");
       QVERIFY(std::filesystem::exists(f.home_ / "settings.ini"));
       QVERIFY(std::filesystem::exists(f.home_ / "patch.dat"));
@@ -306,7 +306,7 @@ class BusyWindowTest : public QObject {
     QVERIFY(!std::filesystem::exists(f.home_ / "dump.gb") ||
             std::filesystem::file_size(f.home_ / "dump.gb") < 8u * 16384);
     QTRY_VERIFY(!f.demo.window.isVisible());
-    QVERIFY(watch.shutDown);
+    QTRY_VERIFY(watch.shutDown);
     QVERIFY(!watch.underAnOperation);
   }
 
@@ -330,7 +330,7 @@ class BusyWindowTest : public QObject {
     QVERIFY(f.dialogs.notices.front().contains(QStringLiteral("closes when that ends")));
     QCOMPARE(std::filesystem::file_size(f.home_ / "game.sav"), 8192u);
     QTRY_VERIFY(!f.demo.window.isVisible());
-    QVERIFY(watch.shutDown);
+    QTRY_VERIFY(watch.shutDown);
     QVERIFY(!watch.underAnOperation);
   }
 

@@ -320,7 +320,9 @@ bool Linker::ClaimLinker(CartOperation op) {
 }
 
 void Linker::ReleaseLinker() {
+  const CartOperation ended = flags.operation;
   flags.operation = CartOperation::kNone;
+  if (operationEnded) operationEnded(ended);
   if (operationChanged) operationChanged();
 }
 

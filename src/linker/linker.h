@@ -184,6 +184,9 @@ class Linker {
   void ReleaseLinker();
   // Told whenever an operation claims or releases the linker: the front end's busy state.
   std::function<void()> operationChanged;
+  // Told when an operation has released the linker, with what it was: what the cartridge holds
+  // is kept at once (the virtual linker's files). Must not throw.
+  std::function<void(CartOperation)> operationEnded;
 
   // --- cartridge memory
   void SetMapperType();

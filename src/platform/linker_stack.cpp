@@ -1,5 +1,6 @@
 #include "platform/linker_stack.h"
 
+#include "base/errors.h"
 #include "base/text_file.h"
 #include "linker/backends/backends.h"
 #include "linker/virtual/cartridges.h"
@@ -82,6 +83,17 @@ LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& pro
   }
   if (virtual_ == nullptr) {
     linker_->Timing().calibrationCount = linker::LinkerTiming::Calibrate(system_);
+  } else {
+    // As a real cartridge keeps what was flashed: the virtual one's files are written after
+    // every operation that changed them (only what changed is written), not only at exit.
+    base::ActivityLog* activity = &log;
+    linker_->operationEnded = [this, activity](linker::CartOperation) {
+      try {
+        Persist();
+      } catch (const base::FileError& e) {
+        activity->LogActivity(std::string("Virtual cartridge not written: ") + e.what());
+      }
+    };
   }
 }
 

@@ -17,8 +17,10 @@
 #include "app/multirom/multirom_grid.h"
 #include "app/multirom/multirom_page.h"
 #include "app/options/options_dialog.h"
+#include "base/atomic_file.h"
 #include "base/text_file.h"
 #include "desktop_test_support.h"
+#include "linker/virtual/cartridges.h"
 #include "multirom/list_files.h"
 #include "scripted_dialogs.h"
 #include "sram/sram_backup.h"
@@ -349,6 +351,37 @@ class BusyWindowTest : public QObject {
     QTRY_VERIFY(!f.demo.window.isVisible());
     QVERIFY(std::filesystem::exists(f.home_ / "settings.ini"));
     QVERIFY(!f.demo.session().state.flags.scanInProgress);
+  }
+
+  // The virtual cartridge is on disk after each operation that changed it, as a real one keeps
+  // what was flashed: a window killed afterwards loses nothing.
+  void theVirtualCartridgeIsWrittenAfterEachOperation() {
+    TempDir home;
+    Fixture f(home);
+    const auto chipFile = f.home_ / "virtual" / "flash16.gbc";
+    const auto sramFile = f.home_ / "virtual" / "flash16.sram";
+    std::filesystem::remove(chipFile);
+    std::filesystem::remove(sramFile);
+    auto* cart = dynamic_cast<veltor::linker::virt::FlashCartridge*>(
+        f.demo.desktop.Stack().Virtual()->Cartridge());
+    QVERIFY(cart != nullptr);
+    Child<QToolButton>(&f.demo.window, "SpeedButton7")->click();
+    QVERIFY(LogText(f.demo).contains(QStringLiteral("MultiROM flashed OK")));
+    QVERIFY(f.demo.window.isVisible());
+    const std::vector<std::uint8_t>& chip = cart->Chip().Data();
+    QCOMPARE(Slurp(chipFile), std::string(chip.begin(), chip.end()));
+
+    // A save file loaded onto the cartridge's SRAM.
+    std::string save(8192, '\0');
+    for (std::size_t i = 0; i < save.size(); ++i) save[i] = static_cast<char>(i * 7);
+    veltor::base::WriteFileAtomically(f.home_ / "game.sav", save);
+    f.demo.desktop.Linker()->sramAnalysed = true;
+    f.demo.window.SramManagerOrNull()->rows = {
+        {"GAME", "64 kBit", veltor::rom::SaveKind::kBank64Kbit, 1, 0}};
+    f.dialogs.openFile = QString::fromStdString((f.home_ / "game.sav").string());
+    f.demo.window.LoadSram(1);
+    QVERIFY2(std::filesystem::exists(sramFile), qPrintable(LogText(f.demo)));
+    QCOMPARE(Slurp(sramFile).substr(8192, 8192), save);
   }
 
  private:

@@ -15,6 +15,7 @@ set(VELTOR_CORE_SOURCES
   src/base/text_compare.cpp
   src/base/text_file.cpp
   src/catalogue/column_order.cpp
+  src/coled/catalogue_row_editor.cpp
   src/coled/colour_editor.cpp
   src/emulator/emulator_launch.cpp
   src/catalogue/rom_cache.cpp
@@ -102,8 +103,11 @@ set(VELTOR_APP_SOURCES
   src/app/catalogue/catalogue_model.h
   src/app/catalogue/folders_page.cpp
   src/app/catalogue/folders_page.h
+  src/app/coled/colour_editor_controller.cpp
+  src/app/coled/colour_editor_controller.h
   src/app/coled/colour_editor_window.cpp
   src/app/coled/colour_editor_window.h
+  src/app/common/action_host.h
   src/app/common/artwork.cpp
   src/app/common/artwork.h
   src/app/common/column_grid.cpp
@@ -130,19 +134,21 @@ set(VELTOR_APP_SOURCES
   src/app/common/texts.h
   src/app/desktop_session.cpp
   src/app/desktop_session.h
+  src/app/dumper/dumper_controller.cpp
+  src/app/dumper/dumper_controller.h
   src/app/dumper/dumper_window.cpp
   src/app/dumper/dumper_window.h
   src/app/main_window/cart_panel.cpp
   src/app/main_window/cart_panel.h
-  src/app/main_window/flash_support.h
   src/app/main_window/log_page.cpp
   src/app/main_window/log_page.h
   src/app/main_window/main_window.cpp
   src/app/main_window/main_window.h
-  src/app/main_window/multirom_actions.cpp
-  src/app/main_window/sram_actions.cpp
   src/app/multirom/compact_bar.cpp
   src/app/multirom/compact_bar.h
+  src/app/multirom/multirom_controller.cpp
+  src/app/multirom/multirom_controller.h
+  src/app/multirom/multirom_error_box.h
   src/app/multirom/multirom_grid.cpp
   src/app/multirom/multirom_grid.h
   src/app/multirom/multirom_model.cpp
@@ -161,6 +167,8 @@ set(VELTOR_APP_SOURCES
   src/app/progress/progress_window.h
   src/app/sram/backups_dialog.cpp
   src/app/sram/backups_dialog.h
+  src/app/sram/sram_controller.cpp
+  src/app/sram/sram_controller.h
   src/app/sram/sram_page.cpp
   src/app/sram/sram_page.h
 )

@@ -99,11 +99,8 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
       CartSession cart(session);
       if (auto status = cart.Unusable()) return *status;
       // What is on the cartridge now is kept first: a restore can be undone.
-      if (!cart.link.BackUpSramBeforeWrite(cart.titles, cart.state.App().settings.sramBackup)) {
-        return kExitFailed;
-      }
-      if (auto problem = sram::RestoreSramBackup(cart.link.Linker(), args[1], session.Log())) {
-        std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(*problem).c_str());
+      if (!cart.link.RestoreWithBackup(cart.titles, cart.state.App().settings.sramBackup,
+                                       args[1])) {
         return kExitFailed;
       }
       cart.link.Persist();

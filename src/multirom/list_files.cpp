@@ -213,4 +213,16 @@ bool ImportQnfFile(const std::filesystem::path& path, MultiRomList& list,
   return true;
 }
 
+ListLoad OpenAnyListFile(const std::filesystem::path& path, MultiRomList& list,
+                         catalogue::RomCatalogue& cat, const catalogue::TitleDatabase& titles,
+                         patches::PatchStore& patches, const base::FileAccess& files,
+                         base::ActivityLog& log, base::EventPump& pump, const PollControl& poll,
+                         std::vector<std::string>* dropped) {
+  if (base::AsciiUpperCopy(path.extension().string()) == ".QNF") {
+    return ImportQnfFile(path, list, cat, titles, patches, files, log, pump) ? ListLoad::kLoaded
+                                                                             : ListLoad::kInvalid;
+  }
+  return LoadListFile(path, list, cat, patches, log, poll, dropped);
+}
+
 }  // namespace veltor::multirom

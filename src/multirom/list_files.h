@@ -54,4 +54,12 @@ bool ImportQnfFile(const std::filesystem::path& path, MultiRomList& list,
                    patches::PatchStore& patches, const base::FileAccess& files,
                    base::ActivityLog& log, base::EventPump& pump);
 
+// The list button's file: a ".qnf" (any case) is imported (kLoaded when anything was, else
+// kInvalid), anything else loaded as a list file.
+ListLoad OpenAnyListFile(const std::filesystem::path& path, MultiRomList& list,
+                         catalogue::RomCatalogue& cat, const catalogue::TitleDatabase& titles,
+                         patches::PatchStore& patches, const base::FileAccess& files,
+                         base::ActivityLog& log, base::EventPump& pump,
+                         const PollControl& poll = {}, std::vector<std::string>* dropped = nullptr);
+
 }  // namespace veltor::multirom

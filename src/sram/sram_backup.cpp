@@ -210,4 +210,31 @@ std::optional<std::string> RestoreSramBackup(linker::Linker& linker, const fs::p
   return std::nullopt;
 }
 
+BackupStep BackUpBeforeWrite(linker::Linker& linker, const catalogue::TitleDatabase& titles,
+                             base::ActivityLog& log, const fs::path& programDir, std::time_t now,
+                             bool enabled, std::string_view howToGoOn) {
+  BackupStep step;
+  if (!enabled || !linker.flags.linkerUsable) return step;
+  const BackupOutcome b = BackUpCartSram(linker, titles, log, programDir, now);
+  if (b.ok) {
+    step.result = BackupStep::Result::kDone;
+    return step;
+  }
+  step.result = BackupStep::Result::kRefused;
+  step.text = "ERROR: The cartridge's SRAM could not be backed up (" + b.error +
+              "); nothing was written. " + std::string(howToGoOn);
+  return step;
+}
+
+std::optional<std::string> RestoreWithBackup(linker::Linker& linker,
+                                             const catalogue::TitleDatabase& titles,
+                                             base::ActivityLog& log, const fs::path& programDir,
+                                             std::time_t now, bool backupEnabled,
+                                             std::string_view howToGoOn, const fs::path& backup) {
+  const BackupStep step =
+      BackUpBeforeWrite(linker, titles, log, programDir, now, backupEnabled, howToGoOn);
+  if (!step.MayWrite()) return step.text;
+  return RestoreSramBackup(linker, backup, log);
+}
+
 }  // namespace veltor::sram

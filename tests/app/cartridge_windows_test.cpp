@@ -61,7 +61,7 @@ veltor::linker::virt::FlashCartridge& Cart(DemoDesktop& demo) {
 // The SRAM page's rows as "TITLE|SIZE".
 QStringList SramRows(DemoDesktop& demo) {
   QStringList rows;
-  const QAbstractItemModel* m = demo.window.Sram()->StringGrid2()->model();
+  const QAbstractItemModel* m = demo.window.SramTab()->StringGrid2()->model();
   for (int r = 0; r < m->rowCount(); ++r) {
     rows << m->index(r, 0).data().toString().trimmed() + QLatin1Char('|') +
                 m->index(r, 1).data().toString();
@@ -72,12 +72,12 @@ QStringList SramRows(DemoDesktop& demo) {
 // A MultiROM with saves flashed onto the 16 Mbit cartridge, then the SRAM page shown and polled.
 void FlashGamesWithSaves(DemoDesktop& demo, ScriptedDialogs& dialogs) {
   for (const char* f : {"cave_runner.gb", "tetro_drop.gb", "tiny_chess.gb", "moon_farm.gbc"}) {
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
   }
-  demo.window.FlashMultiRom();
+  demo.window.MultiRom().FlashMultiRom();
   QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
   QVERIFY(LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
-  demo.window.PageControl1()->setCurrentIndex(1);
+  demo.window.UpperTabs()->setCurrentIndex(1);
   demo.window.PollLinker();
 }
 
@@ -105,9 +105,9 @@ class CartridgeWindowsTest : public QObject {
     // The menu entry's 18 characters: the colour game's title ends in its CGB flag byte.
     QVERIFY(rows[2].startsWith(QStringLiteral("MOON FARM")));
     QVERIFY(rows[2].endsWith(QStringLiteral("|256 kBit")));
-    QVERIFY(demo.window.Sram()->Memo1()->toPlainText().contains(
+    QVERIFY(demo.window.SramTab()->Memo1()->toPlainText().contains(
         QStringLiteral("VELTOR - cart found.")));
-    const auto* header = demo.window.Sram()->StringGrid2()->model();
+    const auto* header = demo.window.SramTab()->StringGrid2()->model();
     QCOMPARE(header->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ROM Title"));
     QCOMPARE(header->headerData(1, Qt::Horizontal).toString(), QStringLiteral("SRAM"));
 
@@ -118,7 +118,7 @@ class CartridgeWindowsTest : public QObject {
       sram[first.startBank * 8192u + i] = static_cast<std::uint8_t>(i * 7);
     const auto file = saves.Path() / "cave.sav";
     dialogs.saveFile = QString::fromStdString(file.string());
-    demo.window.Sram()->SelectRow(1);
+    demo.window.SramTab()->SelectRow(1);
     demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton11"))->click();
     QCOMPARE(dialogs.filters.back(),
              veltor::app::QtFilter(QStringLiteral(
@@ -128,7 +128,7 @@ class CartridgeWindowsTest : public QObject {
     QCOMPARE(saved.size(), std::size_t{8192});
     QVERIFY(std::equal(saved.begin(), saved.end(), sram.begin() + first.startBank * 8192,
                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
-    QVERIFY(demo.window.Sram()->Memo1()->toPlainText().contains(
+    QVERIFY(demo.window.SramTab()->Memo1()->toPlainText().contains(
         QStringLiteral("64 kbit SRAM transferred from \"CAVE RUNNER\" to \"cave.sav\".")));
     QVERIFY2(QRegularExpression(QStringLiteral("to \"cave\\.sav\"\\.\n.*8 KiB in \\S+ s"))
                  .match(LogText(demo))
@@ -142,7 +142,7 @@ class CartridgeWindowsTest : public QObject {
     std::fill_n(sram.begin() + first.startBank * 8192, 8192, 0);
     dialogs.openFile = dialogs.saveFile;
     const int backupsBefore = LogText(demo).count(QStringLiteral("SRAM backed up to "));
-    QMenu* menu = demo.window.Sram()->PopupMenu4();
+    QMenu* menu = demo.window.SramTab()->PopupMenu4();
     for (QAction* a : menu->actions()) {
       if (a->objectName() == QLatin1String("Loadmarked1")) a->trigger();
     }
@@ -153,9 +153,9 @@ class CartridgeWindowsTest : public QObject {
     // A row whose bank lies beyond the cartridge's SRAM is refused before any dialog.
     demo.window.SramManagerOrNull()->rows[0].startBank = 16;
     const auto asked = dialogs.pickerCaptions.size();
-    demo.window.SaveSram(1);
+    demo.window.Sram().SaveSram(1);
     QCOMPARE(dialogs.pickerCaptions.size(), asked);
-    QVERIFY(demo.window.Sram()->Memo1()->toPlainText().contains(
+    QVERIFY(demo.window.SramTab()->Memo1()->toPlainText().contains(
         QStringLiteral("SRAM read error: Invalid Bank (16).")));
     QVERIFY(demo.session().state.flags.pollAllowed);
   }
@@ -191,9 +191,9 @@ class CartridgeWindowsTest : public QObject {
     DemoDesktop demo(home.Path(), "flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
     Cart(demo).sramFaults.unstableBank = 3;  // reads back differently every time
-    demo.window.FlashMultiRom();
+    demo.window.MultiRom().FlashMultiRom();
     QCOMPARE(dialogs.errors.size(), 1);
     QVERIFY(dialogs.errors.front().contains(QStringLiteral("could not be backed up")));
     QVERIFY(dialogs.errors.front().contains(QStringLiteral("SramBackup")));
@@ -206,10 +206,10 @@ class CartridgeWindowsTest : public QObject {
     veltor::testing::WriteDemoRomSet(home.Path() / "roms");
     DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "cave_runner.gb").string());
     ShowReadyToFlash(demo);
-    demo.window.PageControl1()->setCurrentIndex(1);
+    demo.window.UpperTabs()->setCurrentIndex(1);
     demo.window.PollLinker();
     QCOMPARE(SramRows(demo), QStringList({"CAVE RUNNER|64 kBit"}));
-    QVERIFY(demo.window.Sram()->Memo1()->toPlainText().contains(
+    QVERIFY(demo.window.SramTab()->Memo1()->toPlainText().contains(
         QStringLiteral("Cart \"CAVE RUNNER\" found.")));
   }
 
@@ -221,7 +221,7 @@ class CartridgeWindowsTest : public QObject {
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton19"))->click();
-    veltor::app::DumperWindow& form5 = *demo.window.Form5();
+    veltor::app::DumperWindow& form5 = *demo.window.DumperBox();
     QVERIFY(form5.isVisible());
     QVERIFY(!demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->isEnabled());
     QCOMPARE(form5.LabelNamed(3)->text(), QStringLiteral("Nintendo Logo valid"));
@@ -272,8 +272,8 @@ class CartridgeWindowsTest : public QObject {
     veltor::testing::WriteDemoRomSet(home.Path() / "roms");
     DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "broken_logo.gb").string());
     ShowReadyToFlash(demo);
-    demo.window.ShowDumper();
-    veltor::app::DumperWindow& form5 = *demo.window.Form5();
+    demo.window.Dumper()->ShowDumper();
+    veltor::app::DumperWindow& form5 = *demo.window.DumperBox();
     QCOMPARE(form5.LabelNamed(3)->text(), QStringLiteral("Nintendo Logo invalid"));
     QCOMPARE(form5.LabelNamed(11)->text(), QStringLiteral("INI Title: -"));
     QCOMPARE(form5.LabelNamed(5)->text(), QString());
@@ -284,13 +284,13 @@ class CartridgeWindowsTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
-    auto* catalogue = demo.window.SortGrid1();
+    auto* catalogue = demo.window.CatalogueView();
     const int tetro = CatalogueRowOf(demo, "tetro_drop.gb");
     catalogue->setCurrentIndex(catalogue->model()->index(tetro, 0));
     for (QAction* a : catalogue->PopupMenu2()->actions()) {
       if (a->objectName() == QLatin1String("Edit3")) a->trigger();
     }
-    veltor::app::ColourEditorWindow& form6 = *demo.window.Form6();
+    veltor::app::ColourEditorWindow& form6 = *demo.window.ColourEditorBox();
     QVERIFY(form6.isVisible());
     QCOMPARE(form6.windowTitle(), QString::fromUtf8("VELTORカラーエディタ"));
     QCOMPARE(form6.Field(15)->text().trimmed(), QStringLiteral("TETRO DROP"));
@@ -342,11 +342,11 @@ class CartridgeWindowsTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
-    auto* catalogue = demo.window.SortGrid1();
+    auto* catalogue = demo.window.CatalogueView();
     catalogue->setCurrentIndex(
         catalogue->model()->index(CatalogueRowOf(demo, "neon_racer.gbc"), 0));
-    demo.window.OpenColourEditor();
-    veltor::app::ColourEditorWindow& form6 = *demo.window.Form6();
+    emit demo.window.CatalogueView()->EditRequested();
+    veltor::app::ColourEditorWindow& form6 = *demo.window.ColourEditorBox();
     QCOMPARE(form6.Field(19)->text(), QStringLiteral("Yes"));
     for (int n : {1, 4, 11}) {
       QCOMPARE(form6.Field(n)->text(), QStringLiteral("N/A"));
@@ -364,13 +364,13 @@ class CartridgeWindowsTest : public QObject {
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
     demo.window.OpenOptions();
-    auto* box = demo.window.Form4()->findChild<QCheckBox*>(QStringLiteral("CheckBoxSramBackup"));
+    auto* box = demo.window.Options()->findChild<QCheckBox*>(QStringLiteral("CheckBoxSramBackup"));
     QVERIFY(box != nullptr);
     QCOMPARE(box->text(), QString::fromUtf8("書込む前にSRAMをバックアップ"));
     QVERIFY(box->isChecked());
     box->setChecked(false);
     QVERIFY(demo.session().settings.sramBackup);  // not before OK
-    demo.window.Form4()->Ok();
+    demo.window.Options()->Ok();
     QVERIFY(!demo.session().settings.sramBackup);
   }
 

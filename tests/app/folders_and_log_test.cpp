@@ -50,7 +50,7 @@ class FoldersAndLogTest : public QObject {
     auto& form1 = demo.window;
     veltor::app::FoldersPage* page = form1.Folders();
     QListWidget* list = page->ListBox1();
-    form1.PageControl1()->setCurrentIndex(3);
+    form1.UpperTabs()->setCurrentIndex(3);
 
     // The add button: the picker, the folder listed once.
     dialogs.folder = QString::fromStdString(more.Path().string());
@@ -64,12 +64,12 @@ class FoldersAndLogTest : public QObject {
     QCOMPARE(demo.session().state.catalogue.Count(), 12);
 
     // Back on the catalogue page: the list is scanned again, with the cache.
-    form1.PageControl1()->setCurrentIndex(0);
+    form1.UpperTabs()->setCurrentIndex(0);
     QCOMPARE(demo.session().state.catalogue.Count(), 24);
     QCOMPARE(form1.ProgressWindowShows(), 2);
 
     // Remove the selected folder; a dropped folder (and no dropped file) comes in.
-    form1.PageControl1()->setCurrentIndex(3);
+    form1.UpperTabs()->setCurrentIndex(3);
     list->item(0)->setSelected(true);
     MenuItem(page->PopupMenu5(), "RemoveSearchdir1")->trigger();
     QCOMPARE(list->count(), 1);
@@ -85,7 +85,7 @@ class FoldersAndLogTest : public QObject {
     QApplication::sendEvent(list->viewport(), &drop);
     QCOMPARE(list->count(), 2);
     QVERIFY(demo.session().state.flags.searchFoldersChanged);
-    const QString log = form1.Memo3()->toPlainText();
+    const QString log = form1.LogView()->toPlainText();
     QVERIFY2(log.contains(QStringLiteral("SearchDir \"%1\" added.")
                               .arg(QString::fromStdString(more.Path().string()))),
              qPrintable(log));
@@ -103,7 +103,7 @@ class FoldersAndLogTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowAndLoad(demo);
-    veltor::app::LogPage* memo = demo.window.Memo3();
+    veltor::app::LogPage* memo = demo.window.LogView();
     QCOMPARE(MenuItem(memo->PopupMenu1(), "SaveLog1")->text().isEmpty(), false);
     const std::filesystem::path saved = home / "logs" / "run.log";
     std::filesystem::create_directories(saved.parent_path());
@@ -161,7 +161,7 @@ class FoldersAndLogTest : public QObject {
     DemoDesktop demo(home.Path(), "flash16", {vxl.string()});
     ShowAndLoad(demo);
     QCOMPARE(demo.session().list.Files(), listed);
-    auto* model = demo.window.SortGrid1()->model();
+    auto* model = demo.window.CatalogueView()->model();
     int marked = 0;
     for (int r = 0; r < model->rowCount(); ++r) {
       marked += model->index(r, 0).data(veltor::app::CatalogueModel::kInMultiRomRole).toBool();

@@ -76,12 +76,12 @@ class PatchPageTest : public QObject {
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
-    demo.window.PageControl2()->setCurrentIndex(1);
+    demo.window.LowerTabs()->setCurrentIndex(1);
     // No game in the list: nothing to patch.
     page.findChild<QToolButton*>(QStringLiteral("SpeedButton8"))->click();
     QCOMPARE(page.CheckListBox1()->count(), 0);
 
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
     QVERIFY(page.Panel21()->text().startsWith(QStringLiteral("Patches for ROM \"")));
     page.findChild<QToolButton*>(QStringLiteral("SpeedButton8"))->click();
     QCOMPARE(page.CheckListBox1()->count(), 1);
@@ -135,7 +135,7 @@ class PatchPageTest : public QObject {
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), true);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), true);
     const std::uint64_t stripped = demo.session().list.Entry(0).Size();
     QCOMPARE(stripped, std::uint64_t{0x38000});  // 200 KiB of content in 32 KiB units
 
@@ -160,7 +160,7 @@ class PatchPageTest : public QObject {
     QCOMPARE(demo.session().list.Entry(0).sizeBytes, "262144");
     QCOMPARE(demo.session().list.Entry(0).Cell(Column::kMBit), "2");
     dialogs.saveFile = QString::fromStdString((out.Path() / "m.gbc").string());
-    demo.window.SaveMultiRomImage();
+    demo.window.MultiRom().SaveMultiRomImage();
     const std::string image = Slurp(out.Path() / "m.gbc");
     QCOMPARE(image.substr(0x8000 + 0x3A000, 6), std::string("VELTOR"));
     // Off again: back to the catalogue's size.
@@ -189,9 +189,9 @@ class PatchPageTest : public QObject {
     const std::string before = Slurp(rom);
     const auto ips = patches.Path() / "fix.ips";
     WriteIps(ips, {{0x200, "FIXED"}});
-    auto* catalogue = demo.window.SortGrid1();
+    auto* catalogue = demo.window.CatalogueView();
     catalogue->selectRow(CatalogueRowOf(demo, "tetro_drop.gb"));
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
     dialogs.openFile = QString::fromStdString(ips.string());
     MenuItem(catalogue->PopupMenu2(), "ApplyIPSPatch1")->trigger();
     QCOMPARE(dialogs.filters.back(),
@@ -211,8 +211,8 @@ class PatchPageTest : public QObject {
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
     RecordingLauncher launcher;
-    demo.window.SetProgramLauncher(&launcher);
-    auto* catalogue = demo.window.SortGrid1();
+    demo.window.MultiRom().SetProgramLauncher(&launcher);
+    auto* catalogue = demo.window.CatalogueView();
     const int row = CatalogueRowOf(demo, "snap_cam.gb");
     catalogue->setCurrentIndex(catalogue->model()->index(row, 0));
     // No emulator set: nothing starts.

@@ -60,7 +60,7 @@ class Fixture {
     ShowReadyToFlash(demo);
     demo.session().settings.sramBackup = false;
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
-      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), false);
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
     }
     listFile = home_ / "one.vxl";
     veltor::multirom::MultiRomList one;
@@ -103,71 +103,77 @@ const std::vector<Attempt>& Attempts() {
       {"rescan", [](Fixture& f) { f.demo.window.RescanSearchFolders(); }},
       {"INI reload", [](Fixture& f) { f.demo.window.ReloadTitleDatabase(); }},
       {"load a list",
-       [](Fixture& f) { f.demo.window.OpenListFile(QString::fromStdString(f.listFile.string())); }},
+       [](Fixture& f) {
+         f.demo.window.MultiRom().OpenListFile(QString::fromStdString(f.listFile.string()));
+       }},
       {"the list's load button",
        [](Fixture& f) {
          f.dialogs.openFile = QString::fromStdString(f.listFile.string());
-         f.demo.window.LoadListWithDialog();
+         f.demo.window.MultiRom().LoadListWithDialog();
        }},
-      {"clear the list", [](Fixture& f) { f.demo.window.ClearMultiRomList(); }},
+      {"clear the list", [](Fixture& f) { f.demo.window.MultiRom().ClearMultiRomList(); }},
       {"the list menu's clear",
        [](Fixture& f) {
-         MenuItem(f.demo.window.StringGrid1()->PopupMenu3(), "ClearList1")->trigger();
+         MenuItem(f.demo.window.ListGrid()->PopupMenu3(), "ClearList1")->trigger();
        }},
-      {"remove from the list", [](Fixture& f) { f.demo.window.RemoveListEntry(); }},
+      {"remove from the list", [](Fixture& f) { f.demo.window.MultiRom().RemoveListEntry(); }},
       {"files dropped on the list",
-       [](Fixture& f) { f.demo.window.DropFilesOnList({f.home_ / "roms" / "pixel_garden.gb"}); }},
+       [](Fixture& f) {
+         f.demo.window.MultiRom().DropFilesOnList({f.home_ / "roms" / "pixel_garden.gb"});
+       }},
       {"catalogue rows dropped on the list",
        [](Fixture& f) {
-         f.demo.window.DropCatalogueRows({CatalogueRowOf(f.demo, "pixel_garden.gb")}, {});
+         f.demo.window.MultiRom().DropCatalogueRows({CatalogueRowOf(f.demo, "pixel_garden.gb")},
+                                                    {});
        }},
       {"the options", [](Fixture& f) { f.demo.window.OpenOptions(); },
-       [](Fixture& f) { return !f.demo.window.Form4()->isVisible(); }},
-      {"the colour editor's write", [](Fixture& f) { f.demo.window.Form6()->BitBtn1()->click(); }},
-      {"the preview", [](Fixture& f) { f.demo.window.ShowPreview(); },
+       [](Fixture& f) { return !f.demo.window.Options()->isVisible(); }},
+      {"the colour editor's write",
+       [](Fixture& f) { f.demo.window.ColourEditorBox()->BitBtn1()->click(); }},
+      {"the preview", [](Fixture& f) { f.demo.window.MultiRom().ShowPreview(); },
        [](Fixture& f) { return f.demo.window.Preview() == nullptr; }},
       {"save the MultiROM image",
        [](Fixture& f) {
          f.dialogs.saveFile = QString::fromStdString((f.home_ / "image.gbc").string());
-         f.demo.window.SaveMultiRomImage();
+         f.demo.window.MultiRom().SaveMultiRomImage();
        },
        [](Fixture& f) { return !std::filesystem::exists(f.home_ / "image.gbc"); }},
       {"SRAM save",
        [](Fixture& f) {
          f.demo.desktop.Linker()->sramAnalysed = true;
-         f.demo.window.SaveSram(1);
+         f.demo.window.Sram().SaveSram(1);
        }},
       {"SRAM load",
        [](Fixture& f) {
          f.demo.desktop.Linker()->sramAnalysed = true;
-         f.demo.window.LoadSram(1);
+         f.demo.window.Sram().LoadSram(1);
        }},
       {"restore a backup",
        [](Fixture& f) {
          veltor::sram::SramBackup b;
          b.file = f.home_ / "none.sram";
-         QVERIFY(!f.demo.window.RestoreBackup(b));
+         QVERIFY(!f.demo.window.Sram().RestoreBackup(b));
        }},
       {"the SRAM analysis",
        [](Fixture& f) {
          f.demo.window.SramManagerOrNull()->memo = {"kept"};
-         f.demo.window.AnalyseSram();
+         f.demo.window.Sram().AnalyseSram();
        },
        [](Fixture& f) {
          return f.demo.window.SramManagerOrNull()->memo == std::vector<std::string>{"kept"};
        }},
       {"the compact bar's flash button",
        [](Fixture& f) {
-         Child<QToolButton>(f.demo.window.DropTarget1(), "SpeedButton13")->click();
+         Child<QToolButton>(f.demo.window.CompactListBar(), "SpeedButton13")->click();
        },
        [](Fixture&) { return true; }, 1},
       {"the list menu's flash item",
        [](Fixture& f) {
-         MenuItem(f.demo.window.StringGrid1()->PopupMenu3(), "FlashMultiROM1")->trigger();
+         MenuItem(f.demo.window.ListGrid()->PopupMenu3(), "FlashMultiROM1")->trigger();
        },
        [](Fixture&) { return true; }, 1},
       {"a file flashed from the cartridge panel",
-       [](Fixture& f) { f.demo.window.FlashFile(f.home_ / "roms" / "pixel_garden.gb"); },
+       [](Fixture& f) { f.demo.window.MultiRom().FlashFile(f.home_ / "roms" / "pixel_garden.gb"); },
        [](Fixture&) { return true; }, 1},
   };
   return attempts;
@@ -217,8 +223,8 @@ class BusyWindowTest : public QObject {
     const Attempt& a = Attempts()[static_cast<std::size_t>(attempt)];
     TempDir home;
     Fixture f(home);
-    f.demo.window.ShowDumper();
-    auto* dumper = f.demo.window.Form5();
+    f.demo.window.Dumper()->ShowDumper();
+    auto* dumper = f.demo.window.DumperBox();
     QVERIFY(dumper->isVisible());
     dumper->findChild<QSpinBox*>(QStringLiteral("SpinEdit1"))->setValue(4);
     f.dialogs.saveFile = QString::fromStdString((f.home_ / "dump.gb").string());
@@ -291,8 +297,8 @@ class BusyWindowTest : public QObject {
     TempDir home;
     Fixture f(home);
     f.dialogs.answerYes = true;
-    f.demo.window.ShowDumper();
-    auto* dumper = f.demo.window.Form5();
+    f.demo.window.Dumper()->ShowDumper();
+    auto* dumper = f.demo.window.DumperBox();
     dumper->findChild<QSpinBox*>(QStringLiteral("SpinEdit1"))->setValue(8);
     f.dialogs.saveFile = QString::fromStdString((f.home_ / "dump.gb").string());
     std::filesystem::remove(f.home_ / "cache.dat");
@@ -326,7 +332,7 @@ class BusyWindowTest : public QObject {
     QMetaObject::invokeMethod(
         &f.demo.window, [&] { f.demo.window.close(); }, Qt::QueuedConnection);
     QTest::qSleep(20);
-    f.demo.window.SaveSram(1);
+    f.demo.window.Sram().SaveSram(1);
     QVERIFY(f.dialogs.questions.isEmpty());
     QCOMPARE(f.dialogs.notices.size(), 1);
     QVERIFY(f.dialogs.notices.front().contains(QStringLiteral("closes when that ends")));
@@ -379,7 +385,7 @@ class BusyWindowTest : public QObject {
     f.demo.window.SramManagerOrNull()->rows = {
         {"GAME", "64 kBit", veltor::rom::SaveKind::kBank64Kbit, 1, 0}};
     f.dialogs.openFile = QString::fromStdString((f.home_ / "game.sav").string());
-    f.demo.window.LoadSram(1);
+    f.demo.window.Sram().LoadSram(1);
     QVERIFY2(std::filesystem::exists(sramFile), qPrintable(LogText(f.demo)));
     QCOMPARE(Slurp(sramFile).substr(8192, 8192), save);
   }

@@ -244,7 +244,7 @@ class BusyWindowTest : public QObject {
     dumper->BitBtn1()->click();
     QVERIFY2(ran, "the click never arrived inside the dump");
     Refused(f, a, *before, *after);
-    QVERIFY2(LogText(f.demo).contains(QStringLiteral("Dump OK.")), qPrintable(LogText(f.demo)));
+    QVERIFY2(LogText(f.demo).contains(QStringLiteral("Dump OK")), qPrintable(LogText(f.demo)));
     QCOMPARE(std::filesystem::file_size(f.home_ / "dump.gb"), 4u * 16384);
   }
 
@@ -272,7 +272,7 @@ class BusyWindowTest : public QObject {
     QCOMPARE(f.dialogs.questions.size(), 1);
     QVERIFY(f.dialogs.questions.front().contains(QStringLiteral("A flash is running")));
     if (yes) {
-      QVERIFY(LogText(f.demo).contains(QStringLiteral("Flash-process aborted by user.")));
+      QVERIFY(LogText(f.demo).contains(QStringLiteral("Flash-process aborted by user")));
       QVERIFY(!LogText(f.demo).contains(QStringLiteral("MultiROM flashed OK")));
       QTRY_VERIFY(!f.demo.window.isVisible());
       QTRY_VERIFY(watch.shutDown);
@@ -308,8 +308,8 @@ class BusyWindowTest : public QObject {
     QTest::qSleep(20);
     dumper->BitBtn1()->click();
     QVERIFY(f.dialogs.questions.front().contains(QStringLiteral("A dump is running")));
-    QVERIFY(LogText(f.demo).contains(QStringLiteral("Dumping-process aborted by user.")));
-    QVERIFY(!LogText(f.demo).contains(QStringLiteral("Dump OK.")));
+    QVERIFY(LogText(f.demo).contains(QStringLiteral("Dumping-process aborted by user")));
+    QVERIFY(!LogText(f.demo).contains(QStringLiteral("Dump OK")));
     // What was read before the stop is kept (nothing at all, no file).
     QVERIFY(!std::filesystem::exists(f.home_ / "dump.gb") ||
             std::filesystem::file_size(f.home_ / "dump.gb") < 8u * 16384);

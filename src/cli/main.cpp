@@ -243,6 +243,7 @@ int Main(int argc, char** argv) {
   const CommandInfo* command = nullptr;
   Arguments args;
   bool optionsDone = false;
+  const std::vector<std::string> arguments(argv, argv + argc);
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (!optionsDone && a == "--") {
@@ -263,21 +264,20 @@ int Main(int argc, char** argv) {
       options.noSramBackup = true;
     } else if (!optionsDone && a == "--stats") {
       options.linker.stats = true;
-    } else if (!optionsDone &&
-               (a == "--home" || a == "--debug-level" || platform::IsLinkerOption(a))) {
-      if (i + 1 >= argc) return Usage((std::string(a) + " needs a value").c_str());
-      const std::string value = argv[++i];
-      if (a == "--home") {
-        if (value.empty()) return Usage("--home needs a folder");
-        options.home = value;
-      } else if (a == "--debug-level") {
-        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
-          return Usage("--debug-level takes a number (0, 1 or 2)");
-        }
-        options.debugLevel = base::DebugLevelFromText(value);
-      } else if (auto problem = platform::ApplyLinkerOption(a, value, options.linker)) {
+    } else if (!optionsDone && platform::IsSharedOption(a)) {
+      // --home and the linker options, checked as the window checks them.
+      auto at = static_cast<std::size_t>(i);
+      if (auto problem = platform::ApplySharedOption(arguments, at, options.home, options.linker)) {
         return Usage(problem->c_str());
       }
+      i = static_cast<int>(at);
+    } else if (!optionsDone && a == "--debug-level") {
+      if (i + 1 >= argc) return Usage((std::string(a) + " needs a value").c_str());
+      const std::string value = argv[++i];
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+        return Usage("--debug-level takes a number (0, 1 or 2)");
+      }
+      options.debugLevel = base::DebugLevelFromText(value);
     } else if (!optionsDone && a.size() > 1 && a[0] == '-' && command == nullptr) {
       return Usage(("unknown option " + std::string(a)).c_str());
     } else if (command == nullptr) {

@@ -217,3 +217,52 @@ TEST(LinkerInUse, TheRefusalNamesWhatHoldsTheLinker) {
 
 }  // namespace
 }  // namespace veltor::sram
+
+namespace veltor::sram {
+namespace {
+
+// The backup before a write, for both front ends: skipped, done, or refused with the whole text.
+TEST(BackUpBeforeWrite, SkippedDoneOrRefusedWithItsText) {
+  BusyFixture f;
+  const std::time_t now = 1700000000;
+  EXPECT_EQ(BackUpBeforeWrite(f.linker, f.titles, f.log, f.dir.Path(), now, false, "X").result,
+            BackupStep::Result::kSkipped);
+  const BackupStep done =
+      BackUpBeforeWrite(f.linker, f.titles, f.log, f.dir.Path(), now, true, "X");
+  EXPECT_EQ(done.result, BackupStep::Result::kDone);
+  EXPECT_TRUE(done.MayWrite());
+  EXPECT_EQ(f.lines.texts.back().rfind("SRAM backed up to ", 0), 0u);
+  f.cart->sramFaults.unstableBank = 2;
+  const BackupStep refused =
+      BackUpBeforeWrite(f.linker, f.titles, f.log, f.dir.Path(), now, true, "Give --x.");
+  EXPECT_FALSE(refused.MayWrite());
+  EXPECT_EQ(refused.text,
+            "ERROR: The cartridge's SRAM could not be backed up (bank 2 does not read the same "
+            "twice); nothing was written. Give --x.");
+  // No linker: nothing to back up from, nothing refused.
+  f.linker.flags.linkerUsable = false;
+  EXPECT_EQ(BackUpBeforeWrite(f.linker, f.titles, f.log, f.dir.Path(), now, true, "X").result,
+            BackupStep::Result::kSkipped);
+}
+
+TEST(RestoreWithBackup, WhatIsThereIsKeptFirstAndARefusedBackupRestoresNothing) {
+  BusyFixture f;
+  const std::time_t now = 1700000000;
+  EXPECT_EQ(RestoreWithBackup(f.linker, f.titles, f.log, f.dir.Path(), now, true, "X",
+                              f.dir / "whole.sram"),
+            std::nullopt);
+  EXPECT_EQ(ListSramBackups(f.dir.Path()).size(), 1u);
+  EXPECT_EQ(f.lines.texts.back(), "SRAM restored from " + (f.dir / "whole.sram").string() + ".");
+  // The bank that does not read the same twice: no backup, so nothing restored.
+  f.cart->sramFaults.unstableBank = 0;
+  const auto why = RestoreWithBackup(f.linker, f.titles, f.log, f.dir.Path(), now + 1, true, "X",
+                                     f.dir / "whole.sram");
+  ASSERT_TRUE(why);
+  EXPECT_EQ(why->rfind("ERROR: The cartridge's SRAM could not be backed up", 0), 0u);
+  int restores = 0;
+  for (const auto& t : f.lines.texts) restores += t.rfind("SRAM restored from ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(restores, 1);
+}
+
+}  // namespace
+}  // namespace veltor::sram

@@ -361,8 +361,8 @@ void CapacityDesktop(benchmark::State& state) {
   for (auto _ : state) {
     w.MultiRom().RefreshCapacity();
     // What the refresh changes, drawn: the page's texts and counter, the bar with its gauge.
-    page->Label2()->repaint();
-    page->Label10()->repaint();
+    page->RomUsageLabel()->repaint();
+    page->RamUsageLabel()->repaint();
     bar->repaint();
   }
   state.counters["entries"] = w.Session().list.Count();

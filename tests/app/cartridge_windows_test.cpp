@@ -61,7 +61,7 @@ veltor::linker::virt::FlashCartridge& Cart(DemoDesktop& demo) {
 // The SRAM page's rows as "TITLE|SIZE".
 QStringList SramRows(DemoDesktop& demo) {
   QStringList rows;
-  const QAbstractItemModel* m = demo.window.SramTab()->StringGrid2()->model();
+  const QAbstractItemModel* m = demo.window.SramTab()->Grid()->model();
   for (int r = 0; r < m->rowCount(); ++r) {
     rows << m->index(r, 0).data().toString().trimmed() + QLatin1Char('|') +
                 m->index(r, 1).data().toString();
@@ -105,9 +105,9 @@ class CartridgeWindowsTest : public QObject {
     // The menu entry's 18 characters: the colour game's title ends in its CGB flag byte.
     QVERIFY(rows[2].startsWith(QStringLiteral("MOON FARM")));
     QVERIFY(rows[2].endsWith(QStringLiteral("|256 kBit")));
-    QVERIFY(demo.window.SramTab()->Memo1()->toPlainText().contains(
+    QVERIFY(demo.window.SramTab()->Memo()->toPlainText().contains(
         QStringLiteral("VELTOR - cart found.")));
-    const auto* header = demo.window.SramTab()->StringGrid2()->model();
+    const auto* header = demo.window.SramTab()->Grid()->model();
     QCOMPARE(header->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ROM Title"));
     QCOMPARE(header->headerData(1, Qt::Horizontal).toString(), QStringLiteral("SRAM"));
 
@@ -128,7 +128,7 @@ class CartridgeWindowsTest : public QObject {
     QCOMPARE(saved.size(), std::size_t{8192});
     QVERIFY(std::equal(saved.begin(), saved.end(), sram.begin() + first.startBank * 8192,
                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
-    QVERIFY(demo.window.SramTab()->Memo1()->toPlainText().contains(
+    QVERIFY(demo.window.SramTab()->Memo()->toPlainText().contains(
         QStringLiteral("64 kbit SRAM transferred from \"CAVE RUNNER\" to \"cave.sav\" (virtual "
                        "cartridge).")));
     QVERIFY2(QRegularExpression(
@@ -144,7 +144,7 @@ class CartridgeWindowsTest : public QObject {
     std::fill_n(sram.begin() + first.startBank * 8192, 8192, 0);
     dialogs.openFile = dialogs.saveFile;
     const int backupsBefore = LogText(demo).count(QStringLiteral("SRAM backed up to "));
-    QMenu* menu = demo.window.SramTab()->PopupMenu4();
+    QMenu* menu = demo.window.SramTab()->Menu();
     for (QAction* a : menu->actions()) {
       if (a->objectName() == QLatin1String("Loadmarked1")) a->trigger();
     }
@@ -157,7 +157,7 @@ class CartridgeWindowsTest : public QObject {
     const auto asked = dialogs.pickerCaptions.size();
     demo.window.Sram().SaveSram(1);
     QCOMPARE(dialogs.pickerCaptions.size(), asked);
-    QVERIFY(demo.window.SramTab()->Memo1()->toPlainText().contains(
+    QVERIFY(demo.window.SramTab()->Memo()->toPlainText().contains(
         QStringLiteral("SRAM read error: Invalid Bank (16).")));
     QVERIFY(demo.session().state.flags.pollAllowed);
   }
@@ -211,7 +211,7 @@ class CartridgeWindowsTest : public QObject {
     demo.window.UpperTabs()->setCurrentIndex(1);
     demo.window.PollLinker();
     QCOMPARE(SramRows(demo), QStringList({"CAVE RUNNER|64 kBit"}));
-    QVERIFY(demo.window.SramTab()->Memo1()->toPlainText().contains(
+    QVERIFY(demo.window.SramTab()->Memo()->toPlainText().contains(
         QStringLiteral("Cart \"CAVE RUNNER\" found.")));
   }
 
@@ -228,13 +228,13 @@ class CartridgeWindowsTest : public QObject {
     QVERIFY(!demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->isEnabled());
     QCOMPARE(form5.LabelNamed(3)->text(), QStringLiteral("Nintendo Logo valid"));
     QCOMPARE(form5.LabelNamed(1)->text().trimmed(), QStringLiteral("Title: CAVE RUNNER"));
-    QCOMPARE(form5.SpinEdit1()->value(), 8);  // the whole cartridge is proposed
-    form5.SpinEdit1()->setValue(4);
+    QCOMPARE(form5.BankCountBox()->value(), 8);  // the whole cartridge is proposed
+    form5.BankCountBox()->setValue(4);
     QCOMPARE(form5.LabelNamed(10)->text(), QStringLiteral("(= 0.5 Mbit)"));
 
     const auto dumped = out.Path() / "dump.gb";
     dialogs.saveFile = QString::fromStdString(dumped.string());
-    form5.BitBtn1()->click();
+    form5.DumpButton()->click();
     QCOMPARE(Slurp(dumped), Slurp(game).substr(0, 4 * 16384));
     QVERIFY(LogText(demo).contains(QStringLiteral("Dump OK (virtual cartridge).")));
     // Our line after the dumper's own: how much, how long, how fast.
@@ -249,9 +249,9 @@ class CartridgeWindowsTest : public QObject {
 
     // The stop button during a dump: it ends after the bank, and the window goes.
     QMetaObject::invokeMethod(
-        &form5, [&] { form5.BitBtn2()->click(); }, Qt::QueuedConnection);
+        &form5, [&] { form5.StopButton()->click(); }, Qt::QueuedConnection);
     QTest::qSleep(20);  // the dump's first look at the window's events is not skipped
-    form5.BitBtn1()->click();
+    form5.DumpButton()->click();
     QVERIFY2(LogText(demo).contains(
                  QStringLiteral("Dumping-process aborted by user (virtual cartridge).")),
              qPrintable(LogText(demo)));
@@ -265,7 +265,7 @@ class CartridgeWindowsTest : public QObject {
     // A line that flips bits: no bank reads the same twice.
     form5.show();
     demo.desktop.Stack().Virtual()->faults.readFlipProbability = 1.0;
-    form5.BitBtn1()->click();
+    form5.DumpButton()->click();
     QVERIFY(LogText(demo).contains(
         QStringLiteral("Dumping failed, verify error (virtual cartridge).")));
     QCOMPARE(form5.Gauge()->Caption(), QStringLiteral("Verify error"));
@@ -293,7 +293,7 @@ class CartridgeWindowsTest : public QObject {
     auto* catalogue = demo.window.CatalogueView();
     const int tetro = CatalogueRowOf(demo, "tetro_drop.gb");
     catalogue->setCurrentIndex(catalogue->model()->index(tetro, 0));
-    for (QAction* a : catalogue->PopupMenu2()->actions()) {
+    for (QAction* a : catalogue->PopupMenu()->actions()) {
       if (a->objectName() == QLatin1String("Edit3")) a->trigger();
     }
     veltor::app::ColourEditorWindow& form6 = *demo.window.ColourEditorBox();
@@ -331,7 +331,7 @@ class CartridgeWindowsTest : public QObject {
 
     // Written: USER.INI holds the entry and the catalogue shows the alias.
     form6.Field(16)->setText(QStringLiteral("Tetro Deluxe"));
-    form6.BitBtn1()->click();
+    form6.WriteButton()->click();
     const std::string ini = Slurp(home.Path() / "USER.INI");
     QVERIFY(ini.find("Tetro Deluxe") != std::string::npos);
     QVERIFY(ini.find("BGPalette: #313131 #313131 #300000 #000000") != std::string::npos);
@@ -340,7 +340,7 @@ class CartridgeWindowsTest : public QObject {
                              .Cell(Column::kTitle)),
              std::string("Tetro Deluxe"));
     QVERIFY(form6.isVisible());  // the editor stays open
-    form6.BitBtn2()->click();
+    form6.CancelButton()->click();
     QVERIFY(!form6.isVisible());
   }
 
@@ -359,7 +359,7 @@ class CartridgeWindowsTest : public QObject {
       QVERIFY(!form6.Field(n)->isEnabled());
     }
     QVERIFY(!form6.ScrollBar(0)->isEnabled());
-    form6.BitBtn1()->click();
+    form6.WriteButton()->click();
     const std::string ini = Slurp(home.Path() / "USER.INI");
     QVERIFY(ini.find("CRC: 0x") != std::string::npos);
     QVERIFY(ini.find("Palette") == std::string::npos);

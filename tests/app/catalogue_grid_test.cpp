@@ -117,7 +117,7 @@ class CatalogueGridTest : public QObject {
     ShowAndLoad(demo);
     auto* grid = demo.window.CatalogueView();
     QHeaderView* heading = grid->horizontalHeader();
-    QMenu* menu = grid->PopupMenu2();
+    QMenu* menu = grid->PopupMenu();
     QCOMPARE(MenuItem(menu, "Hidethiscolumn1")->text(), QString::fromUtf8("このコラムを隠す"));
     QCOMPARE(MenuItem(menu, "Showallcolumns1")->text(), QString::fromUtf8("すべてのコラムを表示"));
     QCOMPARE(MenuItem(menu, "Restoredefaultwidths1")->text(),

@@ -145,8 +145,8 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "cave_runner.gb", "tetro_drop.gb",
                                            "rumble_golf.gb", "star_courier.gb"}));
     // Both counters and the catalogue's marks follow.
-    QCOMPARE(demo.window.ListPage()->CLEDLabel1()->Value(), 5);
-    QCOMPARE(demo.window.CompactListBar()->CLEDLabel2()->Value(), 5);
+    QCOMPARE(demo.window.ListPage()->Counter()->Value(), 5);
+    QCOMPARE(demo.window.CompactListBar()->Counter()->Value(), 5);
     QCOMPARE(
         demo.session().state.catalogue.Entry(star).Data(veltor::catalogue::RowData::kInMultiRom),
         "1");
@@ -165,7 +165,7 @@ class MultiRomPageTest : public QObject {
     QMimeData* rows = veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows,
                                                 {CatalogueRowOf(demo, "tiny_chess.gb")});
     QVERIFY(!Drop(bar, rows, {2, 2}));  // the frame around the panel takes files only
-    QVERIFY(Drop(bar->Label11(), rows, {2, 2}));
+    QVERIFY(Drop(bar->RomUsageLabel(), rows, {2, 2}));
     delete rows;
     QCOMPARE(demo.session().list.Count(), 6);
     QMimeData* files = veltor::app::MakeFileDropData({home.Path() / "roms" / "snap_cam.gb"});
@@ -221,7 +221,7 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb"}));
     Child<QToolButton>(&demo.window, "SpeedButton18")->click();
     QVERIFY(demo.session().list.Empty());
-    QCOMPARE(demo.window.ListPage()->CLEDLabel1()->Value(), 0);
+    QCOMPARE(demo.window.ListPage()->Counter()->Value(), 0);
 
     // The list's menu clears it all, switched-on patches included.
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "pixel_garden.gb"), true);
@@ -230,7 +230,7 @@ class MultiRomPageTest : public QObject {
     QVERIFY(!demo.session().patches.SwitchOn(demo.session().list.Entry(0).RomKey(), id,
                                              "Game Genie", "00A-17B-C49"));
     QCOMPARE(demo.session().patches.activeSet.size(), std::size_t{1});
-    MenuItem(grid->PopupMenu3(), "ClearList1")->trigger();
+    MenuItem(grid->PopupMenu(), "ClearList1")->trigger();
     QVERIFY(demo.session().list.Empty());
     QVERIFY(demo.session().patches.activeSet.empty());
   }
@@ -253,7 +253,7 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(demo.session().list.Count(), 3);
     // The menu's two add items.
     catalogue->selectRow(CatalogueRowOf(demo, "star_courier.gb"));
-    MenuItem(catalogue->PopupMenu2(), "AddfiletoMultiROMwithoutstripping1")->trigger();
+    MenuItem(catalogue->PopupMenu(), "AddfiletoMultiROMwithoutstripping1")->trigger();
     QCOMPARE(demo.session().list.Entries().back().sizeBytes, "262144");  // the whole file
   }
 
@@ -270,11 +270,11 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(demo.session().state.catalogue.Entry(cave).Cell(Column::kShare), "Yes");
     QCOMPARE(demo.session().list.Entry(0).Cell(Column::kShare), "Yes");
     QVERIFY(warning->isVisible());
-    QVERIFY(warning->CheckBox1()->isChecked());
+    QVERIFY(warning->AgainBox()->isChecked());
     QVERIFY(!Child<QToolButton>(&demo.window, "SpeedButton7")->isEnabled());  // locked
     // Told not to warn again, then OK.
-    warning->CheckBox1()->setChecked(false);
-    warning->Button1()->click();
+    warning->AgainBox()->setChecked(false);
+    warning->OkButton()->click();
     QVERIFY(!warning->isVisible());
     QVERIFY(Child<QToolButton>(&demo.window, "SpeedButton7")->isEnabled());
     QVERIFY(!demo.session().settings.record.shareWarning);
@@ -328,22 +328,22 @@ class MultiRomPageTest : public QObject {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, qPrintable(f)), false);
     auto* page = demo.window.ListPage();
     auto* bar = demo.window.CompactListBar();
-    QTEST(page->Label2()->text(), "romLine");
-    QTEST(page->Label10()->text(), "ramLine");
-    QTEST(bar->Label11()->text(), "romLine");
-    QTEST(bar->Label12()->text(), "ramLine");
+    QTEST(page->RomUsageLabel()->text(), "romLine");
+    QTEST(page->RamUsageLabel()->text(), "ramLine");
+    QTEST(bar->RomUsageLabel()->text(), "romLine");
+    QTEST(bar->RamUsageLabel()->text(), "ramLine");
     const QColor red(0xFF, 0x00, 0x00);
     QFETCH(bool, romRed);
     QFETCH(bool, ramRed);
-    QCOMPARE(page->Label2()->palette().color(QPalette::WindowText) == red, romRed);
-    QCOMPARE(page->Label10()->palette().color(QPalette::WindowText) == red, ramRed);
-    QCOMPARE(bar->Label11()->palette().color(QPalette::WindowText) == red, romRed);
-    QTEST(bar->Gradgauge2()->Progress(), "gauge");
-    QCOMPARE(demo.window.MultiRom().LastCapacity().gauge, bar->Gradgauge2()->Progress());
+    QCOMPARE(page->RomUsageLabel()->palette().color(QPalette::WindowText) == red, romRed);
+    QCOMPARE(page->RamUsageLabel()->palette().color(QPalette::WindowText) == red, ramRed);
+    QCOMPARE(bar->RomUsageLabel()->palette().color(QPalette::WindowText) == red, romRed);
+    QTEST(bar->Gauge()->Progress(), "gauge");
+    QCOMPARE(demo.window.MultiRom().LastCapacity().gauge, bar->Gauge()->Progress());
     QFETCH(QColor, gaugeEnd);
     QCOMPARE(veltor::app::GaugeEndColour(demo.window.MultiRom().LastCapacity().gaugeColour),
              gaugeEnd);
-    QCOMPARE(page->CLEDLabel1()->Value(), static_cast<int>(files.size()));
+    QCOMPARE(page->Counter()->Value(), static_cast<int>(files.size()));
   }
 
   void theUsageTextsStayWholeInTheSmallestWindow() {
@@ -356,7 +356,8 @@ class MultiRomPageTest : public QObject {
     for (const QSize size : {QSize(640, 430), QSize(1000, 700)}) {
       demo.window.resize(size);
       QApplication::processEvents();
-      for (QLabel* l : {demo.window.ListPage()->Label2(), demo.window.ListPage()->Label10()}) {
+      for (QLabel* l :
+           {demo.window.ListPage()->RomUsageLabel(), demo.window.ListPage()->RamUsageLabel()}) {
         QVERIFY(l->isVisible());
         QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()),
                  qPrintable(QStringLiteral("%1 px for %2").arg(l->width()).arg(l->text())));
@@ -385,13 +386,13 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(std::count(text.begin(), text.end(), '\n'), 33);
     QCOMPARE(demo.session().settings.romListDir, lists.Path().string());
 
-    MenuItem(demo.window.ListGrid()->PopupMenu3(), "ClearList1")->trigger();
+    MenuItem(demo.window.ListGrid()->PopupMenu(), "ClearList1")->trigger();
     dialogs.openFile = dialogs.saveFile;
     Child<QToolButton>(&demo.window, "SpeedButton4")->click();
     QCOMPARE(dialogs.pickerStarts.back(), QString::fromStdString(lists.Path().string()));
     QCOMPARE(ListFiles(demo), QStringList({"cave_runner.gb", "tetro_drop.gb"}));
     QVERIFY(LogText(demo).contains(QStringLiteral("MultiROM-list \"two.vxl\" loaded.")));
-    QCOMPARE(demo.window.ListPage()->CLEDLabel1()->Value(), 2);
+    QCOMPARE(demo.window.ListPage()->Counter()->Value(), 2);
 
     // The other tool's list names only the files, in its fifth line of five.
     const auto qnf = lists.Path() / "old.QNF";
@@ -400,7 +401,7 @@ class MultiRomPageTest : public QObject {
                        << "\r\na\r\nb\r\nc\r\nd\r\n"
                        << (home.Path() / "roms" / "snap_cam.gb").string() << "\r\n";
     dialogs.openFile = QString::fromStdString(qnf.string());
-    MenuItem(demo.window.ListGrid()->PopupMenu3(), "DeleteROMfromList1")->trigger();
+    MenuItem(demo.window.ListGrid()->PopupMenu(), "DeleteROMfromList1")->trigger();
     QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "snap_cam.gb"}));
   }
 
@@ -568,7 +569,7 @@ class MultiRomPageTest : public QObject {
         [&] {
           QVERIFY(demo.desktop.Linker()->flags.flashInProgress);
           Child<QToolButton>(demo.window.CompactListBar(), "SpeedButton13")->click();
-          MenuItem(demo.window.ListGrid()->PopupMenu3(), "FlashMultiROM1")->trigger();
+          MenuItem(demo.window.ListGrid()->PopupMenu(), "FlashMultiROM1")->trigger();
           demo.window.MultiRom().FlashFile(file);
           QMimeData* mime = veltor::app::MakeFileDropData({file});
           dropTaken =

@@ -89,11 +89,11 @@ int main(int argc, char** argv) {
     form1.MultiRom().SelectListEntry(0);
     veltor::app::PatchPage& patches = *form1.Patches();
     patches.NewPatch();
-    patches.Edit1()->setText(QStringLiteral("Infinite lives"));
-    patches.Edit2()->setText(QStringLiteral("00A-17B-C49"));
+    patches.DescriptionEdit()->setText(QStringLiteral("Infinite lives"));
+    patches.CodeEdit()->setText(QStringLiteral("00A-17B-C49"));
     patches.NewPatch();
-    patches.Edit1()->setText(QStringLiteral("Start on level 4"));
-    patches.Edit2()->setText(QStringLiteral("3E8-ACF-E6E"));
+    patches.DescriptionEdit()->setText(QStringLiteral("Start on level 4"));
+    patches.CodeEdit()->setText(QStringLiteral("3E8-ACF-E6E"));
     patches.ClickCheck(0);
     QApplication::processEvents();
 
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     // The ROM dumper after a dump of the MultiROM's first banks, with its report.
     if (veltor::app::DumperWindow* form5 = form1.DumperBox()) {
       form1.Dumper()->ShowDumper();
-      form5->SpinEdit1()->setValue(4);
+      form5->BankCountBox()->setValue(4);
       dialogs.saveFile = QString::fromStdString((home / "dump.gbc").string());
       form5->DumpCartridge();
       QApplication::processEvents();

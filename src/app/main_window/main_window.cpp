@@ -378,7 +378,7 @@ void MainWindow::ApplySettingsToWidgets() {
   ListGrid()->SetColumnWidths(widths);
   for (int c = 0; c < 2; ++c) {
     const int w = s.stringGrid2Widths[static_cast<std::size_t>(c)];
-    if (w > 0) sram_->Page()->StringGrid2()->setColumnWidth(c, w);
+    if (w > 0) sram_->Page()->Grid()->setColumnWidth(c, w);
   }
   folders_->ShowSearchFolders();
   logPage_->SetFolder(QString::fromStdString(s.logDir));
@@ -405,8 +405,8 @@ void MainWindow::ApplyDisplayDepth() {
       shell::DisplayDepthColours(screen != nullptr ? screen->depth() : 24);
   catalogueGrid_->Highlight().normal = c.highlight;
   catalogueGrid_->Highlight().selected = c.highlightSelected;
-  multiRom_->Page()->CLEDLabel1()->SetUnlitColour(c.ledUnlit);
-  multiRom_->Bar()->CLEDLabel2()->SetUnlitColour(c.ledUnlit);
+  multiRom_->Page()->Counter()->SetUnlitColour(c.ledUnlit);
+  multiRom_->Bar()->Counter()->SetUnlitColour(c.ledUnlit);
 }
 
 void MainWindow::RunDeferredLoad() {
@@ -749,7 +749,7 @@ void MainWindow::ReadBackSettings() {
     s.stringGrid1Widths[g] = listWidths[g];
   }
   for (int c = 0; c < 2; ++c) {
-    s.stringGrid2Widths[static_cast<std::size_t>(c)] = sram_->Page()->StringGrid2()->columnWidth(c);
+    s.stringGrid2Widths[static_cast<std::size_t>(c)] = sram_->Page()->Grid()->columnWidth(c);
   }
   s.logDir = logPage_->Folder().toStdString();
 }

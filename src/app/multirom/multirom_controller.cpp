@@ -130,7 +130,7 @@ MultiRomController::~MultiRomController() {
   Grid()->setModel(nullptr);
 }
 
-MultiRomGrid* MultiRomController::Grid() const { return page_->StringGrid1(); }
+MultiRomGrid* MultiRomController::Grid() const { return page_->Grid(); }
 
 void MultiRomController::Attach(CatalogueGrid* catalogue, CartPanel* cartPanel) {
   catalogue_ = catalogue;

@@ -52,7 +52,7 @@ SramController::SramController(shell::AppSession& session, base::ActivityLog& lo
 SramController::~SramController() = default;
 
 void SramController::RestoreDefaultWidths() {
-  QTableView* grid = page_->StringGrid2();
+  QTableView* grid = page_->Grid();
   const std::array<int, 2> w = catalogue::SramGridDefaultWidths(grid->width());
   grid->setColumnWidth(0, w[0]);
   grid->setColumnWidth(1, w[1]);

@@ -62,9 +62,9 @@ class SramPage final : public QWidget {
   int SelectedRow() const;
   void SelectRow(int row);
 
-  QTableView* StringGrid2() const { return grid_; }
-  QPlainTextEdit* Memo1() const { return memo_; }
-  QMenu* PopupMenu4() const { return menu_; }
+  QTableView* Grid() const { return grid_; }
+  QPlainTextEdit* Memo() const { return memo_; }
+  QMenu* Menu() const { return menu_; }
   // Our status line: a transfer's speed and time left.
   QLabel* RateLabel() const { return rate_; }
   SramModel* Model() const { return model_.get(); }

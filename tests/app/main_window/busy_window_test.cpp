@@ -114,7 +114,7 @@ const std::vector<Attempt>& Attempts() {
       {"clear the list", [](Fixture& f) { f.demo.window.MultiRom().ClearMultiRomList(); }},
       {"the list menu's clear",
        [](Fixture& f) {
-         MenuItem(f.demo.window.ListGrid()->PopupMenu3(), "ClearList1")->trigger();
+         MenuItem(f.demo.window.ListGrid()->PopupMenu(), "ClearList1")->trigger();
        }},
       {"remove from the list", [](Fixture& f) { f.demo.window.MultiRom().RemoveListEntry(); }},
       {"files dropped on the list",
@@ -129,7 +129,7 @@ const std::vector<Attempt>& Attempts() {
       {"the options", [](Fixture& f) { f.demo.window.OpenOptions(); },
        [](Fixture& f) { return !f.demo.window.Options()->isVisible(); }},
       {"the colour editor's write",
-       [](Fixture& f) { f.demo.window.ColourEditorBox()->BitBtn1()->click(); }},
+       [](Fixture& f) { f.demo.window.ColourEditorBox()->WriteButton()->click(); }},
       {"the preview", [](Fixture& f) { f.demo.window.MultiRom().ShowPreview(); },
        [](Fixture& f) { return f.demo.window.Preview() == nullptr; }},
       {"save the MultiROM image",
@@ -169,7 +169,7 @@ const std::vector<Attempt>& Attempts() {
        [](Fixture&) { return true; }, 1},
       {"the list menu's flash item",
        [](Fixture& f) {
-         MenuItem(f.demo.window.ListGrid()->PopupMenu3(), "FlashMultiROM1")->trigger();
+         MenuItem(f.demo.window.ListGrid()->PopupMenu(), "FlashMultiROM1")->trigger();
        },
        [](Fixture&) { return true; }, 1},
       {"a file flashed from the cartridge panel",
@@ -241,7 +241,7 @@ class BusyWindowTest : public QObject {
         },
         Qt::QueuedConnection);
     QTest::qSleep(20);
-    dumper->BitBtn1()->click();
+    dumper->DumpButton()->click();
     QVERIFY2(ran, "the click never arrived inside the dump");
     Refused(f, a, *before, *after);
     QVERIFY2(LogText(f.demo).contains(QStringLiteral("Dump OK")), qPrintable(LogText(f.demo)));
@@ -306,7 +306,7 @@ class BusyWindowTest : public QObject {
     QMetaObject::invokeMethod(
         &f.demo.window, [&] { f.demo.window.close(); }, Qt::QueuedConnection);
     QTest::qSleep(20);
-    dumper->BitBtn1()->click();
+    dumper->DumpButton()->click();
     QVERIFY(f.dialogs.questions.front().contains(QStringLiteral("A dump is running")));
     QVERIFY(LogText(f.demo).contains(QStringLiteral("Dumping-process aborted by user")));
     QVERIFY(!LogText(f.demo).contains(QStringLiteral("Dump OK")));

@@ -116,6 +116,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/dialogs.h
   src/app/common/drag_data.cpp
   src/app/common/drag_data.h
+  src/app/common/file_drop.cpp
+  src/app/common/file_drop.h
   src/app/common/grad_gauge.cpp
   src/app/common/grad_gauge.h
   src/app/common/guarded_application.cpp
@@ -125,6 +127,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/qt_event_pump.cpp
   src/app/common/qt_event_pump.h
   src/app/common/rate_status.cpp
+  src/app/common/read_only_grid.cpp
+  src/app/common/read_only_grid.h
   src/app/common/rate_status.h
   src/app/common/rows_model.cpp
   src/app/common/rows_model.h

@@ -15,6 +15,7 @@
 #include "app/common/artwork.h"
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
+#include "app/common/file_drop.h"
 #include "base/display_text.h"
 #include "shell/app_session.h"
 
@@ -138,29 +139,15 @@ bool FoldersPage::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (drag->mimeData()->hasUrls() && !DropsLocked(folderList_)) {
-        drag->acceptProposedAction();
-      } else {
-        drag->ignore();
-      }
-      return true;
-    }
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(event);
-      if (DropsLocked(folderList_)) {
-        drop->ignore();
-        return true;
-      }
-      QStringList paths;
-      for (const QUrl& url : drop->mimeData()->urls()) {
-        if (url.isLocalFile()) paths << url.toLocalFile();
-      }
-      DropPaths(paths);
-      drop->acceptProposedAction();
-      return true;
-    }
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return HandleFileDrop(event, folderList_,
+                            [this](const std::vector<std::filesystem::path>& files) {
+                              QStringList paths;
+                              for (const auto& f : files)
+                                paths << QString::fromStdString(f.string());
+                              DropPaths(paths);
+                            });
     default:
       break;
   }

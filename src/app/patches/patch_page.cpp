@@ -19,6 +19,7 @@
 #include "app/common/artwork.h"
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
+#include "app/common/file_drop.h"
 #include "base/display_text.h"
 #include "patches/patch_panel.h"
 
@@ -255,28 +256,23 @@ bool PatchPage::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (DraggedRows(drag->mimeData(), DragKind::kPatchItem) ||
-          HasDroppedFiles(drag->mimeData())) {
-        drag->acceptProposedAction();
-      } else {
-        drag->ignore();
+      if (!DraggedRows(drag->mimeData(), DragKind::kPatchItem)) {
+        return HandleFileDrop(event, dropArea_, [this](const auto& files) { DropFiles(files); });
       }
+      drag->acceptProposedAction();
       return true;
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      if (const auto rows = DraggedRows(drop->mimeData(), DragKind::kPatchItem)) {
-        drop->acceptProposedAction();
-        const QModelIndex at = list_->indexAt(drop->position().toPoint());
-        if (!rows->empty() && at.isValid()) {
-          panel_.Reorder(rows->front(), at.row());
-          Refresh();
-        }
-      } else if (HasDroppedFiles(drop->mimeData())) {
-        drop->acceptProposedAction();
-        DropFiles(DroppedFiles(drop->mimeData()));
-      } else {
-        drop->ignore();
+      const auto rows = DraggedRows(drop->mimeData(), DragKind::kPatchItem);
+      if (!rows) {
+        return HandleFileDrop(event, dropArea_, [this](const auto& files) { DropFiles(files); });
+      }
+      drop->acceptProposedAction();
+      const QModelIndex at = list_->indexAt(drop->position().toPoint());
+      if (!rows->empty() && at.isValid()) {
+        panel_.Reorder(rows->front(), at.row());
+        Refresh();
       }
       return true;
     }

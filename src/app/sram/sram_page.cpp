@@ -1,4 +1,5 @@
 #include "app/sram/sram_page.h"
+#include "app/common/read_only_grid.h"
 #include "app/common/texts.h"
 
 #include <QAbstractButton>
@@ -76,17 +77,8 @@ SramPage::SramPage(const sram::SramManager* manager, Hooks hooks, QWidget* paren
     if (hooks_.showBackups) hooks_.showBackups();
   });
 
-  grid_ = new QTableView(this);
-  grid_->setObjectName(QStringLiteral("StringGrid2"));
-  grid_->setAccessibleName(QStringLiteral("Games with saves on the cartridge"));
-  grid_->setModel(model_.get());
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->verticalHeader()->hide();
-  for (QAbstractButton* corner : grid_->findChildren<QAbstractButton*>()) {
-    corner->setAccessibleName(QStringLiteral("Select all"));
-  }
+  grid_ = MakeReadOnlyGrid("StringGrid2", QStringLiteral("Games with saves on the cartridge"),
+                           model_.get(), this);
   grid_->verticalHeader()->setDefaultSectionSize(16);
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_->horizontalHeader()->setSectionsMovable(false);

@@ -215,6 +215,7 @@ BusyState AppSession::Busy() const {
     }
     if (linker_->flags.flashInProgress) return BusyState::kFlash;
   }
+  if (imageBuildRunning) return BusyState::kBuild;
   if (state.flags.scanInProgress) return BusyState::kScan;
   if (linker_ != nullptr && linker_->flags.linkerBusy) return BusyState::kPoll;
   return BusyState::kIdle;

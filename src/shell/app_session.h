@@ -79,6 +79,8 @@ class AppSession final : public base::RuntimeStatusProvider {
 
   // What the program is busy with now: a cartridge operation holding the linker, a scan, a poll.
   BusyState Busy() const;
+  // A MultiROM image is being built (its log lines let the window's messages through).
+  bool imageBuildRunning = false;
   // The one busy rule, for the state the program is in now (see shell::MayStart).
   bool MayStart(Action action) const { return shell::MayStart(action, Busy()); }
 

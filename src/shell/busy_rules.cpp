@@ -11,7 +11,7 @@ constexpr std::uint8_t Bit(BusyState s) {
   return static_cast<std::uint8_t>(1u << static_cast<int>(s));
 }
 constexpr std::uint8_t kOperations =
-    Bit(BusyState::kFlash) | Bit(BusyState::kDump) | Bit(BusyState::kSram);
+    Bit(BusyState::kFlash) | Bit(BusyState::kDump) | Bit(BusyState::kSram) | Bit(BusyState::kBuild);
 constexpr std::uint8_t kLong = kOperations | Bit(BusyState::kScan);
 
 struct Rule {

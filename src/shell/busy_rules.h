@@ -15,6 +15,7 @@ enum class BusyState : std::uint8_t {
   kFlash,  // a flash
   kDump,   // the ROM dumper's dump
   kSram,   // an SRAM transfer, backup, restore or the SRAM page's analysis
+  kBuild,  // a MultiROM image being built (for a flash or onto disk): it reads the list
 };
 
 // The user's actions the busy state holds off.

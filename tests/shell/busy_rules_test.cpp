@@ -12,35 +12,36 @@ namespace veltor::shell {
 namespace {
 
 // Every action against every state: R refused, - allowed.
-// Columns: idle, poll, scan, flash, dump, SRAM.
+// Columns: idle, poll, scan, flash, dump, SRAM, image build.
 TEST(BusyRules, OneTableOfActionsAgainstStates) {
   const struct {
     Action action;
     const char* row;
   } table[] = {
-      {Action::kRescan, "--RRRR"},
-      {Action::kReloadTitles, "--RRRR"},
-      {Action::kLoadList, "--RRRR"},
-      {Action::kClearList, "--RRRR"},
-      {Action::kRemoveFromList, "--RRRR"},
-      {Action::kDropOnList, "--RRRR"},
-      {Action::kAddToList, "--R---"},
-      {Action::kSaveList, "--R---"},
-      {Action::kSaveImage, "--RRRR"},
-      {Action::kFlash, "--RRRR"},
-      {Action::kPreview, "--RRRR"},
-      {Action::kOptions, "-RRRRR"},
-      {Action::kDumper, "--RRRR"},
-      {Action::kColourEditorWrite, "--RRRR"},
-      {Action::kSramSave, "--RRRR"},
-      {Action::kSramLoad, "--RRRR"},
-      {Action::kSramRestore, "--RRRR"},
-      {Action::kSramAnalysis, "--RRRR"},
-      {Action::kEditSearchFolders, "--R---"},
+      {Action::kRescan, "--RRRRR"},
+      {Action::kReloadTitles, "--RRRRR"},
+      {Action::kLoadList, "--RRRRR"},
+      {Action::kClearList, "--RRRRR"},
+      {Action::kRemoveFromList, "--RRRRR"},
+      {Action::kDropOnList, "--RRRRR"},
+      {Action::kAddToList, "--R----"},
+      {Action::kSaveList, "--R----"},
+      {Action::kSaveImage, "--RRRRR"},
+      {Action::kFlash, "--RRRRR"},
+      {Action::kPreview, "--RRRRR"},
+      {Action::kOptions, "-RRRRRR"},
+      {Action::kDumper, "--RRRRR"},
+      {Action::kColourEditorWrite, "--RRRRR"},
+      {Action::kSramSave, "--RRRRR"},
+      {Action::kSramLoad, "--RRRRR"},
+      {Action::kSramRestore, "--RRRRR"},
+      {Action::kSramAnalysis, "--RRRRR"},
+      {Action::kEditSearchFolders, "--R----"},
   };
   static_assert(std::size(table) == kActionCount);
   const BusyState states[] = {BusyState::kIdle,  BusyState::kPoll, BusyState::kScan,
-                              BusyState::kFlash, BusyState::kDump, BusyState::kSram};
+                              BusyState::kFlash, BusyState::kDump, BusyState::kSram,
+                              BusyState::kBuild};
   for (const auto& t : table) {
     for (std::size_t s = 0; s < std::size(states); ++s) {
       EXPECT_EQ(MayStart(t.action, states[s]), t.row[s] == '-')
@@ -66,6 +67,10 @@ TEST(BusyRules, TheSessionsStateComesFromTheLinkerAndTheScan) {
   session.state.flags.scanInProgress = true;
   EXPECT_EQ(session.Busy(), BusyState::kScan);
   session.state.flags.scanInProgress = false;
+  session.imageBuildRunning = true;
+  EXPECT_EQ(session.Busy(), BusyState::kBuild);
+  EXPECT_FALSE(session.MayStart(Action::kClearList));
+  session.imageBuildRunning = false;
   const struct {
     linker::CartOperation op;
     BusyState busy;

@@ -724,6 +724,7 @@ void MainWindow::AskToCloseWhileBusy() {
       session_.state.flags.scanStopRequested = true;
       closeWhenIdle_ = true;
       break;
+    case shell::BusyState::kBuild:
     case shell::BusyState::kPoll:
     case shell::BusyState::kIdle:
       closeWhenIdle_ = true;  // an action's tail, or the poll: a moment

@@ -30,6 +30,21 @@ namespace veltor::app {
 
 namespace {
 
+// The image is being built for as long as this lives: the list it reads stays as it is.
+class BuildRunning {
+ public:
+  explicit BuildRunning(shell::AppSession& s) : s_(s), was_(s.imageBuildRunning) {
+    s_.imageBuildRunning = true;
+  }
+  ~BuildRunning() { s_.imageBuildRunning = was_; }
+  BuildRunning(const BuildRunning&) = delete;
+  BuildRunning& operator=(const BuildRunning&) = delete;
+
+ private:
+  shell::AppSession& s_;
+  bool was_;
+};
+
 bool IsShareColumn(int logicalColumn) {
   return logicalColumn == static_cast<int>(catalogue::Index(catalogue::Column::kShare));
 }
@@ -330,6 +345,8 @@ void MultiRomController::SaveMultiRomImage() {
                               "Gameboy ROMs|*.gb|All files|*.*")),
       QStringLiteral("gbc"));
   if (path.isEmpty() || !host_.MayStart(shell::Action::kSaveImage)) return;
+  const ActionScope action(host_);
+  const BuildRunning building(session_);
   multirom::SaveMultiRomToDisk(sources, path.toStdString(), errorBox_, &folder);
 }
 
@@ -349,6 +366,7 @@ void MultiRomController::FlashMultiRom() {
                                              !session_.MayStart(shell::Action::kFlash)};
   RateStatus rate(linker_->Timing().Clock(), 16384, "bank", cartPanel_->RateLabel());
   flashProgress_->rate = &rate;
+  const BuildRunning building(session_);
   multirom::FlashMultiRom(sources, conditions, platform::FlashTempDir(session_.settings.record),
                           *flasher_, errorBox_, session_.Files());
   flashProgress_->rate = nullptr;

@@ -306,6 +306,7 @@ void MultiRomController::OpenListFile(const QString& path) {
       path.toStdString(), session_.list, session_.state.catalogue, session_.state.titles,
       session_.patches, session_.Files(), log_, pump_, poll);
   catalogue_->viewport()->update();
+  session_.KeepDamaged(multirom::DamagedList(path.toStdString(), loaded));
   if (loaded == multirom::ListLoad::kNoFile) return;
   AfterListChange();
 }

@@ -70,18 +70,31 @@ class DumperWindowTest : public QObject {
              qPrintable(LogText(demo)));
     QVERIFY(!form5.isVisible());
     QVERIFY(demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->isEnabled());
-    // Whole banks as read, up to the one being read when the button came.
-    const std::string stopped = Slurp(dumped);
-    QVERIFY(!stopped.empty() && stopped.size() % 16384 == 0 && stopped.size() <= 4 * 16384);
+    // Whole banks as read, up to the one being read when the button came, beside the good
+    // dump, which a dump cut short does not replace.
+    const std::string good = Slurp(dumped);
+    QCOMPARE(good, Slurp(game).substr(0, 4 * 16384));
+    const auto failed = out.Path() / "dump (failed).gb";
+    // (The stop may come before the first bank: then nothing was read and nothing is written.)
+    const std::string stopped = std::filesystem::exists(failed) ? Slurp(failed) : std::string();
+    QVERIFY(stopped.size() % 16384 == 0 && stopped.size() <= 4 * 16384);
     QCOMPARE(stopped, Slurp(game).substr(0, stopped.size()));
 
-    // A line that flips bits: no bank reads the same twice.
+    // A line that flips bits: no bank reads the same twice. The good dump stays byte for byte,
+    // and the log says where what was read went.
     form5.show();
-    demo.desktop.Stack().Virtual()->faults.readFlipProbability = 1.0;
+    demo.desktop.Stack().Virtual()->faults.readFlipProbability = 0.01;
     form5.DumpButton()->click();
     QVERIFY(LogText(demo).contains(
         QStringLiteral("Dumping failed, verify error (virtual cartridge).")));
     QCOMPARE(form5.Gauge()->Caption(), QStringLiteral("Verify error"));
+    QCOMPARE(Slurp(dumped), good);
+    QCOMPARE(Slurp(failed).size(), good.size());
+    QVERIFY2(LogText(demo).contains(QStringLiteral("What was read went to \"%1\"; \"%2\" was left "
+                                                   "as it was.")
+                                        .arg(QString::fromStdString(failed.string()),
+                                             QString::fromStdString(dumped.string()))),
+             qPrintable(LogText(demo)));
     demo.desktop.Stack().Virtual()->faults.readFlipProbability = 0;
     form5.hide();
   }

@@ -75,6 +75,19 @@ class SramPageTest : public QObject {
     QCOMPARE(demo.session().settings.sramDir, saves.Path().string());
     QVERIFY(demo.session().state.flags.pollAllowed);
 
+    // Saved again while its bank reads back unstable: the good file stays byte for byte and the
+    // memo names the copy beside it.
+    Cart(demo).sramFaults.unstableBank = first.startBank;
+    demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton11"))->click();
+    Cart(demo).sramFaults.unstableBank = -1;
+    QCOMPARE(Slurp(file), saved);
+    QCOMPARE(Slurp(saves.Path() / "cave (failed).sav").size(), std::size_t{8192});
+    QVERIFY2(demo.window.SramTab()->Memo()->toPlainText().contains(
+                 QStringLiteral("went to \"%1\"; \"%2\" was left as it was.")
+                     .arg(QString::fromStdString((saves.Path() / "cave (failed).sav").string()),
+                          QString::fromStdString(file.string()))),
+             qPrintable(demo.window.SramTab()->Memo()->toPlainText()));
+
     // Loaded back over a changed save: the cartridge holds the file again, and its SRAM was
     // kept first.
     std::fill_n(sram.begin() + first.startBank * 8192, 8192, 0);

@@ -202,6 +202,10 @@ TEST_F(ListFileFixture, OneLoaderImportsQnfAndLoadsTheRest) {
   EXPECT_EQ(list.Count(), 1);
   EXPECT_EQ(OpenAnyListFile(dir / "gone.vxl", list, cat, titles, store, files, log, pump),
             ListLoad::kNoFile);
+  // A list of ours that cannot be read is kept aside as damaged; the other tool's never is.
+  EXPECT_TRUE(DamagedList(dir / "bad.vxl", ListLoad::kInvalid).has_value());
+  EXPECT_FALSE(DamagedList(dir / "bad.qnf", ListLoad::kInvalid).has_value());
+  EXPECT_FALSE(DamagedList(dir / "BAD.QNF", ListLoad::kReadError).has_value());
 }
 
 }  // namespace

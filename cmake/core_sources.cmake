@@ -2,6 +2,7 @@
 set(VELTOR_CORE_SOURCES
   src/base/activity_log.cpp
   src/base/atomic_file.cpp
+  src/base/crc32.cpp
   src/base/clock.cpp
   src/base/progress_rate.cpp
   src/base/debug_level.cpp
@@ -36,10 +37,13 @@ set(VELTOR_CORE_SOURCES
   src/multirom/list_files.cpp
   src/multirom/multirom_list.cpp
   src/multirom/patch_host.cpp
+  src/patches/bps.cpp
+  src/patches/checked_patch.cpp
   src/patches/game_genie.cpp
   src/patches/ips.cpp
   src/patches/patch_panel.cpp
   src/patches/patch_store.cpp
+  src/patches/ups.cpp
   src/rom/background_strip.cpp
   src/rom/code_tables.cpp
   src/rom/header_texts.cpp

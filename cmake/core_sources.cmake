@@ -88,6 +88,7 @@ set(VELTOR_CLI_SOURCES
   src/cli/strip_command.cpp
   src/cli/scan_command.cpp
   src/cli/patch_commands.cpp
+  src/cli/checked_patch_command.cpp
   src/cli/multirom_commands.cpp
   src/cli/linker_session.cpp
   src/cli/linker_commands.cpp

@@ -38,6 +38,11 @@ constexpr CommandInfo kCommands[] = {
      "                        write a copy of ROM with an IPS patch applied\n"
      "  ips scan PATCH        how far into an image an IPS patch writes",
      RunIpsCommand, false, false, false},
+    {"patch",
+     "patch apply ROM PATCH OUT\n"
+     "                        write a copy of ROM with an IPS, BPS or UPS patch applied\n"
+     "  patch info PATCH      the patch's kind, sizes and CRC32s",
+     RunPatchCommand, false, false, false},
     {"build",
      "build --out FILE [--cart 0|4|16|64] [--advanced-menu on|off] [--fore #RRGGBB]\n"
      "        [--back #RRGGBB] (--list LIST | [--no-strip] ROM...)\n"
@@ -113,6 +118,12 @@ constexpr CommandHelp kHelp[] = {
     {"ips",
      "Writes a copy of ROM with an IPS patch applied, or tells how far a patch writes.\n"
      "example: veltor-cli ips apply game.gb fix.ips fixed.gb\n"},
+    {"patch",
+     "Writes a copy of ROM with a patch applied: IPS, BPS or UPS, told by the file's first\n"
+     "bytes. A BPS or UPS patch names the CRC32 of the ROM it is for and of its result: a\n"
+     "patch for another ROM, a damaged patch or a wrong result is refused and OUT is not\n"
+     "written. `patch info` shows the kind, the sizes and CRC32s and the BPS metadata.\n"
+     "example: veltor-cli patch apply game.gb translation.bps translated.gb\n"},
     {"preview",
      "Builds the list's MultiROM in memory (or takes an image), runs it on an emulated Game Boy\n"
      "Color and writes the screen as a PNG file: the menu as the cartridge will show it.\n"

@@ -57,6 +57,7 @@ set(VELTOR_CORE_SOURCES
   src/sram/sram_backup.cpp
   src/dumper/rom_dumper.cpp
   src/dumper/dump_report.cpp
+  src/dumper/dat_file.cpp
 )
 list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 

@@ -78,6 +78,8 @@ struct SettingsState {
   bool sramBackup = true;
   // Language: the windows' texts, "ja" (their own) or "en".
   std::string language = "ja";
+  // DatFiles: the DAT files that dumps and images are checked against, one a line.
+  std::vector<std::string> datFiles;
 
   bool operator==(const SettingsState&) const = default;
 };

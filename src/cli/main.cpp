@@ -98,8 +98,10 @@ constexpr CommandHelp kHelp[] = {
      "computed), the ROM size the header declares against the file's, CRC32, MD5 and SHA-1,\n"
      "and the title database's entry. A file that fails a check is reported as suspect\n"
      "(a WARNING line, exit status 1). A MultiROM image's global checksum is its menu's and\n"
-     "is shown, not judged.\n"
-     "example: veltor-cli verify dump.gb\n"},
+     "is shown, not judged. With DAT files (--dat FILE, or the DatFiles setting) a line per\n"
+     "DAT names the entry whose CRC32, size and SHA-1 match, says the image is not in it, or\n"
+     "warns when only the CRC32 matches.\n"
+     "example: veltor-cli --dat 'Nintendo - Game Boy.dat' verify dump.gb\n"},
     {"strip",
      "Shows how much of each image is content (whole 32 KiB units).\n"
      "example: veltor-cli --json strip game.gb\n"},
@@ -205,7 +207,9 @@ void PrintUsage(std::FILE* to) {
       "                     when it holds brismenu.gbc and is writable, else\n"
       "                     $XDG_DATA_HOME/veltor (~/.local/share/veltor)\n"
       "  --json             print the result as one JSON document on stdout\n"
-      "  --debug-level N    write the debug file log.txt in the program folder (0, 1 or 2)\n",
+      "  --debug-level N    write the debug file log.txt in the program folder (0, 1 or 2)\n"
+      "  --dat FILE         check verify's and dump's images against this DAT (Logiqx XML or\n"
+      "                     clrmamepro; again for more) in place of the DatFiles setting\n",
       to);
   std::fputs(platform::kLinkerOptionsHelp, to);
   std::fputs(
@@ -274,13 +278,16 @@ int Main(int argc, char** argv) {
       options.noSramBackup = true;
     } else if (!optionsDone && a == "--stats") {
       options.linker.stats = true;
-    } else if (!optionsDone &&
-               (a == "--home" || a == "--debug-level" || platform::IsLinkerOption(a))) {
+    } else if (!optionsDone && (a == "--home" || a == "--debug-level" || a == "--dat" ||
+                                platform::IsLinkerOption(a))) {
       if (i + 1 >= argc) return Usage((std::string(a) + " needs a value").c_str());
       const std::string value = argv[++i];
       if (a == "--home") {
         if (value.empty()) return Usage("--home needs a folder");
         options.home = value;
+      } else if (a == "--dat") {
+        if (value.empty()) return Usage("--dat needs a file");
+        options.datFiles.push_back(FullPath(value));
       } else if (a == "--debug-level") {
         if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
           return Usage("--debug-level takes a number (0, 1 or 2)");

@@ -234,6 +234,10 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
       std::string error;
       report = platform::ReportOnImageFile(file, cart.titles, error);
       if (!report) std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(error).c_str());
+      if (report) {
+        dumper::CheckReportAgainstDats(*report,
+                                       dumper::LoadDatFiles(session.DatFiles(), &session.Log()));
+      }
     }
     if (session.Json()) {
       JsonWriter j;

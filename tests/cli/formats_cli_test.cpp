@@ -128,3 +128,77 @@ TEST_F(FormatsCli, PatchApplyTakesEachKindAndChecksTheSource) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Field(const std::string& json, const std::string& key) {
+  const std::string k = "\"" + key + "\":\"";
+  const std::size_t at = json.find(k);
+  if (at == std::string::npos) return "";
+  return json.substr(at + k.size(), json.find('"', at + k.size()) - at - k.size());
+}
+
+TEST_F(FormatsCli, VerifyAndDumpSayWhetherTheImageIsInTheDats) {
+  RomSpec spec;
+  spec.title = "CAVE RUNNER";
+  spec.size = 65536;
+  WriteRom(home / "cave.gb", spec);
+  const std::string bytes = veltor::base::ReadFileBytes(home / "cave.gb", kReadAll);
+  const std::string crc = CrcText(bytes);
+  Outcome r = Cli(home, "--json verify " + P("cave.gb"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string sha1 = Field(r.out, "sha1");
+  ASSERT_EQ(sha1.size(), 40u) << r.out;
+  EXPECT_EQ(r.out.find("\"dat\""), std::string::npos);  // no DAT set: no DAT lines
+
+  Write("gb.dat",
+        "<?xml version=\"1.0\"?>\n<datafile><header><name>Nintendo - Game Boy</name>"
+        "</header><game name=\"Other\"><rom name=\"o.gb\" size=\"65536\" "
+        "crc=\"00000001\"/></game><game name=\"Cave Runner (World)\"><rom name=\"c.gb\" "
+        "size=\"65536\" crc=\"" +
+            crc + "\" sha1=\"" + sha1 + "\"/></game></datafile>\n");
+  Write("old.dat",
+        "clrmamepro ( name \"Old List\" )\ngame ( name \"Cave Runner (Beta)\" rom ( "
+        "name c.gb size 32768 crc " +
+            crc + " ) )\n");
+  Write("none.dat",
+        "clrmamepro ( name \"Colour List\" )\ngame ( name \"X\" rom ( name x.gb size "
+        "1 crc 12345678 ) )\n");
+  Write("broken.dat", "<datafile><game name=\"x\">");
+  r = Cli(home, "--dat " + P("broken.dat") + " --dat " + P("gb.dat") + " --dat " + P("old.dat") +
+                    " --dat " + P("none.dat") + " verify " + P("cave.gb"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  DAT: \"Cave Runner (World)\" in Nintendo - Game Boy\n"
+                       "  WARNING: DAT: the CRC32 matches \"Cave Runner (Beta)\" in Old List, but "
+                       "not its size\n"
+                       "  DAT: not in Colour List\n"
+                       "  Verdict: good\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("WARNING: DAT file " + (home / "broken.dat").string() +
+                       " refused: bad XML: the file ends inside <game> (line 1)."),
+            std::string::npos)
+      << r.err;
+
+  r = Cli(home, "--json --dat " + P("old.dat") + " verify " + P("cave.gb"));
+  EXPECT_NE(r.out.find("\"dat\":[{\"dat\":\"Old List\",\"result\":\"crcOnly\",\"game\":\"Cave "
+                       "Runner (Beta)\",\"mismatch\":\"size\""),
+            std::string::npos)
+      << r.out;
+
+  // The setting, when no --dat is given; a dump of an ordinary cartridge gets the same line.
+  Write("settings.ini",
+        "[Software\\VELTOR]\r\n\"DatFiles\"=\"" + (home / "gb.dat").string() + "\"\r\n");
+  r = Cli(home, "verify " + P("cave.gb"));
+  EXPECT_NE(r.out.find("  DAT: \"Cave Runner (World)\" in Nintendo - Game Boy\n"),
+            std::string::npos)
+      << r.out << r.err;
+  r = Cli(home, "--virtual-cart rom:" + P("cave.gb") + " dump " + P("dumped.gb"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  DAT: \"Cave Runner (World)\" in Nintendo - Game Boy\n"),
+            std::string::npos)
+      << r.out << r.err;
+  EXPECT_EQ(Cli(home, "verify --dat").status, 2);
+}
+
+}  // namespace

@@ -209,8 +209,8 @@ class XmlReader {
             const auto size = DecimalSize(value);
             rom.hasSize = size.has_value();
             rom.size = size.value_or(0);
-          } else if (key == "sha1") {
-            rom.hasSha1 = HexSha1(value, rom.sha1);
+          } else if (key == "sha1" && value.size() == 40) {
+            rom.sha1At = static_cast<std::uint32_t>(value.data() - base);
           }
         });
         if (!good) return Fail(out, at, "a malformed attribute");
@@ -375,8 +375,8 @@ class CmpReader {
         const auto size = DecimalSize(value.text);
         rom.hasSize = size.has_value();
         rom.size = size.value_or(0);
-      } else if (key.text == "sha1") {
-        rom.hasSha1 = HexSha1(value.text, rom.sha1);
+      } else if (key.text == "sha1" && value.text.size() == 40) {
+        rom.sha1At = static_cast<std::uint32_t>(value.text.data() - t_.data());
       }
     }
     if (hasCrc) {
@@ -422,26 +422,35 @@ std::optional<DatFile> DatFile::Load(const std::filesystem::path& file, std::str
     why = "larger than 256 MiB";
     return std::nullopt;
   }
-  std::string text;
+  base::FileBuffer text;
   try {
-    text = base::ReadFileBytes(file, kDatFileLimit);
+    // Into memory that is not cleared first: the read fills it.
+    text = base::ReadFileBuffer(file, kDatFileLimit);
   } catch (const base::FileError& e) {
     why = e.what();
     return std::nullopt;
   }
-  return Parse(std::move(text), file.stem().string(), why);
+  return ParseOwned(std::move(text.data), text.size, file.stem().string(), why);
 }
 
-std::optional<DatFile> DatFile::Parse(std::string text, std::string fallbackName,
+std::optional<DatFile> DatFile::Parse(std::string_view text, std::string fallbackName,
                                       std::string& why) {
+  auto copy = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+  std::memcpy(copy.get(), text.data(), text.size());
+  return ParseOwned(std::move(copy), text.size(), std::move(fallbackName), why);
+}
+
+std::optional<DatFile> DatFile::ParseOwned(std::unique_ptr<char[]> text, std::size_t size,
+                                           std::string fallbackName, std::string& why) {
   DatFile dat;
   dat.text_ = std::move(text);
-  const std::string_view t = dat.text_;
+  dat.textSize_ = size;
+  const std::string_view t = dat.Text();
   std::size_t first = t.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (first < t.size() && IsSpace(t[first])) ++first;
   dat.xml_ = first < t.size() && t[first] == '<';
   Parsed parsed;
-  const bool read = dat.xml_ ? XmlReader(t).Read(parsed) : CmpReader(t.substr(0)).Read(parsed);
+  const bool read = dat.xml_ ? XmlReader(t).Read(parsed) : CmpReader(t).Read(parsed);
   if (!read) {
     why = parsed.why;
     return std::nullopt;
@@ -451,14 +460,12 @@ std::optional<DatFile> DatFile::Parse(std::string text, std::string fallbackName
     return std::nullopt;
   }
   dat.roms_ = std::move(parsed.roms);
-  std::stable_sort(dat.roms_.begin(), dat.roms_.end(),
-                   [](const DatRom& a, const DatRom& b) { return a.crc < b.crc; });
   dat.name_ = parsed.name.empty() ? std::move(fallbackName) : std::move(parsed.name);
   return dat;
 }
 
 std::string DatFile::GameName(const DatRom& rom) const {
-  const std::string_view raw = std::string_view(text_).substr(rom.gameAt, rom.gameLength);
+  const std::string_view raw = Text().substr(rom.gameAt, rom.gameLength);
   return xml_ ? DecodeXmlText(raw) : std::string(raw);
 }
 
@@ -467,21 +474,40 @@ DatCheck DatFile::Check(std::uint32_t crc, std::uint64_t size, std::string_view 
   c.datName = name_;
   std::array<std::uint8_t, 20> sha1{};
   const bool haveSha1 = HexSha1(sha1Hex, sha1);
-  const auto [from, to] =
-      std::equal_range(roms_.begin(), roms_.end(), DatRom{crc, 0, false, false, {}, 0, 0},
-                       [](const DatRom& a, const DatRom& b) { return a.crc < b.crc; });
   const DatRom* crcOnly = nullptr;
-  for (auto it = from; it != to; ++it) {
-    const bool sizeOk = !it->hasSize || it->size == size;
-    const bool sha1Ok = !it->hasSha1 || !haveSha1 || it->sha1 == sha1;
+  // Answers whether the entry decides the check (a full match).
+  auto look = [&](const DatRom& rom) {
+    std::array<std::uint8_t, 20> entrySha1{};
+    const bool entryHasSha1 = rom.sha1At != 0 && HexSha1(Text().substr(rom.sha1At, 40), entrySha1);
+    const bool sizeOk = !rom.hasSize || rom.size == size;
+    const bool sha1Ok = !entryHasSha1 || !haveSha1 || entrySha1 == sha1;
     if (sizeOk && sha1Ok) {
       c.kind = DatCheck::Kind::kMatch;
-      c.game = GameName(*it);
-      return c;
+      c.game = GameName(rom);
+      return true;
     }
     if (crcOnly == nullptr) {
-      crcOnly = &*it;
+      crcOnly = &rom;
       c.mismatch = sizeOk ? "SHA-1" : "size";
+    }
+    return false;
+  };
+  constexpr std::size_t kWalks = 8;
+  if (++checks_ <= kWalks) {
+    for (const DatRom& rom : roms_) {
+      if (rom.crc == crc && look(rom)) return c;
+    }
+  } else {
+    if (byCrc_.empty()) {
+      byCrc_.reserve(roms_.size());
+      for (std::size_t k = 0; k < roms_.size(); ++k) {
+        byCrc_.push_back(std::uint64_t{roms_[k].crc} << 32 | k);
+      }
+      std::sort(byCrc_.begin(), byCrc_.end());  // the entry's place keeps file order
+    }
+    for (auto it = std::lower_bound(byCrc_.begin(), byCrc_.end(), std::uint64_t{crc} << 32);
+         it != byCrc_.end() && (*it >> 32) == crc; ++it) {
+      if (look(roms_[static_cast<std::size_t>(*it & 0xFFFFFFFFu)])) return c;
     }
   }
   if (crcOnly != nullptr) {

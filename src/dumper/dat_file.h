@@ -17,15 +17,15 @@ namespace veltor::dumper {
 // the older clrmamepro text format. Files above this size are refused before they are read.
 inline constexpr std::uint64_t kDatFileLimit = 256u << 20;
 
+// One entry, by place in the DAT's text: the SHA-1 and the game's name (XML entities still in)
+// are read from there only for an entry whose CRC32 matches.
 struct DatRom {
   std::uint32_t crc = 0;
+  std::uint32_t sha1At = 0;  // where its 40 hex digits begin; 0: none
   std::uint64_t size = 0;
-  bool hasSize = false;
-  bool hasSha1 = false;
-  std::array<std::uint8_t, 20> sha1{};
-  // The game's name as the file spells it (XML entities still in), by place in the text.
   std::uint32_t gameAt = 0;
   std::uint32_t gameLength = 0;
+  bool hasSize = false;
 };
 
 struct DatCheck {
@@ -43,7 +43,8 @@ class DatFile {
   // clrmamepro file whose brackets do not close, no ROM entries).
   static std::optional<DatFile> Load(const std::filesystem::path& file, std::string& why);
   // The same over text in memory; `fallbackName` names it when its header names nothing.
-  static std::optional<DatFile> Parse(std::string text, std::string fallbackName, std::string& why);
+  static std::optional<DatFile> Parse(std::string_view text, std::string fallbackName,
+                                      std::string& why);
 
   // The header's name ("Nintendo - Game Boy"), else the file's name without its extension.
   const std::string& Name() const { return name_; }
@@ -56,12 +57,20 @@ class DatFile {
 
  private:
   DatFile() = default;
+  static std::optional<DatFile> ParseOwned(std::unique_ptr<char[]> text, std::size_t size,
+                                           std::string fallbackName, std::string& why);
+  std::string_view Text() const { return {text_.get(), textSize_}; }
   std::string GameName(const DatRom& rom) const;
 
-  std::string text_;
+  std::unique_ptr<char[]> text_;
+  std::size_t textSize_ = 0;
   std::string name_;
   bool xml_ = false;
-  std::vector<DatRom> roms_;  // by CRC32, file order kept among equal ones
+  std::vector<DatRom> roms_;  // in file order
+  // The first few look-ups walk the entries; after them an index by CRC32 is built, so one
+  // image costs no sort and a whole catalogue no walk per row.
+  mutable std::size_t checks_ = 0;
+  mutable std::vector<std::uint64_t> byCrc_;  // CRC32 << 32 | entry
 };
 
 // The DAT files a check uses, each loaded once; a refused one is logged ("WARNING: DAT file

@@ -137,9 +137,14 @@ TEST(DatFile, TheFirstFittingEntryInFileOrder) {
   const auto dat = DatFile::Parse(xml, "mine", why);
   ASSERT_TRUE(dat.has_value()) << why;
   EXPECT_EQ(dat->Name(), "mine");  // no header: the file's own name
-  EXPECT_EQ(DatCheckLine(dat->Check(1, 9, "")), "DAT: \"B\" in mine");
-  EXPECT_EQ(DatCheckLine(dat->Check(1, 7, "")),
-            "WARNING: DAT: the CRC32 matches \"A\" in mine, but not its size");
+  // The first look-ups walk the entries, the later ones use the index: the same answers.
+  for (int k = 0; k < 12; ++k) {
+    EXPECT_EQ(DatCheckLine(dat->Check(1, 9, "")), "DAT: \"B\" in mine") << k;
+    EXPECT_EQ(DatCheckLine(dat->Check(1, 7, "")),
+              "WARNING: DAT: the CRC32 matches \"A\" in mine, but not its size")
+        << k;
+    EXPECT_EQ(DatCheckLine(dat->Check(2, 9, "")), "DAT: not in mine") << k;
+  }
 }
 
 TEST(DatFile, WhatIsNotADatIsRefusedWithTheReason) {

@@ -161,6 +161,7 @@ SettingsState ReadAllSettings(SettingsStore& store, const SettingsEnvironment& e
   s.sramBackup = ReadBoolSetting(store, "", "SramBackup", true);  // ours, after the classic ones
   s.language = ReadTextSetting(store, "", "Language", "ja");
   if (s.language != "en") s.language = "ja";  // the windows know no other
+  s.virtualParavox = ReadBoolSetting(store, "", "VirtualParavox", false);
   for (const std::string& line : SplitTextLines(ReadTextSetting(store, "", "DatFiles", ""))) {
     if (!line.empty()) s.datFiles.push_back(line);
   }
@@ -223,6 +224,7 @@ bool WriteAllSettings(SettingsStore& store, const SettingsState& s) {
   write("portaddr", s.portAddr);
   write("SramBackup", s.sramBackup);
   write("Language", s.language);
+  write("VirtualParavox", s.virtualParavox);
   std::string datFiles;
   for (const std::string& f : s.datFiles) {
     if (f.empty()) continue;

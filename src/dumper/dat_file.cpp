@@ -1,6 +1,8 @@
 #include "dumper/dat_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -166,8 +168,13 @@ class XmlReader {
       const std::string_view name = t_.substr(nameAt, i - nameAt);
       if (name.empty()) return Fail(out, at, "a '<' without an element name");
       const std::size_t attrsAt = i;
+      // The text ends in a zero byte (the reader's own), so the search for the next byte that
+      // matters runs over whole blocks; a zero inside the file is no XML.
       while (i < n) {
+        i += std::strcspn(base + i, "\"'<>");
+        if (i >= n) break;
         const char c = base[i];
+        if (c == '\0') return Fail(out, i, "a zero byte");
         if (c == '"' || c == '\'') {
           const void* q = std::memchr(base + i + 1, c, n - i - 1);
           if (q == nullptr) return Fail(out, at, "the file ends inside a tag");
@@ -175,8 +182,7 @@ class XmlReader {
           continue;
         }
         if (c == '>') break;
-        if (c == '<') return Fail(out, at, "a tag is not closed");
-        ++i;
+        return Fail(out, at, "a tag is not closed");
       }
       if (i >= n) return Fail(out, at, "the file ends inside a tag");
       const bool selfClosing = !closing && base[i - 1] == '/';
@@ -422,21 +428,29 @@ std::optional<DatFile> DatFile::Load(const std::filesystem::path& file, std::str
     why = "larger than 256 MiB";
     return std::nullopt;
   }
-  base::FileBuffer text;
-  try {
-    // Into memory that is not cleared first: the read fills it.
-    text = base::ReadFileBuffer(file, kDatFileLimit);
-  } catch (const base::FileError& e) {
-    why = e.what();
+  // Into memory that is not cleared first (the read fills it), with one zero byte after it.
+  std::FILE* f = std::fopen(file.string().c_str(), "rb");
+  if (f == nullptr) {
+    why = std::strerror(errno);
     return std::nullopt;
   }
-  return ParseOwned(std::move(text.data), text.size, file.stem().string(), why);
+  auto text = std::make_unique_for_overwrite<char[]>(size + 1);
+  const std::size_t got = std::fread(text.get(), 1, size, f);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    why = "it cannot be read";
+    return std::nullopt;
+  }
+  text[got] = '\0';
+  return ParseOwned(std::move(text), got, file.stem().string(), why);
 }
 
 std::optional<DatFile> DatFile::Parse(std::string_view text, std::string fallbackName,
                                       std::string& why) {
   auto copy = std::make_unique_for_overwrite<char[]>(text.size() + 1);
   std::memcpy(copy.get(), text.data(), text.size());
+  copy[text.size()] = '\0';
   return ParseOwned(std::move(copy), text.size(), std::move(fallbackName), why);
 }
 

@@ -57,6 +57,7 @@ class DatFile {
 
  private:
   DatFile() = default;
+  // `text` holds `size` bytes and a zero byte after them.
   static std::optional<DatFile> ParseOwned(std::unique_ptr<char[]> text, std::size_t size,
                                            std::string fallbackName, std::string& why);
   std::string_view Text() const { return {text_.get(), textSize_}; }

@@ -67,7 +67,9 @@ constexpr CommandInfo kCommands[] = {
      RunFlashMultiRomCommand},
     {"sram",
      "sram list             the games with saves on the cartridge\n"
-     "  sram save ROW FILE    copy a game's save into a file (ROW from sram list)\n"
+     "  sram save [--for-emulator] ROW FILE\n"
+     "                        copy a game's save into a file (ROW from sram list); with\n"
+     "                        --for-emulator exactly the game's RAM, as emulators read it\n"
      "  sram load ROW FILE    copy a file into a game's save",
      RunSramCommand},
     {"dump",
@@ -163,7 +165,11 @@ constexpr CommandHelp kHelp[] = {
      "example: veltor-cli flash-multirom --list games.vxl\n"},
     {"sram",
      "The games with saves on the cartridge, and one game's save to or from a .sav file.\n"
-     "example: veltor-cli sram save 2 zelda.sav\n"},
+     "A save is written in our own form (2 and 16 kbit saves filled up to 8192 bytes, a\n"
+     "2 kbit save one four-bit value a byte); --for-emulator writes exactly the game's RAM\n"
+     "(512 bytes for 2 kbit), as emulators read it. A load takes either form, a packed 2 kbit\n"
+     "save of 256 bytes, and a file with a clock block after the RAM (said in the log).\n"
+     "example: veltor-cli sram save --for-emulator 2 zelda.sav\n"},
     {"dump",
      "Reads the cartridge's ROM into a file, every bank verified.\n"
      "  --banks N        the number of 16 KiB banks (default: the header's ROM size)\n"

@@ -202,3 +202,45 @@ TEST_F(FormatsCli, VerifyAndDumpSayWhetherTheImageIsInTheDats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormatsCli, SramSaveForEmulatorWritesExactlyTheRam) {
+  RomSpec spec;
+  spec.title = "NIBBLES";
+  spec.cartType = 0x06;  // MBC2: 512 four-bit values
+  WriteRom(home / "nibbles.gb", spec);
+  const std::string cart = "--virtual-cart rom:" + P("nibbles.gb") + " ";
+  std::string packed;
+  for (int i = 0; i < 256; ++i) packed += static_cast<char>((i * 37 + 5) & 0xFF);
+  std::string values;
+  for (char c : packed) {
+    values += static_cast<char>(static_cast<std::uint8_t>(c) >> 4);
+    values += static_cast<char>(c & 0x0F);
+  }
+  Write("packed.sav", packed);
+  Outcome r = Cli(home, "--no-sram-backup " + cart + "sram load 1 " + P("packed.sav"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Cli(home, cart + "sram save --for-emulator 1 " + P("emu.sav"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(veltor::base::ReadFileBytes(home / "emu.sav", kReadAll), values);
+  r = Cli(home, cart + "sram save 1 " + P("ours.sav"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(veltor::base::ReadFileBytes(home / "ours.sav", kReadAll),
+            values + std::string(8192 - 512, '\0'));
+  // An emulator's file with a clock block after the RAM loads, and the log says what was left.
+  Write("clock.sav", values + std::string(8192 - 512, '\0') + std::string(48, '\x01'));
+  r = Cli(home, "--no-sram-backup " + cart + "sram load 1 " + P("clock.sav"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("\"clock.sav\": 7728 bytes after the game's RAM were not loaded."),
+            std::string::npos)
+      << r.err;
+  Write("short.sav", std::string(300, '\0'));
+  r = Cli(home, "--no-sram-backup " + cart + "sram load 1 " + P("short.sav"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find((home / "short.sav").string() + " holds 300 bytes; this save needs 512"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace

@@ -360,7 +360,9 @@ QString MainWindow::PickIpsFile() {
   std::string& folder = session_.settings.ipsDir;
   const QString path = CurrentDialogs().PickOpenFile(
       this, T("IPSファイル閲覧"), QString::fromStdString(folder),
-      QtFilter(QStringLiteral("IPS-files (*.ips)|*.ips|All files (*.*)|*.*")));
+      QtFilter(
+          QStringLiteral("IPS-files (*.ips)|*.ips|BPS- and UPS-files (*.bps *.ups)|*.bps;*.ups|"
+                         "All files (*.*)|*.*")));
   if (!path.isEmpty()) folder = QFileInfo(path).absolutePath().toStdString();
   return path;
 }
@@ -372,9 +374,15 @@ void MainWindow::ApplyIpsToCatalogueRow() {
   if (row < 0) return;
   const QString ips = PickIpsFile();
   if (ips.isEmpty()) return;
-  multirom::ApplyIpsToCatalogueFile(cat, row, ips.toStdString(), session_.list,
-                                    session_.state.titles, session_.Environment().programDir,
-                                    session_.settings.record.backup, log_);
+  const multirom::CatalogueIpsResult r = multirom::ApplyIpsToCatalogueFile(
+      cat, row, ips.toStdString(), session_.list, session_.state.titles,
+      session_.Environment().programDir, session_.settings.record.backup, log_);
+  if (!r.refusal.empty()) {
+    // A BPS or UPS patch for another ROM: nothing was written.
+    log_.LogActivity("ERROR: " + r.refusal);
+    CurrentDialogs().Error(this, QString::fromStdString(base::DisplayText("ERROR: " + r.refusal)));
+    return;
+  }
   AfterListChange();
 }
 

@@ -66,6 +66,7 @@ set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/direct.cpp
   src/linker/backends/ppdev.cpp
   src/platform/digests.cpp
+  src/platform/dat_checks.cpp
   src/platform/gb_emulator.cpp
   src/platform/gb_screen.cpp
   src/platform/png_image.cpp
@@ -160,6 +161,8 @@ set(VELTOR_APP_SOURCES
   src/app/multirom/share_warning.h
   src/app/options/options_dialog.cpp
   src/app/options/options_dialog.h
+  src/app/options/dat_files_box.cpp
+  src/app/options/dat_files_box.h
   src/app/patches/patch_page.cpp
   src/app/patches/patch_page.h
   src/app/progress/progress_window.cpp

@@ -34,6 +34,7 @@
 #include "multirom/list_files.h"
 #include "multirom/patch_host.h"
 #include "patches/patch_panel.h"
+#include "platform/dat_checks.h"
 #include "platform/process_launcher.h"
 #include "platform/user_folders.h"
 #include "shell/app_session.h"
@@ -138,6 +139,14 @@ void MainWindow::ConnectMultiRom() {
   connect(sortGrid1_, &CatalogueGrid::ApplyIpsRequested, this, &MainWindow::ApplyIpsToCatalogueRow);
   connect(sortGrid1_, &CatalogueGrid::RunInEmulatorRequested, this,
           &MainWindow::RunCatalogueRowInEmulator);
+  connect(sortGrid1_, &CatalogueGrid::CheckDatsRequested, this, [this] {
+    std::vector<std::filesystem::path> files;
+    for (int row : sortGrid1_->SelectedRows()) {
+      files.emplace_back(
+          std::string(session_.state.catalogue.Entry(row).Cell(catalogue::Column::kFile)));
+    }
+    platform::CheckFilesAgainstDats(files, session_.settings.datFiles, log_);
+  });
   connect(sortGrid1_, &CatalogueGrid::EditRequested, this, &MainWindow::OpenColourEditor);
 
   connect(groupBox1_, &CartPanel::CatalogueRowDroppedOnCart, this, [this](int row) {

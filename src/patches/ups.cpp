@@ -33,8 +33,8 @@ bool RunUpsHunks(std::span<const std::uint8_t> source, std::string_view patch, s
   const std::uint64_t targetSize = target.size();
   // The result starts as the source, cut or padded with zeros to the target's size.
   const std::size_t kept = std::min<std::size_t>(source.size(), target.size());
-  std::memcpy(target.data(), source.data(), kept);
-  std::memset(target.data() + kept, 0, target.size() - kept);
+  if (kept > 0) std::memcpy(target.data(), source.data(), kept);
+  if (target.size() > kept) std::memset(target.data() + kept, 0, target.size() - kept);
   std::size_t pos = hunksAt;
   std::uint64_t out = 0;
   while (pos < end) {

@@ -121,35 +121,42 @@ std::string DecodeXmlText(std::string_view raw) {
   return out;
 }
 
-struct Parsed {
-  std::vector<DatRom> roms;
-  std::string name;
-  std::string why;
-};
-
 // One pass over the XML: every tag is closed and nested properly, and the game and rom
 // elements' attributes are read. The rest of XML's rules (names, entities, encodings) are not
-// judged: a DAT is never written back, only looked in.
+// judged: a DAT is never written back, only looked in. The text comes in pieces: a large DAT is
+// read through one small buffer, the way a search tool reads it, so its pages are never all
+// held at once; what a piece ends inside of waits for the next.
 class XmlReader {
  public:
-  explicit XmlReader(std::string_view text) : t_(text) {}
+  static constexpr std::size_t kFailed = std::string_view::npos;
 
-  bool Read(Parsed& out) {
+  explicit XmlReader(std::function<std::size_t(std::uint64_t offset)> lineOf)
+      : lineOf_(std::move(lineOf)) {}
+
+  // Reads every construct that ends inside `t` (which is followed by a zero byte). Answers how
+  // many bytes were used (the rest begins a construct that needs more text), or kFailed with
+  // out.why. `last`: no more text follows.
+  std::size_t Feed(std::string_view t, bool last, DatParts& out) {
+    t_ = t;
     std::size_t p = 0;
-    if (t_.starts_with("\xEF\xBB\xBF")) p = 3;
-    std::vector<std::string_view> open;
-    std::uint32_t gameAt = 0;
-    std::uint32_t gameLength = 0;
-    bool sawRoot = false;
-    bool inHeader = false;
+    if (first_) {
+      first_ = false;
+      if (t_.starts_with("\xEF\xBB\xBF")) p = 3;
+    }
     const char* const base = t_.data();
     const std::size_t n = t_.size();
+    std::size_t used = p;
+    const auto more = [&](std::size_t at, const char* why) {
+      if (last) return Fail(out, at, why);
+      pieceAt_ += at;
+      return at;
+    };
     for (;;) {
       const void* lt = p < n ? std::memchr(base + p, '<', n - p) : nullptr;
       if (lt == nullptr) break;
       const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - base);
       p = at + 1;
-      if (p >= n) return Fail(out, at, "the file ends inside a tag");
+      if (p >= n) return more(at, "the file ends inside a tag");
       const char first = t_[p];
       if (first == '?' || first == '!') {
         std::string_view close = ">";
@@ -157,19 +164,22 @@ class XmlReader {
         if (t_.substr(p).starts_with("!--")) close = "-->";
         if (t_.substr(p).starts_with("![CDATA[")) close = "]]>";
         const std::size_t end = t_.find(close, p);
-        if (end == std::string_view::npos) return Fail(out, at, "the file ends inside a tag");
+        if (end == std::string_view::npos) return more(at, "the file ends inside a tag");
         p = end + close.size();
+        used = p;
         continue;
       }
       const bool closing = first == '/';
       std::size_t nameAt = closing ? p + 1 : p;
       std::size_t i = nameAt;
       while (i < n && !IsSpace(t_[i]) && t_[i] != '>' && t_[i] != '/' && t_[i] != '<') ++i;
+      if (i >= n) return more(at, "the file ends inside a tag");
       const std::string_view name = t_.substr(nameAt, i - nameAt);
       if (name.empty()) return Fail(out, at, "a '<' without an element name");
       const std::size_t attrsAt = i;
       // The text ends in a zero byte (the reader's own), so the search for the next byte that
       // matters runs over whole blocks; a zero inside the file is no XML.
+      bool cut = false;
       while (i < n) {
         i += std::strcspn(base + i, "\"'<>");
         if (i >= n) break;
@@ -177,35 +187,48 @@ class XmlReader {
         if (c == '\0') return Fail(out, i, "a zero byte");
         if (c == '"' || c == '\'') {
           const void* q = std::memchr(base + i + 1, c, n - i - 1);
-          if (q == nullptr) return Fail(out, at, "the file ends inside a tag");
+          if (q == nullptr) {
+            cut = true;
+            break;
+          }
           i = static_cast<std::size_t>(static_cast<const char*>(q) - base) + 1;
           continue;
         }
         if (c == '>') break;
         return Fail(out, at, "a tag is not closed");
       }
-      if (i >= n) return Fail(out, at, "the file ends inside a tag");
+      if (cut || i >= n) return more(at, "the file ends inside a tag");
       const bool selfClosing = !closing && base[i - 1] == '/';
       const std::string_view attrs = t_.substr(attrsAt, i - attrsAt - (selfClosing ? 1 : 0));
+      // The DAT's name is the text after <name> in its header: it has to be here whole.
+      std::string_view headerName;
+      const bool isHeaderName =
+          !closing && name == "name" && inHeader_ && !selfClosing && out.name.empty();
+      if (isHeaderName) {
+        const std::size_t end = t_.find('<', i + 1);
+        if (end == std::string_view::npos) return more(at, "the file ends inside a tag");
+        headerName = t_.substr(i + 1, end - i - 1);
+      }
       p = i + 1;
+      used = p;
       if (closing) {
-        if (open.empty() || open.back() != name) {
-          return Fail(
-              out, at,
-              "</" + std::string(name) + "> closes " +
-                  (open.empty() ? std::string("nothing") : "<" + std::string(open.back()) + ">"));
+        if (open_.empty() || open_.back() != name) {
+          return Fail(out, at,
+                      "</" + std::string(name) + "> closes " +
+                          (open_.empty() ? std::string("nothing") : "<" + open_.back() + ">"));
         }
-        open.pop_back();
-        if (name == "header") inHeader = false;
+        open_.pop_back();
+        if (name == "header") inHeader_ = false;
         continue;
       }
-      if (open.empty()) {
-        if (sawRoot) return Fail(out, at, "a second root element");
-        sawRoot = true;
+      if (open_.empty()) {
+        if (sawRoot_) return Fail(out, at, "a second root element");
+        sawRoot_ = true;
       }
       if (name == "rom") {
         DatRom rom;
         bool hasCrc = false;
+        std::string_view sha1;
         bool good = ForEachAttribute(attrs, [&](std::string_view key, std::string_view value) {
           if (key == "crc") {
             const auto crc = HexCrc(value);
@@ -216,39 +239,48 @@ class XmlReader {
             rom.hasSize = size.has_value();
             rom.size = size.value_or(0);
           } else if (key == "sha1" && value.size() == 40) {
-            rom.sha1At = static_cast<std::uint32_t>(value.data() - base);
+            sha1 = value;
           }
         });
         if (!good) return Fail(out, at, "a malformed attribute");
         // An entry without a CRC32 is a ROM nobody has dumped: nothing to compare with.
         if (hasCrc) {
-          rom.gameAt = gameAt;
-          rom.gameLength = gameLength;
+          if (!sha1.empty()) {
+            rom.hasSha1 = true;
+            rom.sha1At = static_cast<std::uint32_t>(out.sha1s.size());
+            out.sha1s.append(sha1);
+          }
+          rom.gameAt = gameAt_;
+          rom.gameLength = gameLength_;
           out.roms.push_back(rom);
         }
       } else if (name == "game" || name == "machine" || name == "software") {
-        gameAt = 0;
-        gameLength = 0;
+        gameAt_ = static_cast<std::uint32_t>(out.names.size());
+        gameLength_ = 0;
         const bool good = ForEachAttribute(attrs, [&](std::string_view key, std::string_view v) {
           if (key == "name") {
-            gameAt = static_cast<std::uint32_t>(v.data() - base);
-            gameLength = static_cast<std::uint32_t>(v.size());
+            gameAt_ = static_cast<std::uint32_t>(out.names.size());
+            gameLength_ = static_cast<std::uint32_t>(v.size());
+            out.names.append(v);
           }
         });
         if (!good) return Fail(out, at, "a malformed attribute");
       } else if (name == "header") {
-        inHeader = true;
-      } else if (name == "name" && inHeader && !selfClosing && out.name.empty()) {
-        const std::size_t end = t_.find('<', p);
-        if (end != std::string_view::npos) out.name = DecodeXmlText(t_.substr(p, end - p));
+        inHeader_ = true;
+      } else if (isHeaderName) {
+        out.name = DecodeXmlText(headerName);
       }
-      if (!selfClosing) open.push_back(name);
+      if (!selfClosing) open_.emplace_back(name);
     }
-    if (!open.empty()) {
-      return Fail(out, n, "the file ends inside <" + std::string(open.back()) + ">");
+    // Text after the last tag is used up, whatever it is.
+    used = n;
+    if (!last) {
+      pieceAt_ += used;
+      return used;
     }
-    if (!sawRoot) return Fail(out, n, "it holds no XML element");
-    return true;
+    if (!open_.empty()) return Fail(out, n, "the file ends inside <" + open_.back() + ">");
+    if (!sawRoot_) return Fail(out, n, "it holds no XML element");
+    return used;
   }
 
  private:
@@ -274,13 +306,23 @@ class XmlReader {
     }
   }
 
-  bool Fail(Parsed& out, std::size_t at, const std::string& why) const {
-    out.why =
-        "bad XML: " + why + " (line " + std::to_string(LineOf(t_, std::min(at, t_.size()))) + ")";
-    return false;
+  std::size_t Fail(DatParts& out, std::size_t at, const std::string& why) const {
+    const std::uint64_t offset = pieceAt_ + std::min(at, t_.size());
+    out.why = "bad XML: " + why + " (line " + std::to_string(lineOf_(offset)) + ")";
+    return kFailed;
   }
 
   std::string_view t_;
+  bool first_ = true;
+  std::vector<std::string> open_;
+  std::uint32_t gameAt_ = 0;
+  std::uint32_t gameLength_ = 0;
+  bool sawRoot_ = false;
+  bool inHeader_ = false;
+  // Where the present piece begins in the file; the line of a fault is counted only when there
+  // is one (counting every piece's lines would cost a fifth of the reading).
+  std::uint64_t pieceAt_ = 0;
+  std::function<std::size_t(std::uint64_t offset)> lineOf_;
 };
 
 // The clrmamepro text: blocks of `word ( key value ... )`, values quoted or bare, roms as
@@ -289,7 +331,7 @@ class CmpReader {
  public:
   explicit CmpReader(std::string_view text) : t_(text) {}
 
-  bool Read(Parsed& out) {
+  bool Read(DatParts& out) {
     for (;;) {
       Token word = Next();
       if (word.kind == Token::kEnd) return true;
@@ -323,8 +365,9 @@ class CmpReader {
         if (key.text == "name") {
           if (header && out.name.empty()) out.name = std::string(value.text);
           if (game) {
-            gameAt = static_cast<std::uint32_t>(value.text.data() - t_.data());
+            gameAt = static_cast<std::uint32_t>(out.names.size());
             gameLength = static_cast<std::uint32_t>(value.text.size());
+            out.names.append(value.text);
           }
         }
       }
@@ -362,9 +405,10 @@ class CmpReader {
     return {Token::kWord, t_.substr(at, p_ - at), at};
   }
 
-  bool ReadRom(Parsed& out, std::uint32_t gameAt, std::uint32_t gameLength) {
+  bool ReadRom(DatParts& out, std::uint32_t gameAt, std::uint32_t gameLength) {
     DatRom rom;
     bool hasCrc = false;
+    std::string_view sha1;
     const std::size_t at = p_;
     for (;;) {
       Token key = Next();
@@ -382,10 +426,15 @@ class CmpReader {
         rom.hasSize = size.has_value();
         rom.size = size.value_or(0);
       } else if (key.text == "sha1" && value.text.size() == 40) {
-        rom.sha1At = static_cast<std::uint32_t>(value.text.data() - t_.data());
+        sha1 = value.text;
       }
     }
     if (hasCrc) {
+      if (!sha1.empty()) {
+        rom.hasSha1 = true;
+        rom.sha1At = static_cast<std::uint32_t>(out.sha1s.size());
+        out.sha1s.append(sha1);
+      }
       rom.gameAt = gameAt;
       rom.gameLength = gameLength;
       out.roms.push_back(rom);
@@ -393,7 +442,7 @@ class CmpReader {
     return true;
   }
 
-  bool SkipBlock(Parsed& out, std::size_t at) {
+  bool SkipBlock(DatParts& out, std::size_t at) {
     int depth = 1;
     while (depth > 0) {
       const Token k = Next();
@@ -405,7 +454,7 @@ class CmpReader {
     return true;
   }
 
-  bool Fail(Parsed& out, std::size_t at, std::string_view why) const {
+  bool Fail(DatParts& out, std::size_t at, std::string_view why) const {
     out.why = "not a clrmamepro DAT: " + std::string(why) + " (line " +
               std::to_string(LineOf(t_, std::min(at, t_.size()))) + ")";
     return false;
@@ -428,58 +477,135 @@ std::optional<DatFile> DatFile::Load(const std::filesystem::path& file, std::str
     why = "larger than 256 MiB";
     return std::nullopt;
   }
-  // Into memory that is not cleared first (the read fills it), with one zero byte after it.
-  std::FILE* f = std::fopen(file.string().c_str(), "rb");
-  if (f == nullptr) {
+  // Read in pieces through one buffer that is not cleared first, with a zero byte after what it
+  // holds. An XML DAT is read as it comes; the older text format is small and read whole.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.string().c_str(), "rb"),
+                                                    &std::fclose);
+  if (!f) {
     why = std::strerror(errno);
     return std::nullopt;
   }
-  auto text = std::make_unique_for_overwrite<char[]>(size + 1);
-  const std::size_t got = std::fread(text.get(), 1, size, f);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
+  constexpr std::size_t kPiece = 1u << 20;
+  std::size_t capacity = kPiece;
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity + 1);
+  std::size_t have = 0;
+  bool end = false;
+  auto fill = [&] {
+    while (!end && have < capacity) {
+      const std::size_t got = std::fread(buffer.get() + have, 1, capacity - have, f.get());
+      have += got;
+      if (got == 0) end = true;
+    }
+    buffer[have] = '\0';
+    return std::ferror(f.get()) == 0;
+  };
+  if (!fill()) {
     why = "it cannot be read";
     return std::nullopt;
   }
-  text[got] = '\0';
-  return ParseOwned(std::move(text), got, file.stem().string(), why);
+  const std::string_view head(buffer.get(), have);
+  std::size_t first = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (first < head.size() && IsSpace(head[first])) ++first;
+  DatParts parts;
+  if (first >= head.size() || head[first] != '<') {
+    // The whole file, then: at most the size it had, plus anything it grew by meanwhile.
+    std::string text(head);
+    char more[65536];
+    for (std::size_t got; (got = std::fread(more, 1, sizeof more, f.get())) > 0;) {
+      if (text.size() + got > kDatFileLimit) {
+        why = "larger than 256 MiB";
+        return std::nullopt;
+      }
+      text.append(more, got);
+    }
+    if (!CmpReader(text).Read(parts)) {
+      why = parts.why;
+      return std::nullopt;
+    }
+    return FromParts(parts, false, file.stem().string(), why);
+  }
+  XmlReader reader([&file](std::uint64_t offset) {
+    // The file once more, up to the fault.
+    std::size_t line = 1;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> again(std::fopen(file.string().c_str(), "rb"),
+                                                          &std::fclose);
+    char piece[65536];
+    std::uint64_t at = 0;
+    for (std::size_t got;
+         again && at < offset && (got = std::fread(piece, 1, sizeof piece, again.get())) > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(got, offset - at));
+      line += static_cast<std::size_t>(std::count(piece, piece + n, '\n'));
+      at += got;
+    }
+    return line;
+  });
+  std::uint64_t total = have;
+  for (;;) {
+    const std::size_t used = reader.Feed({buffer.get(), have}, end, parts);
+    if (used == XmlReader::kFailed) {
+      why = parts.why;
+      return std::nullopt;
+    }
+    if (end) break;
+    std::memmove(buffer.get(), buffer.get() + used, have - used);
+    have -= used;
+    // One construct larger than the buffer: a larger buffer.
+    if (have == capacity) {
+      capacity *= 2;
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity + 1);
+      std::memcpy(larger.get(), buffer.get(), have);
+      buffer = std::move(larger);
+    }
+    const std::size_t before = have;
+    if (!fill()) {
+      why = "it cannot be read";
+      return std::nullopt;
+    }
+    total += have - before;
+    if (total > kDatFileLimit) {
+      why = "larger than 256 MiB";
+      return std::nullopt;
+    }
+  }
+  return FromParts(parts, true, file.stem().string(), why);
 }
 
 std::optional<DatFile> DatFile::Parse(std::string_view text, std::string fallbackName,
                                       std::string& why) {
-  auto copy = std::make_unique_for_overwrite<char[]>(text.size() + 1);
-  std::memcpy(copy.get(), text.data(), text.size());
-  copy[text.size()] = '\0';
-  return ParseOwned(std::move(copy), text.size(), std::move(fallbackName), why);
-}
-
-std::optional<DatFile> DatFile::ParseOwned(std::unique_ptr<char[]> text, std::size_t size,
-                                           std::string fallbackName, std::string& why) {
-  DatFile dat;
-  dat.text_ = std::move(text);
-  dat.textSize_ = size;
-  const std::string_view t = dat.Text();
-  std::size_t first = t.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  while (first < t.size() && IsSpace(t[first])) ++first;
-  dat.xml_ = first < t.size() && t[first] == '<';
-  Parsed parsed;
-  const bool read = dat.xml_ ? XmlReader(t).Read(parsed) : CmpReader(t).Read(parsed);
+  std::size_t first = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (first < text.size() && IsSpace(text[first])) ++first;
+  const bool xml = first < text.size() && text[first] == '<';
+  DatParts parts;
+  const std::string copy(text);  // followed by its zero byte
+  const auto lineOf = [&copy](std::uint64_t offset) {
+    return LineOf(copy, static_cast<std::size_t>(offset));
+  };
+  const bool read = xml ? XmlReader(lineOf).Feed(copy, true, parts) != XmlReader::kFailed
+                        : CmpReader(copy).Read(parts);
   if (!read) {
-    why = parsed.why;
+    why = parts.why;
     return std::nullopt;
   }
-  if (parsed.roms.empty()) {
+  return FromParts(parts, xml, std::move(fallbackName), why);
+}
+
+std::optional<DatFile> DatFile::FromParts(DatParts& parts, bool xml, std::string fallbackName,
+                                          std::string& why) {
+  if (parts.roms.empty()) {
     why = "not a DAT: it holds no ROM entries";
     return std::nullopt;
   }
-  dat.roms_ = std::move(parsed.roms);
-  dat.name_ = parsed.name.empty() ? std::move(fallbackName) : std::move(parsed.name);
+  DatFile dat;
+  dat.xml_ = xml;
+  dat.roms_ = std::move(parts.roms);
+  dat.names_ = std::move(parts.names);
+  dat.sha1s_ = std::move(parts.sha1s);
+  dat.name_ = parts.name.empty() ? std::move(fallbackName) : std::move(parts.name);
   return dat;
 }
 
 std::string DatFile::GameName(const DatRom& rom) const {
-  const std::string_view raw = Text().substr(rom.gameAt, rom.gameLength);
+  const std::string_view raw = std::string_view(names_).substr(rom.gameAt, rom.gameLength);
   return xml_ ? DecodeXmlText(raw) : std::string(raw);
 }
 
@@ -492,7 +618,8 @@ DatCheck DatFile::Check(std::uint32_t crc, std::uint64_t size, std::string_view 
   // Answers whether the entry decides the check (a full match).
   auto look = [&](const DatRom& rom) {
     std::array<std::uint8_t, 20> entrySha1{};
-    const bool entryHasSha1 = rom.sha1At != 0 && HexSha1(Text().substr(rom.sha1At, 40), entrySha1);
+    const bool entryHasSha1 =
+        rom.hasSha1 && HexSha1(std::string_view(sha1s_).substr(rom.sha1At, 40), entrySha1);
     const bool sizeOk = !rom.hasSize || rom.size == size;
     const bool sha1Ok = !entryHasSha1 || !haveSha1 || entrySha1 == sha1;
     if (sizeOk && sha1Ok) {

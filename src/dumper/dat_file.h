@@ -17,15 +17,25 @@ namespace veltor::dumper {
 // the older clrmamepro text format. Files above this size are refused before they are read.
 inline constexpr std::uint64_t kDatFileLimit = 256u << 20;
 
-// One entry, by place in the DAT's text: the SHA-1 and the game's name (XML entities still in)
-// are read from there only for an entry whose CRC32 matches.
+// One entry. Its SHA-1 (40 hex digits) and its game's name (XML entities still in) are kept in
+// two texts beside the entries, by place, and read only for an entry whose CRC32 matches.
 struct DatRom {
   std::uint32_t crc = 0;
-  std::uint32_t sha1At = 0;  // where its 40 hex digits begin; 0: none
+  std::uint32_t sha1At = 0;
   std::uint64_t size = 0;
   std::uint32_t gameAt = 0;
   std::uint32_t gameLength = 0;
   bool hasSize = false;
+  bool hasSha1 = false;
+};
+
+// What a reader makes of a DAT's text, before it is indexed.
+struct DatParts {
+  std::vector<DatRom> roms;
+  std::string names;  // the games' names one after the other, as the file spells them
+  std::string sha1s;  // the entries' SHA-1s, 40 hex digits each
+  std::string name;
+  std::string why;
 };
 
 struct DatCheck {
@@ -58,13 +68,12 @@ class DatFile {
  private:
   DatFile() = default;
   // `text` holds `size` bytes and a zero byte after them.
-  static std::optional<DatFile> ParseOwned(std::unique_ptr<char[]> text, std::size_t size,
-                                           std::string fallbackName, std::string& why);
-  std::string_view Text() const { return {text_.get(), textSize_}; }
+  static std::optional<DatFile> FromParts(DatParts& parts, bool xml, std::string fallbackName,
+                                          std::string& why);
   std::string GameName(const DatRom& rom) const;
 
-  std::unique_ptr<char[]> text_;
-  std::size_t textSize_ = 0;
+  std::string names_;
+  std::string sha1s_;
   std::string name_;
   bool xml_ = false;
   std::vector<DatRom> roms_;  // in file order

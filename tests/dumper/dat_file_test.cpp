@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -212,6 +213,56 @@ TEST(DatFile, FilesAreRefusedByKindAndSizeAndTheRestAreUsed) {
   const std::vector<DatCheck> checks = CheckAgainstDats(dats, 0x3F2A0001, 131072, kSha1);
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_EQ(checks[0].kind, DatCheck::Kind::kMatch);
+}
+
+// A DAT is read from its file in pieces: entries, tags and a header name cut by the pieces'
+// ends, a tag larger than a piece, and a line number counted across them.
+TEST(DatFile, AFileReadInPiecesGivesWhatTheWholeTextGives) {
+  testing::TempDir dir;
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>Big &amp; Long</name></header>\n";
+  for (int i = 0; i < 20000; ++i) {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(i * 2654435761u));
+    xml += "\t<game name=\"Game " + std::to_string(i) + "\">\n\t\t<description>Game " +
+           std::to_string(i) + "</description>\n\t\t<rom name=\"g.gb\" size=\"" +
+           std::to_string(32768 * (1 + i % 8)) + "\" crc=\"" + crc + "\" sha1=\"" + kSha1 +
+           "\"/>\n\t</game>\n";
+    if (i == 9000) {
+      // One tag longer than a piece of the reader.
+      xml += "\t<game name=\"" + std::string(3u << 20, 'L') +
+             "\"><rom crc=\"abcdef01\" size=\"1\"/></game>\n";
+    }
+  }
+  xml += "</datafile>\n";
+  ASSERT_GT(xml.size(), 6u << 20);
+  base::WriteFileAtomically(dir / "big.dat", xml);
+  std::string why;
+  const auto fromFile = DatFile::Load(dir / "big.dat", why);
+  ASSERT_TRUE(fromFile.has_value()) << why;
+  const auto fromText = DatFile::Parse(xml, "big", why);
+  ASSERT_TRUE(fromText.has_value()) << why;
+  EXPECT_EQ(fromFile->RomCount(), 20001u);
+  EXPECT_EQ(fromFile->Name(), "Big & Long");
+  for (int i : {0, 1, 4567, 9000, 12345, 19999}) {
+    const auto crc = static_cast<std::uint32_t>(i * 2654435761u);
+    const std::uint64_t size = 32768 * (1 + i % 8);
+    const std::string expected = "DAT: \"Game " + std::to_string(i) + "\" in Big & Long";
+    EXPECT_EQ(DatCheckLine(fromFile->Check(crc, size, kSha1)), expected) << i;
+    EXPECT_EQ(DatCheckLine(fromText->Check(crc, size, kSha1)), expected) << i;
+  }
+  EXPECT_EQ(fromFile->Check(0xABCDEF01, 1, "").game, std::string(3u << 20, 'L'));
+
+  // Damaged near its end: the line is counted over every piece.
+  const std::size_t lines = static_cast<std::size_t>(std::count(xml.begin(), xml.end(), '\n'));
+  // The last game's closing tag gets a second one on its own line, the last but one.
+  const std::string cut = xml.substr(0, xml.size() - 13) + "</game>\n";
+  base::WriteFileAtomically(dir / "cut.dat", cut);
+  EXPECT_FALSE(DatFile::Load(dir / "cut.dat", why).has_value());
+  EXPECT_EQ(why, "bad XML: </game> closes <datafile> (line " + std::to_string(lines - 1) + ")");
+  std::string whyWhole;
+  EXPECT_FALSE(DatFile::Parse(cut, "cut", whyWhole).has_value());
+  EXPECT_EQ(whyWhole, why);
 }
 
 TEST(DatFile, TheSettingHoldsOneFileALine) {

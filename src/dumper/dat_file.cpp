@@ -176,38 +176,48 @@ class XmlReader {
       if (i >= n) return more(at, "the file ends inside a tag");
       const std::string_view name = t_.substr(nameAt, i - nameAt);
       if (name.empty()) return Fail(out, at, "a '<' without an element name");
-      const std::size_t attrsAt = i;
-      // The text ends in a zero byte (the reader's own), so the search for the next byte that
-      // matters runs over whole blocks; a zero inside the file is no XML.
-      bool cut = false;
-      while (i < n) {
-        i += std::strcspn(base + i, "\"'<>");
-        if (i >= n) break;
-        const char c = base[i];
-        if (c == '\0') return Fail(out, i, "a zero byte");
-        if (c == '"' || c == '\'') {
-          const void* q = std::memchr(base + i + 1, c, n - i - 1);
-          if (q == nullptr) {
-            cut = true;
-            break;
-          }
-          i = static_cast<std::size_t>(static_cast<const char*>(q) - base) + 1;
-          continue;
-        }
-        if (c == '>') break;
-        return Fail(out, at, "a tag is not closed");
+      // The attributes are read as they come, up to the tag's end; what they say is kept only
+      // once the tag is whole.
+      const bool isRom = !closing && name == "rom";
+      const bool isGame = !closing && (name == "game" || name == "machine" || name == "software");
+      DatRom rom;
+      bool hasCrc = false;
+      std::string_view sha1;
+      std::string_view gameName;
+      int attributes = 0;
+      bool selfClosing = false;
+      const TagEnd end = WalkAttributes(base, n, i, selfClosing,
+                                        [&](std::string_view key, std::string_view value) {
+                                          ++attributes;
+                                          if (isRom) {
+                                            if (key == "crc") {
+                                              const auto crc = HexCrc(value);
+                                              hasCrc = crc.has_value();
+                                              rom.crc = crc.value_or(0);
+                                            } else if (key == "size") {
+                                              const auto size = DecimalSize(value);
+                                              rom.hasSize = size.has_value();
+                                              rom.size = size.value_or(0);
+                                            } else if (key == "sha1" && value.size() == 40) {
+                                              sha1 = value;
+                                            }
+                                          } else if (isGame && key == "name") {
+                                            gameName = value;
+                                          }
+                                        });
+      if (end == TagEnd::kMore) return more(at, "the file ends inside a tag");
+      if (end == TagEnd::kOpen) return Fail(out, at, "a tag is not closed");
+      if (end == TagEnd::kMalformed || (closing && (attributes > 0 || selfClosing))) {
+        return Fail(out, at, "a malformed attribute");
       }
-      if (cut || i >= n) return more(at, "the file ends inside a tag");
-      const bool selfClosing = !closing && base[i - 1] == '/';
-      const std::string_view attrs = t_.substr(attrsAt, i - attrsAt - (selfClosing ? 1 : 0));
       // The DAT's name is the text after <name> in its header: it has to be here whole.
       std::string_view headerName;
       const bool isHeaderName =
           !closing && name == "name" && inHeader_ && !selfClosing && out.name.empty();
       if (isHeaderName) {
-        const std::size_t end = t_.find('<', i + 1);
-        if (end == std::string_view::npos) return more(at, "the file ends inside a tag");
-        headerName = t_.substr(i + 1, end - i - 1);
+        const std::size_t textEnd = t_.find('<', i + 1);
+        if (textEnd == std::string_view::npos) return more(at, "the file ends inside a tag");
+        headerName = t_.substr(i + 1, textEnd - i - 1);
       }
       p = i + 1;
       used = p;
@@ -225,24 +235,7 @@ class XmlReader {
         if (sawRoot_) return Fail(out, at, "a second root element");
         sawRoot_ = true;
       }
-      if (name == "rom") {
-        DatRom rom;
-        bool hasCrc = false;
-        std::string_view sha1;
-        bool good = ForEachAttribute(attrs, [&](std::string_view key, std::string_view value) {
-          if (key == "crc") {
-            const auto crc = HexCrc(value);
-            hasCrc = crc.has_value();
-            rom.crc = crc.value_or(0);
-          } else if (key == "size") {
-            const auto size = DecimalSize(value);
-            rom.hasSize = size.has_value();
-            rom.size = size.value_or(0);
-          } else if (key == "sha1" && value.size() == 40) {
-            sha1 = value;
-          }
-        });
-        if (!good) return Fail(out, at, "a malformed attribute");
+      if (isRom) {
         // An entry without a CRC32 is a ROM nobody has dumped: nothing to compare with.
         if (hasCrc) {
           if (!sha1.empty()) {
@@ -254,17 +247,10 @@ class XmlReader {
           rom.gameLength = gameLength_;
           out.roms.push_back(rom);
         }
-      } else if (name == "game" || name == "machine" || name == "software") {
+      } else if (isGame) {
         gameAt_ = static_cast<std::uint32_t>(out.names.size());
-        gameLength_ = 0;
-        const bool good = ForEachAttribute(attrs, [&](std::string_view key, std::string_view v) {
-          if (key == "name") {
-            gameAt_ = static_cast<std::uint32_t>(out.names.size());
-            gameLength_ = static_cast<std::uint32_t>(v.size());
-            out.names.append(v);
-          }
-        });
-        if (!good) return Fail(out, at, "a malformed attribute");
+        gameLength_ = static_cast<std::uint32_t>(gameName.size());
+        out.names.append(gameName);
       } else if (name == "header") {
         inHeader_ = true;
       } else if (isHeaderName) {
@@ -284,25 +270,45 @@ class XmlReader {
   }
 
  private:
+  enum class TagEnd : std::uint8_t { kDone, kMore, kMalformed, kOpen };
+
+  // From just after the element's name: each name="value" to `fn`, up to the tag's '>' (where
+  // `i` is left), "/>" setting `selfClosing`. kMore when the text ends first.
   template <typename Fn>
-  static bool ForEachAttribute(std::string_view a, Fn&& fn) {
-    std::size_t i = 0;
+  static TagEnd WalkAttributes(const char* base, std::size_t n, std::size_t& i, bool& selfClosing,
+                               Fn&& fn) {
     for (;;) {
-      while (i < a.size() && IsSpace(a[i])) ++i;
-      if (i >= a.size()) return true;
+      while (i < n && IsSpace(base[i])) ++i;
+      if (i >= n) return TagEnd::kMore;
+      const char c = base[i];
+      if (c == '>') return TagEnd::kDone;
+      if (c == '/') {
+        if (i + 1 >= n) return TagEnd::kMore;
+        if (base[i + 1] != '>') return TagEnd::kMalformed;
+        selfClosing = true;
+        ++i;
+        return TagEnd::kDone;
+      }
+      if (c == '<') return TagEnd::kOpen;
       const std::size_t keyAt = i;
-      while (i < a.size() && a[i] != '=' && !IsSpace(a[i])) ++i;
-      const std::string_view key = a.substr(keyAt, i - keyAt);
-      while (i < a.size() && IsSpace(a[i])) ++i;
-      if (i >= a.size() || a[i] != '=' || key.empty()) return false;
+      while (i < n && base[i] != '=' && !IsSpace(base[i]) && base[i] != '>' && base[i] != '<' &&
+             base[i] != '/') {
+        ++i;
+      }
+      const std::string_view key(base + keyAt, i - keyAt);
+      while (i < n && IsSpace(base[i])) ++i;
+      if (i >= n) return TagEnd::kMore;
+      if (base[i] != '=') return TagEnd::kMalformed;
       ++i;
-      while (i < a.size() && IsSpace(a[i])) ++i;
-      if (i >= a.size() || (a[i] != '"' && a[i] != '\'')) return false;
-      const char quote = a[i++];
-      const std::size_t end = a.find(quote, i);
-      if (end == std::string_view::npos) return false;
-      fn(key, a.substr(i, end - i));
-      i = end + 1;
+      while (i < n && IsSpace(base[i])) ++i;
+      if (i >= n) return TagEnd::kMore;
+      const char quote = base[i];
+      if (quote != '"' && quote != '\'') return TagEnd::kMalformed;
+      const void* close = std::memchr(base + i + 1, quote, n - i - 1);
+      if (close == nullptr) return TagEnd::kMore;
+      const std::size_t valueEnd = static_cast<std::size_t>(static_cast<const char*>(close) - base);
+      fn(key, std::string_view(base + i + 1, valueEnd - i - 1));
+      i = valueEnd + 1;
     }
   }
 
@@ -524,6 +530,10 @@ std::optional<DatFile> DatFile::Load(const std::filesystem::path& file, std::str
     }
     return FromParts(parts, false, file.stem().string(), why);
   }
+  // An entry takes a few hundred bytes of XML: room for them all at once, not grown step by step.
+  const std::uint64_t expected = ec ? 0 : size;
+  parts.roms.reserve(static_cast<std::size_t>(expected / 256));
+  parts.names.reserve(static_cast<std::size_t>(expected / 8));
   XmlReader reader([&file](std::uint64_t offset) {
     // The file once more, up to the fault.
     std::size_t line = 1;

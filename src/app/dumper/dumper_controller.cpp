@@ -7,6 +7,7 @@
 #include "app/common/dialogs.h"
 #include "app/common/texts.h"
 #include "app/dumper/dumper_window.h"
+#include "dumper/dat_file.h"
 #include "dumper/dump_report.h"
 #include "dumper/rom_dumper.h"
 #include "linker/linker.h"
@@ -87,8 +88,9 @@ void DumperController::KeepPosition(QPoint at) {
 
 std::vector<std::string> DumperController::ReportOnDump(const QString& file, bool& suspect) const {
   std::string error;
-  const auto report = platform::ReportOnImageFile(file.toStdString(), session_.state.titles, error);
+  auto report = platform::ReportOnImageFile(file.toStdString(), session_.state.titles, error);
   if (!report) return std::vector<std::string>{error};
+  dumper::CheckReportAgainstDats(*report, dumper::LoadDatFiles(session_.settings.datFiles, &log_));
   suspect = report->Suspect();
   return dumper::DumpReportLines(*report);
 }

@@ -23,6 +23,7 @@
 #include "multirom/list_files.h"
 #include "multirom/patch_host.h"
 #include "patches/patch_panel.h"
+#include "platform/dat_checks.h"
 #include "platform/user_folders.h"
 #include "shell/app_session.h"
 
@@ -90,6 +91,7 @@ MultiRomController::MultiRomController(shell::AppSession& session, base::Activit
   bar_->hide();
   PatchPage::Hooks patchHooks;
   patchHooks.pickIpsFile = [this] { return PickIpsFile(); };
+  patchHooks.logLine = [this](const std::string& line) { log_.LogActivity(line); };
   patchHooks.sizeMayHaveChanged = [this] { RefreshCapacity(); };
   patches_ = new PatchPage(*patchPanel_, std::move(patchHooks));
   ShareWarning::Hooks shareHooks;
@@ -158,6 +160,8 @@ void MultiRomController::Attach(CatalogueGrid* catalogue, CartPanel* cartPanel) 
           &MultiRomController::ApplyIpsToCatalogueRow);
   connect(catalogue_, &CatalogueGrid::RunInEmulatorRequested, this,
           &MultiRomController::RunCatalogueRowInEmulator);
+  connect(catalogue_, &CatalogueGrid::CheckDatsRequested, this,
+          &MultiRomController::CheckCatalogueRowsAgainstDats);
   connect(cartPanel_, &CartPanel::CatalogueRowDroppedOnCart, this, [this](int row) {
     const catalogue::RomCatalogue& cat = session_.state.catalogue;
     if (row < 0 || row >= cat.Count()) return;
@@ -396,7 +400,9 @@ QString MultiRomController::PickIpsFile() {
   std::string& folder = session_.settings.ipsDir;
   const QString path = CurrentDialogs().PickOpenFile(
       host_.DialogParent(), T("IPSファイル閲覧"), QString::fromStdString(folder),
-      QtFilter(QStringLiteral("IPS-files (*.ips)|*.ips|All files (*.*)|*.*")));
+      QtFilter(
+          QStringLiteral("IPS-files (*.ips)|*.ips|BPS- and UPS-files (*.bps *.ups)|*.bps;*.ups|"
+                         "All files (*.*)|*.*")));
   if (!path.isEmpty()) folder = QFileInfo(path).absolutePath().toStdString();
   return path;
 }
@@ -413,9 +419,16 @@ void MultiRomController::ApplyIpsToCatalogueRow() {
   if (row < 0) return;
   const QString ips = PickIpsFile();
   if (ips.isEmpty() || !host_.MayStart(shell::Action::kReloadTitles)) return;
-  multirom::ApplyIpsToCatalogueFile(cat, row, ips.toStdString(), session_.list,
-                                    session_.state.titles, session_.Environment().programDir,
-                                    session_.settings.record.backup, log_);
+  const multirom::CatalogueIpsResult r = multirom::ApplyIpsToCatalogueFile(
+      cat, row, ips.toStdString(), session_.list, session_.state.titles,
+      session_.Environment().programDir, session_.settings.record.backup, log_);
+  if (!r.refusal.empty()) {
+    // A BPS or UPS patch for another ROM: nothing was written.
+    log_.LogActivity("ERROR: " + r.refusal);
+    CurrentDialogs().Error(host_.DialogParent(),
+                           QString::fromStdString(base::DisplayText("ERROR: " + r.refusal)));
+    return;
+  }
   AfterListChange();
 }
 
@@ -425,6 +438,15 @@ void MultiRomController::RunCatalogueRowInEmulator() {
   if (cat.Count() == 0 || row < 0 || row >= cat.Count()) return;
   emulator::RunInEmulator(session_.settings.record, cat.Entry(row).Cell(catalogue::Column::kFile),
                           *launcher_);
+}
+
+void MultiRomController::CheckCatalogueRowsAgainstDats() {
+  std::vector<std::filesystem::path> files;
+  for (int row : catalogue_->SelectedRows()) {
+    files.emplace_back(
+        std::string(session_.state.catalogue.Entry(row).Cell(catalogue::Column::kFile)));
+  }
+  platform::CheckFilesAgainstDats(files, session_.settings.datFiles, log_);
 }
 
 void MultiRomController::ShowPreview() {

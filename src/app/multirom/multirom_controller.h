@@ -102,6 +102,8 @@ class MultiRomController final : public QObject {
   // The catalogue's menu: an IPS file onto its ROM file (OpenDialog3), the emulator.
   void ApplyIpsToCatalogueRow();
   void RunCatalogueRowInEmulator();
+  // The catalogue's selected files checked against the DAT files of the settings.
+  void CheckCatalogueRowsAgainstDats();
   // The menu as the flashed cartridge will show it, running.
   void ShowPreview();
   // The lower tab set's patch page was chosen.

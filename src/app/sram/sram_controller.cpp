@@ -1,5 +1,6 @@
 #include "app/sram/sram_controller.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QTableView>
 #include <array>
@@ -109,6 +110,7 @@ void SramController::TransferSram(int row, bool saving) {
       if (saving || BackUpSramBeforeWrite()) {
         RateStatus rate(linker_->Timing().Clock(), 8192, "bank", page_->RateLabel());
         manager_->SetProgress(&rate);
+        manager_->emulatorForm = saving && page_->ForEmulator()->isChecked();
         const bool done = saving ? manager_->SaveSelectedSram(row, path.toStdString())
                                  : manager_->LoadSelectedSram(row, path.toStdString());
         manager_->SetProgress(nullptr);

@@ -96,12 +96,11 @@ LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& pro
   } else {
     // As a real cartridge keeps what was flashed: the virtual one's files are written after
     // every operation that changed them (only what changed is written), not only at exit.
-    base::ActivityLog* activity = &log;
-    linker_->operationEnded = [this, activity](linker::CartOperation) {
+    linker_->operationEnded = [this](linker::CartOperation) {
       try {
         Persist();
       } catch (const base::FileError& e) {
-        activity->LogActivity(std::string("Virtual cartridge not written: ") + e.what());
+        log_.LogActivity(std::string("ERROR: ") + e.what());
       }
     };
   }

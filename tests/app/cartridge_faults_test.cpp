@@ -28,9 +28,9 @@ using veltor::testing::ShowReadyToFlash;
 using veltor::testing::TempDir;
 
 void FlashGames(DemoDesktop& demo, ScriptedDialogs& dialogs, std::vector<const char*> files) {
-  demo.window.ClearMultiRomList();
-  for (const char* f : files) demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
-  demo.window.FlashMultiRom();
+  demo.window.MultiRom().ClearMultiRomList();
+  for (const char* f : files) demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
+  demo.window.MultiRom().FlashMultiRom();
   QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
   QVERIFY(LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
 }
@@ -54,14 +54,15 @@ class CartridgeFaultsTest : public QObject {
     ScriptedDialogs dialogs;
     FlashGames(demo, dialogs, {"tiny_chess.gb"});
     Child<QToolButton>(&demo.window, "SpeedButton19")->click();
-    veltor::app::DumperWindow& form5 = *demo.window.Form5();
-    const int small = form5.SpinEdit1()->value();
+    veltor::app::DumperWindow& form5 = *demo.window.DumperBox();
+    const int small = form5.BankCountBox()->value();
     form5.hide();
     FlashGames(demo, dialogs, {"cave_runner.gb", "tetro_drop.gb", "moon_farm.gbc"});
     Child<QToolButton>(&demo.window, "SpeedButton19")->click();
     QVERIFY2(
-        form5.SpinEdit1()->value() > small,
-        qPrintable(QStringLiteral("%1 banks, then %2").arg(small).arg(form5.SpinEdit1()->value())));
+        form5.BankCountBox()->value() > small,
+        qPrintable(
+            QStringLiteral("%1 banks, then %2").arg(small).arg(form5.BankCountBox()->value())));
     form5.hide();
   }
 
@@ -76,7 +77,7 @@ class CartridgeFaultsTest : public QObject {
       ScriptedDialogs dialogs;
       dialogs.saveFile = QString::fromStdString((out.Path() / "dump.gb").string());
       Child<QToolButton>(&demo.window, "SpeedButton19")->click();
-      veltor::app::DumperWindow& form5 = *demo.window.Form5();
+      veltor::app::DumperWindow& form5 = *demo.window.DumperBox();
       QMetaObject::invokeMethod(
           &form5,
           [&] {
@@ -89,7 +90,7 @@ class CartridgeFaultsTest : public QObject {
           },
           Qt::QueuedConnection);
       QTest::qSleep(20);  // the dump's first look at the window's events is not skipped
-      form5.BitBtn1()->click();
+      form5.DumpButton()->click();
       QVERIFY2(LogText(demo).contains(
                    QStringLiteral("Dumping-process aborted by user (virtual cartridge).")),
                qPrintable(LogText(demo)));
@@ -107,19 +108,19 @@ class CartridgeFaultsTest : public QObject {
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     FlashGames(demo, dialogs, {"cave_runner.gb", "tiny_chess.gb"});
-    demo.window.PageControl1()->setCurrentIndex(1);
+    demo.window.UpperTabs()->setCurrentIndex(1);
     demo.window.PollLinker();
-    QAbstractItemModel* grid = demo.window.Sram()->StringGrid2()->model();
+    QAbstractItemModel* grid = demo.window.SramTab()->Grid()->model();
     QCOMPARE(grid->rowCount(), 2);
     auto* device = demo.desktop.Stack().Virtual();
     device->faults.vanishAfter = device->counters.Total() + 1;
     demo.window.PollLinker();
     QCOMPARE(grid->rowCount(), 0);
-    QCOMPARE(demo.window.Sram()->Memo1()->toPlainText(),
+    QCOMPARE(demo.window.SramTab()->Memo()->toPlainText(),
              QStringLiteral("\u2022 Paravox not enabled."));
     QVERIFY(!demo.desktop.Linker()->sramAnalysed);
     dialogs.saveFile = QString::fromStdString((home.Path() / "x.sav").string());
-    demo.window.SaveSram(1);
+    demo.window.Sram().SaveSram(1);
     QVERIFY(!std::filesystem::exists(home.Path() / "x.sav"));
     QVERIFY(dialogs.pickerCaptions.isEmpty());
   }
@@ -129,14 +130,14 @@ class CartridgeFaultsTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path(), "flash16");
     ShowReadyToFlash(demo);
-    QTableView* grid = demo.window.Sram()->StringGrid2();
+    QTableView* grid = demo.window.SramTab()->Grid();
     for (const bool bars : {false, true}) {
       demo.session().settings.record.horzBars = bars;
       demo.window.ApplyGridScrollBars();
       QCOMPARE(grid->horizontalScrollBarPolicy(),
                bars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     }
-    demo.window.PageControl1()->setCurrentIndex(1);
+    demo.window.UpperTabs()->setCurrentIndex(1);
     QApplication::processEvents();
     const int before = grid->columnWidth(0);
     const int gridBefore = grid->width();
@@ -156,11 +157,11 @@ class CartridgeFaultsTest : public QObject {
     auto* stop = Child<QToolButton>(&demo.window, "SpeedButtonStopFlash");
     QVERIFY(!stop->text().isEmpty() && !stop->toolTip().isEmpty());
     demo.session().settings.sramBackup = false;  // the button is for the flash, not the backup
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
     QMetaObject::invokeMethod(
         stop, [stop] { stop->click(); }, Qt::QueuedConnection);
     QTest::qSleep(20);  // the flash's first look at the window's events is not skipped
-    demo.window.FlashMultiRom();
+    demo.window.MultiRom().FlashMultiRom();
     QVERIFY2(LogText(demo).contains(QStringLiteral("Flash-process aborted by user")),
              qPrintable(LogText(demo)));
     QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));

@@ -46,32 +46,34 @@ class ErrorBoxesTest : public QObject {
         {"USER.INI cannot be written", "flash16",
          [](DemoDesktop& d, ScriptedDialogs&, const std::filesystem::path& home) {
            std::filesystem::create_directory(home / "USER.INI");  // no file can go there
-           d.window.SortGrid1()->selectRow(CatalogueRowOf(d, "cave_runner.gb"));
-           d.window.OpenColourEditor();
-           Child<QPushButton>(d.window.Form6(), "BitBtn1")->click();
-           d.window.Form6()->hide();
+           d.window.CatalogueView()->selectRow(CatalogueRowOf(d, "cave_runner.gb"));
+           d.window.ColourEditor().OpenForCatalogueRow(
+               d.window.CatalogueView()->currentIndex().row());
+           Child<QPushButton>(d.window.ColourEditorBox(), "BitBtn1")->click();
+           d.window.ColourEditorBox()->hide();
            return QStringList{QStringLiteral("USER.INI"), QStringLiteral("Is a directory")};
          }},
         {"the dump file cannot be created", "cave",
          [](DemoDesktop& d, ScriptedDialogs& dialogs, const std::filesystem::path& home) {
            dialogs.saveFile = QString::fromStdString((home / "gone" / "dump.gb").string());
            Child<QToolButton>(&d.window, "SpeedButton19")->click();
-           d.window.Form5()->BitBtn1()->click();
-           d.window.Form5()->hide();
+           d.window.DumperBox()->DumpButton()->click();
+           d.window.DumperBox()->hide();
            return QStringList{QStringLiteral("dump.gb"), QStringLiteral("No such file")};
          }},
         {"the ROM cannot be read for the colour editor", "flash16",
          [](DemoDesktop& d, ScriptedDialogs&, const std::filesystem::path& home) {
            std::filesystem::remove(home / "roms" / "cave_runner.gb");
-           d.window.SortGrid1()->selectRow(CatalogueRowOf(d, "cave_runner.gb"));
-           d.window.OpenColourEditor();
+           d.window.CatalogueView()->selectRow(CatalogueRowOf(d, "cave_runner.gb"));
+           d.window.ColourEditor().OpenForCatalogueRow(
+               d.window.CatalogueView()->currentIndex().row());
            return QStringList{QStringLiteral("cave_runner.gb"), QStringLiteral("No such file")};
          }},
         {"no emulator is set", "flash16",
          [](DemoDesktop& d, ScriptedDialogs&, const std::filesystem::path&) {
            d.session().settings.record.emulator.clear();
-           d.window.SortGrid1()->selectRow(CatalogueRowOf(d, "cave_runner.gb"));
-           d.window.RunCatalogueRowInEmulator();
+           d.window.CatalogueView()->selectRow(CatalogueRowOf(d, "cave_runner.gb"));
+           d.window.MultiRom().RunCatalogueRowInEmulator();
            return QStringList{QStringLiteral("emulator")};
          }},
         {"the emulator does not start", "flash16",
@@ -79,8 +81,8 @@ class ErrorBoxesTest : public QObject {
            const auto emulator = home / "not-a-program";
            veltor::base::WriteTextLines(emulator, {"plain text"});
            d.session().settings.record.emulator = emulator.string();
-           d.window.SortGrid1()->selectRow(CatalogueRowOf(d, "cave_runner.gb"));
-           d.window.RunCatalogueRowInEmulator();
+           d.window.CatalogueView()->selectRow(CatalogueRowOf(d, "cave_runner.gb"));
+           d.window.MultiRom().RunCatalogueRowInEmulator();
            return QStringList{QStringLiteral("not-a-program"), QStringLiteral("Permission denied")};
          }},
     };
@@ -117,7 +119,7 @@ class ErrorBoxesTest : public QObject {
     window.show();
     QTRY_VERIFY(desktop.Session().state.flags.loadComplete);
     ScriptedDialogs dialogs;
-    window.FlashFile(home.Path() / "roms" / "cave_runner.gb");
+    window.MultiRom().FlashFile(home.Path() / "roms" / "cave_runner.gb");
     QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ERROR: Paravot not enabled.")});
     QVERIFY(window.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))
                 ->toPlainText()

@@ -93,7 +93,7 @@ class FileDialogsTest : public QObject {
         {"list save (SaveDialog2)",
          "flash16",
          [](DemoDesktop& d) {
-           d.window.AddCatalogueRow(CatalogueRowOf(d, "cave_runner.gb"), true);
+           d.window.MultiRom().AddCatalogueRow(CatalogueRowOf(d, "cave_runner.gb"), true);
            Child<QToolButton>(&d.window, "SpeedButton9")->click();
          },
          {QStringLiteral("VELTOR MultiROM (*.vxl)"), all},
@@ -102,7 +102,7 @@ class FileDialogsTest : public QObject {
         {"MultiROM image (SaveDialog4)",
          "flash16",
          [](DemoDesktop& d) {
-           d.window.AddCatalogueRow(CatalogueRowOf(d, "cave_runner.gb"), true);
+           d.window.MultiRom().AddCatalogueRow(CatalogueRowOf(d, "cave_runner.gb"), true);
            Child<QToolButton>(&d.window, "SpeedButton12")->click();
          },
          {QStringLiteral("Gameboy ROMs (*.gbc *.gb)"), QStringLiteral("Color Gameboy ROMs (*.gbc)"),
@@ -112,18 +112,19 @@ class FileDialogsTest : public QObject {
         {"IPS file (OpenDialog3)",
          "flash16",
          [](DemoDesktop& d) {
-           d.window.SortGrid1()->selectRow(CatalogueRowOf(d, "tetro_drop.gb"));
-           MenuItem(d.window.SortGrid1()->PopupMenu2(), "ApplyIPSPatch1")->trigger();
+           d.window.CatalogueView()->selectRow(CatalogueRowOf(d, "tetro_drop.gb"));
+           MenuItem(d.window.CatalogueView()->PopupMenu(), "ApplyIPSPatch1")->trigger();
          },
-         {QStringLiteral("IPS-files (*.ips)"), all},
+         {QStringLiteral("IPS-files (*.ips)"), QStringLiteral("BPS- and UPS-files (*.bps *.ups)"),
+          all},
          0,
          QFileDialog::AcceptOpen},
         {"SRAM save (SaveDialog1)",
          "cave",
          [](DemoDesktop& d) {
-           d.window.PageControl1()->setCurrentIndex(1);
+           d.window.UpperTabs()->setCurrentIndex(1);
            d.window.PollLinker();
-           d.window.Sram()->SelectRow(1);
+           d.window.SramTab()->SelectRow(1);
            Child<QToolButton>(&d.window, "SpeedButton11")->click();
          },
          {QStringLiteral("Gameboy SRAM-files (*.sav)"),
@@ -133,9 +134,9 @@ class FileDialogsTest : public QObject {
         {"SRAM load (OpenDialog1)",
          "cave",
          [](DemoDesktop& d) {
-           d.window.PageControl1()->setCurrentIndex(1);
+           d.window.UpperTabs()->setCurrentIndex(1);
            d.window.PollLinker();
-           d.window.Sram()->SelectRow(1);
+           d.window.SramTab()->SelectRow(1);
            Child<QToolButton>(&d.window, "SpeedButton10")->click();
          },
          {QStringLiteral("Gameboy SRAM-files (*.sav)"),
@@ -146,7 +147,7 @@ class FileDialogsTest : public QObject {
          "cave",
          [](DemoDesktop& d) {
            Child<QToolButton>(&d.window, "SpeedButton19")->click();
-           d.window.Form5()->BitBtn1()->click();
+           d.window.DumperBox()->DumpButton()->click();
          },
          {QStringLiteral("All Gameboy ROMs (*.gb* *.gbc)"), QStringLiteral("Gameboy ROMs (*.gb)"),
           QStringLiteral("Gameboy Color ROMs (*.gbc)"), all},
@@ -157,14 +158,14 @@ class FileDialogsTest : public QObject {
          "flash16",
          [](DemoDesktop& d) {
            d.window.OpenOptions();
-           Child<QToolButton>(d.window.Form4(), "SpeedButton1")->click();
+           Child<QToolButton>(d.window.Options(), "SpeedButton1")->click();
          },
          {QStringLiteral("Executables (*.exe)"), all},
          1,
          QFileDialog::AcceptOpen},
         {"log save (SaveDialog3)",
          "flash16",
-         [](DemoDesktop& d) { MenuItem(d.window.Memo3()->PopupMenu1(), "SaveLog1")->trigger(); },
+         [](DemoDesktop& d) { MenuItem(d.window.LogView()->Menu(), "SaveLog1")->trigger(); },
          {QStringLiteral("LOG-Files (*.log)"), QStringLiteral("Text-files (*.txt)"), all},
          0,
          QFileDialog::AcceptSave},
@@ -185,8 +186,8 @@ class FileDialogsTest : public QObject {
                    QLatin1String(c.picker), seen.nameFilters.join(QStringLiteral(";;")))));
       QVERIFY2(seen.selectedFilter == c.filters[c.selected], c.picker);
       QVERIFY2(seen.mode == c.mode, c.picker);
-      if (demo.window.Form4()->isVisible()) demo.window.Form4()->Ok();
-      if (demo.window.Form5()->isVisible()) demo.window.Form5()->hide();
+      if (demo.window.Options()->isVisible()) demo.window.Options()->Ok();
+      if (demo.window.DumperBox()->isVisible()) demo.window.DumperBox()->hide();
     }
   }
 

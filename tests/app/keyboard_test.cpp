@@ -40,7 +40,7 @@ class KeyboardTest : public QObject {
     demo.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&demo.window));
     ScriptedDialogs dialogs;
-    auto* catalogue = demo.window.SortGrid1();
+    auto* catalogue = demo.window.CatalogueView();
 
     // Enter adds the current row.
     catalogue->setFocus();
@@ -66,17 +66,17 @@ class KeyboardTest : public QObject {
 
     // The menu key and Shift+F10 open the grids' menus.
     QTest::keyClick(catalogue, Qt::Key_Menu);
-    QTRY_VERIFY(catalogue->PopupMenu2()->isVisible());
-    catalogue->PopupMenu2()->close();
-    auto* list = demo.window.StringGrid1();
+    QTRY_VERIFY(catalogue->PopupMenu()->isVisible());
+    catalogue->PopupMenu()->close();
+    auto* list = demo.window.ListGrid();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
-    QTRY_VERIFY(list->PopupMenu3()->isVisible());
-    list->PopupMenu3()->close();
+    QTRY_VERIFY(list->PopupMenu()->isVisible());
+    list->PopupMenu()->close();
     QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
 
     // Delete in the folder list removes the selected folder.
-    demo.window.PageControl1()->setCurrentIndex(3);
+    demo.window.UpperTabs()->setCurrentIndex(3);
     auto* folders = Child<QListWidget>(&demo.window, "ListBox1");
     QCOMPARE(folders->count(), 1);
     demo.window.activateWindow();

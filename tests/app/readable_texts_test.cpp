@@ -63,18 +63,18 @@ class ReadableTextsTest : public QObject {
     demo.session().settings.record.romDumperHeaderTitleAsDefault = true;
     demo.session().settings.record.dumpPath = home.Path().string();
     Child<QToolButton>(&demo.window, "SpeedButton19")->click();
-    demo.window.Form5()->BitBtn1()->click();  // the save dialog is cancelled
+    demo.window.DumperBox()->DumpButton()->click();  // the save dialog is cancelled
     QCOMPARE(dialogs.pickerStarts.value(0),
              QString::fromStdString(home.Path().string()) + QStringLiteral("/MOON FARM"));
-    demo.window.Form5()->hide();
+    demo.window.DumperBox()->hide();
   }
 
   void thePatchHeadingQuotesTheTitleAlone() {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
-    QCOMPARE(demo.window.Patches()->Panel21()->text(),
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
+    QCOMPARE(demo.window.Patches()->Heading()->text(),
              QStringLiteral("Patches for ROM \"CAVE RUNNER\""));
   }
 
@@ -84,7 +84,7 @@ class ReadableTextsTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
-    auto* grid = demo.window.SortGrid1();
+    auto* grid = demo.window.CatalogueView();
     const int file = static_cast<int>(Column::kFile);
     grid->setColumnWidth(file, 140);
     grid->scrollTo(grid->model()->index(0, file));

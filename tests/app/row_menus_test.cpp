@@ -54,7 +54,7 @@ class RowMenusTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
-    auto* grid = demo.window.SortGrid1();
+    auto* grid = demo.window.CatalogueView();
     const std::vector<int> rows = {CatalogueRowOf(demo, "cave_runner.gb"),
                                    CatalogueRowOf(demo, "tetro_drop.gb"),
                                    CatalogueRowOf(demo, "tiny_chess.gb")};
@@ -63,7 +63,7 @@ class RowMenusTest : public QObject {
       grid->selectionModel()->select(grid->model()->index(r, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    MenuItem(grid->PopupMenu2(), "AddfiletoMultiROM1")->trigger();
+    MenuItem(grid->PopupMenu(), "AddfiletoMultiROM1")->trigger();
     std::vector<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
     QStringList expected;
@@ -81,7 +81,7 @@ class RowMenusTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
-    auto* grid = demo.window.SortGrid1();
+    auto* grid = demo.window.CatalogueView();
     grid->clearSelection();
     for (int r : {1, 2, 3}) {
       grid->selectionModel()->select(grid->model()->index(r, 0),
@@ -101,14 +101,14 @@ class RowMenusTest : public QObject {
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
     for (const char* f : {"cave_runner.gb", "tetro_drop.gb", "tiny_chess.gb"}) {
-      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
-    demo.window.SelectListEntry(0);
+    demo.window.MultiRom().SelectListEntry(0);
     QCOMPARE(demo.session().list.Current(), 0);
-    auto* list = demo.window.StringGrid1();
+    auto* list = demo.window.ListGrid();
     RightClick(list, 2);
     QCOMPARE(demo.session().list.Current(), 2);
-    MenuItem(list->PopupMenu3(), "RemovemarkedROM1")->trigger();
+    MenuItem(list->PopupMenu(), "RemovemarkedROM1")->trigger();
     QCOMPARE(ListFiles(demo), QStringList({"cave_runner.gb", "tetro_drop.gb"}));
   }
 
@@ -118,23 +118,23 @@ class RowMenusTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
-    demo.window.PageControl1()->setCurrentIndex(3);
+    demo.window.UpperTabs()->setCurrentIndex(3);
     demo.session().state.flags.searchFoldersChanged = true;
     bool duringScan = false, movable = true;
     const auto sortBefore = demo.session().state.sortState;
     // Fires inside the page change's merge and scan, at their first look at the window's events.
     QTimer::singleShot(0, &demo.window, [&] {
       duringScan = true;
-      movable = demo.window.StringGrid1()->horizontalHeader()->sectionsMovable();
+      movable = demo.window.ListGrid()->horizontalHeader()->sectionsMovable();
       demo.window.SortByHeading(0);
     });
     QTest::qSleep(20);  // that first look is not skipped
-    demo.window.PageControl1()->setCurrentIndex(0);
+    demo.window.UpperTabs()->setCurrentIndex(0);
     QVERIFY(duringScan);
     QVERIFY(!movable);
     QCOMPARE(demo.session().state.sortState.descending, sortBefore.descending);
     QCOMPARE(demo.session().state.sortState.column, sortBefore.column);
-    QVERIFY(demo.window.StringGrid1()->horizontalHeader()->sectionsMovable());
+    QVERIFY(demo.window.ListGrid()->horizontalHeader()->sectionsMovable());
   }
 
  private:

@@ -78,7 +78,7 @@ class SmallScreenTest : public QObject {
     ShowAndLoad(demo);
     ScriptedDialogs dialogs;
     demo.window.OpenOptions();
-    veltor::app::OptionsDialog& form4 = *demo.window.Form4();
+    veltor::app::OptionsDialog& form4 = *demo.window.Options();
     QVERIFY(form4.isVisible());
     QVERIFY2(kScreen.contains(form4.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                                      .arg(form4.x())
@@ -116,21 +116,22 @@ class SmallScreenTest : public QObject {
                             .arg(frame.height())));
 
     Child<QToolButton>(&demo.window, "SpeedButton19")->click();
-    veltor::app::DumperWindow& form5 = *demo.window.Form5();
+    veltor::app::DumperWindow& form5 = *demo.window.DumperBox();
     QVERIFY(form5.isVisible());
     QVERIFY(kScreen.contains(form5.frameGeometry()));
     form5.hide();
 
-    demo.window.SortGrid1()->selectRow(CatalogueRowOf(demo, "cave_runner.gb"));
-    demo.window.OpenColourEditor();
-    veltor::app::ColourEditorWindow& form6 = *demo.window.Form6();
+    demo.window.CatalogueView()->selectRow(CatalogueRowOf(demo, "cave_runner.gb"));
+    demo.window.ColourEditor().OpenForCatalogueRow(
+        demo.window.CatalogueView()->currentIndex().row());
+    veltor::app::ColourEditorWindow& form6 = *demo.window.ColourEditorBox();
     QVERIFY(form6.isVisible());
     QVERIFY(kScreen.contains(form6.frameGeometry()));
     form6.hide();
 
     demo.window.OpenOptions();
-    QVERIFY(kScreen.contains(demo.window.Form4()->frameGeometry()));
-    demo.window.Form4()->Ok();
+    QVERIFY(kScreen.contains(demo.window.Options()->frameGeometry()));
+    demo.window.Options()->Ok();
   }
 
   // A close button the window system shows anyway runs OK: a bad interval keeps the dialog
@@ -141,7 +142,7 @@ class SmallScreenTest : public QObject {
     ShowAndLoad(demo);
     ScriptedDialogs dialogs;
     demo.window.OpenOptions();
-    veltor::app::OptionsDialog& form4 = *demo.window.Form4();
+    veltor::app::OptionsDialog& form4 = *demo.window.Options();
     auto* interval = Child<QLineEdit>(&form4, "Edit2");
     interval->setText(QStringLiteral("0"));
     QCloseEvent refused;
@@ -153,7 +154,7 @@ class SmallScreenTest : public QObject {
     QApplication::sendEvent(&form4, &taken);
     QVERIFY(!form4.isVisible());
     QCOMPARE(demo.session().settings.record.scanInterval, 700);
-    QCOMPARE(demo.window.Timer1().interval(), 700);
+    QCOMPARE(demo.window.PollTimer().interval(), 700);
     QCOMPARE(dialogs.errors.size(), 1);
   }
 
@@ -163,7 +164,7 @@ class SmallScreenTest : public QObject {
     ShowAndLoad(demo);
     ScriptedDialogs dialogs;
     demo.window.OpenOptions();
-    veltor::app::OptionsDialog& form4 = *demo.window.Form4();
+    veltor::app::OptionsDialog& form4 = *demo.window.Options();
     auto* interval = Child<QLineEdit>(&form4, "Edit2");
     interval->setFocus();
     interval->setText(QStringLiteral("99999"));

@@ -84,6 +84,10 @@ CatalogueGrid::CatalogueGrid(CatalogueModel* model, QWidget* parent) : ColumnGri
           &CatalogueGrid::ApplyIpsRequested);
   connect(item("RuninEmulator1", "エミュレータを起動する"), &QAction::triggered, this,
           &CatalogueGrid::RunInEmulatorRequested);
+  QAction* dats = menu->addAction(T("DATと照合"));
+  dats->setObjectName(QStringLiteral("CheckagainstDATs1"));
+  dats->setToolTip(T("選択したロムをオプションのDATファイルで調べる"));
+  connect(dats, &QAction::triggered, this, &CatalogueGrid::CheckDatsRequested);
 }
 
 std::vector<int> CatalogueGrid::SelectedRows() const {

@@ -6,6 +6,7 @@
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/main_window/main_window.h"
+#include "app/multirom/multirom_controller.h"
 #include "shell/app_session.h"
 
 namespace veltor::app {
@@ -37,12 +38,12 @@ void InstallKeyboard(MainWindow& window) {
   if (auto* folders = window.findChild<QWidget*>(QStringLiteral("ListBox1"))) {
     KeyForButton(folders, QKeySequence(Qt::Key_Delete), window, "SpeedButton6", Qt::WidgetShortcut);
   }
-  CatalogueGrid* catalogue = window.SortGrid1();
+  CatalogueGrid* catalogue = window.CatalogueView();
   QObject::connect(catalogue, &CatalogueGrid::AddCurrentRequested, &window, [&window, catalogue] {
     auto* button = window.findChild<QAbstractButton*>(QStringLiteral("SpeedButton4"));
     if (button != nullptr && !button->isEnabled()) return;  // the controls are locked
-    window.AddCatalogueRow(catalogue->currentIndex().row(),
-                           window.Session().settings.record.stripOnAdd);
+    window.MultiRom().AddCatalogueRow(catalogue->currentIndex().row(),
+                                      window.Session().settings.record.stripOnAdd);
   });
 }
 

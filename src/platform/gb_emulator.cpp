@@ -19,16 +19,6 @@ struct GbEmulator::Core {
   }
 };
 
-std::uint16_t GbKeyNamed(const std::string& name) {
-  static const std::pair<const char*, std::uint16_t> kNames[] = {
-      {"a", kKeyA},         {"b", kKeyB},       {"select", kKeySelect}, {"start", kKeyStart},
-      {"right", kKeyRight}, {"left", kKeyLeft}, {"up", kKeyUp},         {"down", kKeyDown}};
-  for (const auto& [n, key] : kNames) {
-    if (name == n) return key;
-  }
-  return 0;
-}
-
 std::unique_ptr<GbEmulator> GbEmulator::Start(std::vector<std::uint8_t> image, std::string& error) {
   std::unique_ptr<GbEmulator> emulator(new GbEmulator);
   emulator->core_ = std::make_unique<Core>();

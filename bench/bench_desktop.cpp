@@ -1,5 +1,6 @@
-// The desktop program over the catalogue at its largest: the 65,535 images of bench_catalogue
-// in 64 search folders, with their cache.dat.
+// The desktop program over the catalogue at its largest: 65,535 images in 64 search folders
+// (the ones bench_catalogue uses, made here when missing), with their cache.dat in a program
+// folder of this run's own.
 //
 //   StartToUsable/Console  `veltor-cli scan --use-cache` of the 64 folders, process start to exit
 //   StartToUsable/Desktop  a process that starts as veltor does (settings, window, shown, the
@@ -47,6 +48,7 @@
 #include "app/multirom/compact_bar.h"
 #include "app/multirom/multirom_grid.h"
 #include "app/multirom/multirom_page.h"
+#include "bench_fixtures.h"
 #include "catalogue/scanner.h"
 #include "multirom/capacity.h"
 #include "patches/patch_store.h"
@@ -62,7 +64,10 @@ constexpr int kFolders = 64;
 
 std::string g_self;
 
-fs::path Images() { return fs::temp_directory_path() / "veltor-bench-catalogue"; }
+const fs::path& Images() {
+  static const fs::path images = bench::SharedImages("veltor-bench-catalogue", kFolders, 65535);
+  return images;
+}
 
 std::vector<std::string> Folders() {
   std::vector<std::string> folders;
@@ -87,17 +92,17 @@ int Run(const std::vector<std::string>& argv, rusage* usage = nullptr) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-fs::path HomePath() { return fs::temp_directory_path() / "veltor-bench-desktop-home"; }
+// The child of StartToUsable/Desktop is told the folder (its own RunFolder would be another).
+fs::path g_childHome;
+fs::path HomePath() {
+  return g_childHome.empty() ? bench::RunFolder() / "desktop-home" : g_childHome;
+}
 
 // The program folder, made afresh once per run of the benchmarks (the children take it as it
 // is): the 64 folders as search folders, their cache.dat, no association.
 const fs::path& Home() {
   static const fs::path home = [] {
-    if (!fs::exists(Images() / "complete")) {
-      std::fprintf(stderr, "run bench_catalogue first: it makes the images in %s\n",
-                   Images().c_str());
-      std::exit(1);
-    }
+    Images();
     const fs::path h = HomePath();
     fs::remove_all(h);
     fs::create_directories(h);
@@ -162,7 +167,8 @@ void StartToUsableDesktop(benchmark::State& state) {
   Home();
   rusage usage{};
   for (auto _ : state) {
-    if (Run({g_self, "--startup-child"}, &usage) != 0) state.SkipWithError("start failed");
+    if (Run({g_self, "--startup-child", HomePath().string()}, &usage) != 0)
+      state.SkipWithError("start failed");
   }
   state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
 }
@@ -368,7 +374,10 @@ int main(int argc, char** argv) {
   g_self = fs::canonical("/proc/self/exe").string();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  if (argc >= 2 && std::string(argv[1]) == "--startup-child") return StartupChild();
+  if (argc >= 3 && std::string(argv[1]) == "--startup-child") {
+    g_childHome = argv[2];
+    return StartupChild();
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -66,13 +66,9 @@ class LineReader {
   std::size_t at_ = 0;
 };
 
-}  // namespace
-
-std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
-  std::vector<TitleEntry> entries;
-  // An entry takes a separator, a title, a CRC line and usually three palettes: at least about
-  // 100 bytes. Reserving by that makes the array once for any real file.
-  entries.reserve(text.size() / 96 + 16);
+// Each entry of the text in file order, to `visit`, as the file's reader defines them.
+template <typename Visit>
+void VisitTitleEntries(std::string_view text, Visit&& visit) {
   LineReader lines(text);
   std::string_view previous;
   std::string_view line;
@@ -106,9 +102,91 @@ std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
       }
       previous = l;
     }
-    entries.push_back(std::move(e));
+    visit(std::move(e));
   }
+}
+
+// Whether a + b equals c + d, ignoring the case of letters, without joining them.
+bool JoinedEqualIgnoringCase(std::string_view a, std::string_view b, std::string_view c,
+                             std::string_view d) {
+  if (a.size() + b.size() != c.size() + d.size()) return false;
+  for (std::size_t i = 0; i < a.size() + b.size(); ++i) {
+    const char x = i < a.size() ? a[i] : b[i - a.size()];
+    const char y = i < c.size() ? c[i] : d[i - c.size()];
+    if (base::AsciiUpper(x) != base::AsciiUpper(y)) return false;
+  }
+  return true;
+}
+
+// A database file's text, or nothing when it is missing or unreadable (nothing reported).
+std::optional<base::FileBuffer> ReadDatabaseText(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  try {
+    return base::ReadFileBuffer(path, base::file_limit::kDatabase);
+  } catch (const base::FileError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
+  std::vector<TitleEntry> entries;
+  // An entry takes a separator, a title, a CRC line and usually three palettes: at least about
+  // 100 bytes. Reserving by that makes the array once for any real file.
+  entries.reserve(text.size() / 96 + 16);
+  VisitTitleEntries(text, [&](TitleEntry&& e) { entries.push_back(std::move(e)); });
   return entries;
+}
+
+TitleLookup LookUpTitle(const std::filesystem::path& programDir, std::string_view crc,
+                        std::string_view cc) {
+  // In the database USER.INI's entries stand ahead of VELTOR.INI's, in reverse file order: the
+  // first of the whole database is USER.INI's last match, else VELTOR.INI's first.
+  struct Match {
+    int at = -1;  // in the whole database
+    TitleRecord entry;
+  };
+  Match firstByCrc, firstByKey;
+  const auto keep = [](Match& m, int at, const TitleEntry& e) {
+    m.at = at;
+    m.entry = {std::string(e.title), e.crc, e.cc, std::string(e.bg), std::string(e.obj),
+               std::string(e.win)};
+  };
+  int userCount = 0;
+  std::vector<int> userCrcAt, userKeyAt;  // file positions, mapped once the count is known
+  if (auto text = ReadDatabaseText(programDir / "USER.INI")) {
+    VisitTitleEntries(text->View(), [&](TitleEntry&& e) {
+      const int at = userCount++;
+      if (base::EqualsIgnoringCase(e.crc, crc)) keep(firstByCrc, at, e);
+      if (JoinedEqualIgnoringCase(e.crc, e.cc, crc, cc)) keep(firstByKey, at, e);
+    });
+    if (firstByCrc.at >= 0) firstByCrc.at = userCount - 1 - firstByCrc.at;
+    if (firstByKey.at >= 0) firstByKey.at = userCount - 1 - firstByKey.at;
+  }
+  const bool userHadCrc = firstByCrc.at >= 0, userHadKey = firstByKey.at >= 0;
+  if (!userHadCrc || !userHadKey) {
+    if (auto text = ReadDatabaseText(programDir / "VELTOR.INI")) {
+      int at = userCount;
+      VisitTitleEntries(text->View(), [&](TitleEntry&& e) {
+        if (firstByCrc.at < 0 && base::EqualsIgnoringCase(e.crc, crc)) keep(firstByCrc, at, e);
+        if (firstByKey.at < 0 && JoinedEqualIgnoringCase(e.crc, e.cc, crc, cc))
+          keep(firstByKey, at, e);
+        ++at;
+      });
+    }
+  }
+  TitleLookup r;
+  if (firstByCrc.at < 0) return r;
+  if (firstByCrc.entry.cc.empty() || firstByCrc.entry.cc == cc) {
+    r.index = firstByCrc.at;
+    r.entry = std::move(firstByCrc.entry);
+  } else if (firstByKey.at >= 0) {
+    r.index = firstByKey.at;
+    r.entry = std::move(firstByKey.entry);
+  }
+  return r;
 }
 
 void TitleDatabase::ClearTitleDatabase() {
@@ -119,16 +197,10 @@ void TitleDatabase::ClearTitleDatabase() {
 }
 
 void TitleDatabase::ReadTitleDatabaseFile(const std::filesystem::path& path, bool atFront) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return;
-  base::FileBuffer text;
-  try {
-    text = base::ReadFileBuffer(path, base::file_limit::kDatabase);
-  } catch (const base::FileError&) {
-    return;  // unreadable: nothing added, nothing reported
-  }
-  std::vector<TitleEntry> entries = ParseTitleDatabase(text.View());
-  files_.push_back(std::move(text.data));  // the views point into it: it stays
+  std::optional<base::FileBuffer> text = ReadDatabaseText(path);
+  if (!text) return;  // missing or unreadable: nothing added, nothing reported
+  std::vector<TitleEntry> entries = ParseTitleDatabase(text->View());
+  files_.push_back(std::move(text->data));  // the views point into it: it stays
   Insert(std::move(entries), atFront);
 }
 

@@ -138,9 +138,11 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
 
 int RunTitleDbCommand(CliSession& session, const Arguments& args) {
   if (args.size() != 3 || args[0] != "lookup") return UsageError("usage: titledb lookup CRC CC");
-  catalogue::TitleDatabase titles;
-  catalogue::ReloadTitleDatabase(titles, session.ProgramDir());
-  const int i = titles.FindTitleEntry(args[1], args[2]);
+  // One question: the files are searched as they are read, not made into a database first.
+  const catalogue::TitleLookup found =
+      catalogue::LookUpTitle(session.ProgramDir(), args[1], args[2]);
+  const int i = found.index;
+  const catalogue::TitleRecord& e = found.entry;
   if (session.Json()) {
     JsonWriter j;
     j.BeginObject().Field("index", std::int64_t{i});
@@ -150,7 +152,6 @@ int RunTitleDbCommand(CliSession& session, const Arguments& args) {
         j.Null();
         continue;
       }
-      const auto& e = titles.Entry(i);
       const std::string_view k = key;
       j.String(k == "title" ? e.title : k == "bg" ? e.bg : k == "obj" ? e.obj : e.win);
     }
@@ -159,11 +160,8 @@ int RunTitleDbCommand(CliSession& session, const Arguments& args) {
   } else if (i < 0) {
     std::printf("no entry for %s/%s\n", args[1].c_str(), args[2].c_str());
   } else {
-    const auto& e = titles.Entry(i);
-    std::printf("%s\nBGPalette: %.*s\nOBJPalette: %.*s\nWINPalette: %.*s\n",
-                base::DisplayText(e.title).c_str(), static_cast<int>(e.bg.size()), e.bg.data(),
-                static_cast<int>(e.obj.size()), e.obj.data(), static_cast<int>(e.win.size()),
-                e.win.data());
+    std::printf("%s\nBGPalette: %s\nOBJPalette: %s\nWINPalette: %s\n",
+                base::DisplayText(e.title).c_str(), e.bg.c_str(), e.obj.c_str(), e.win.c_str());
   }
   return i < 0 ? kExitFailed : kExitOk;
 }

@@ -54,16 +54,17 @@ std::vector<std::string> NeededLibraries(const std::string& program) {
   return libs;
 }
 
-TEST(EmulatorModule, TheConsoleLinksNeitherTheEmulatorNorLibpng) {
+TEST(EmulatorModule, TheConsoleLinksNeitherTheEmulatorNorLibpngNorLibcrypto) {
   const std::vector<std::string> libs = NeededLibraries(VELTOR_CLI_PATH);
   ASSERT_FALSE(libs.empty());
   for (const auto& lib : libs) {
     EXPECT_EQ(lib.find("mgba"), std::string::npos) << lib;
     EXPECT_EQ(lib.find("png"), std::string::npos) << lib;
+    EXPECT_EQ(lib.find("crypto"), std::string::npos) << lib;  // loaded for the digests alone
   }
-  // What it does need is the C and C++ runtime and the two digest libraries: anything more
-  // is paid by every command at every start.
-  EXPECT_LE(libs.size(), 6u);
+  // What it does need is the C and C++ runtime and zlib: anything more is paid by every
+  // command at every start.
+  EXPECT_LE(libs.size(), 5u);
 }
 
 // A copy of the console laid out as a package lays it out: bin/veltor-cli, and the module in

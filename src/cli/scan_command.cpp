@@ -47,17 +47,49 @@ void PrintRowsJson(const catalogue::RomCatalogue& cat) {
   std::fputs("]\n", stdout);
 }
 
+// Bytes that are already UTF-8 go in as they are; only others are converted.
+void AppendDisplayText(std::string& line, std::string_view bytes) {
+  if (base::IsValidUtf8(bytes)) {
+    line += bytes;
+  } else {
+    line += base::Windows1252ToUtf8(bytes);
+  }
+}
+
+// `text` in a field of `width` bytes, left- or right-aligned, as printf's %-Ns and %Ns.
+void AppendField(std::string& line, std::string_view text, std::size_t width, bool right = false) {
+  const std::size_t pad = text.size() < width ? width - text.size() : 0;
+  if (right) line.append(pad, ' ');
+  line += text;
+  if (!right) line.append(pad, ' ');
+}
+
+// One line per row, made in one buffer and written at once: 65,535 rows are otherwise as many
+// printf calls with nine fields each.
 void PrintRowsText(const catalogue::RomCatalogue& cat) {
   using catalogue::Column;
+  std::string line;
   for (const auto& row : cat.Entries()) {
-    std::printf(
-        "%-16s  %s%s  %-3s  %-3s  %6s MBit  %-9s %-3s  %s\n",
-        base::DisplayText(row.Cell(Column::kTitle)).c_str(),
-        std::string(row.Cell(Column::kCrc)).c_str(), std::string(row.Cell(Column::kCc)).c_str(),
-        std::string(row.Cell(Column::kCgb)).c_str(), std::string(row.Cell(Column::kSgb)).c_str(),
-        std::string(row.Cell(Column::kMBit)).c_str(), std::string(row.Cell(Column::kSram)).c_str(),
-        std::string(row.Cell(Column::kShare)).c_str(),
-        base::DisplayText(row.Cell(Column::kFile)).c_str());
+    line.clear();
+    AppendDisplayText(line, row.Cell(Column::kTitle));
+    if (line.size() < 16) line.append(16 - line.size(), ' ');
+    line += "  ";
+    line += row.Cell(Column::kCrc);
+    line += row.Cell(Column::kCc);
+    line += "  ";
+    AppendField(line, row.Cell(Column::kCgb), 3);
+    line += "  ";
+    AppendField(line, row.Cell(Column::kSgb), 3);
+    line += "  ";
+    AppendField(line, row.Cell(Column::kMBit), 6, true);
+    line += " MBit  ";
+    AppendField(line, row.Cell(Column::kSram), 9);
+    line += ' ';
+    AppendField(line, row.Cell(Column::kShare), 3);
+    line += "  ";
+    AppendDisplayText(line, row.Cell(Column::kFile));
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
   }
 }
 
@@ -101,6 +133,7 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
   env.programDir = dir;
   env.settings = session.Environment();
   env.debugFileReady = true;
+  env.makeBackupFolder = false;  // a scan writes no backups
   shell::AppSession app(env, store, session.Log(), session.Files());
   app.StartUp(false);
   catalogue::CatalogueState& state = app.state;

@@ -304,6 +304,12 @@ class A11yClient {
       return;
     }
     if (depth > 40) return;
+    // What is not on screen is passed over, as a screen reader passes it over: the hidden
+    // windows and the pages behind the shown ones.
+    AtspiStateSet* states = atspi_accessible_get_state_set(a);
+    const bool showing = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states != nullptr) g_object_unref(states);
+    if (depth > 0 && !showing) return;
     const int n = atspi_accessible_get_child_count(a, &error);
     if (error != nullptr) {
       g_clear_error(&error);

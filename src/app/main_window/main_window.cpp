@@ -180,7 +180,10 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   timer1_.setInterval(1500);
   connect(&timer1_, &QTimer::timeout, this, &MainWindow::PollLinker);
   timer2_.setObjectName(QStringLiteral("Timer2"));
-  timer2_.setInterval(100);
+  // The load starts on the event loop's next turn after the window is shown: the window's
+  // first paint comes first, and the load's own pump keeps it drawn. (A fixed 100 ms wait here
+  // only delayed the catalogue by that much.)
+  timer2_.setInterval(0);
   timer2_.setSingleShot(true);
   connect(&timer2_, &QTimer::timeout, this, &MainWindow::RunDeferredLoad);
   idleTimer_.setObjectName(QStringLiteral("IdleControl1"));

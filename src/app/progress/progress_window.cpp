@@ -42,7 +42,9 @@ void ProgressWindow::OnProgress(std::int64_t done, std::int64_t total, std::stri
   if (column == reveal_) return;
   reveal_ = column;
   setAccessibleDescription(QString::number(done) + QStringLiteral(" / ") + QString::number(total));
-  repaint();  // the scan pumps between files; drawing now keeps the bar in step with them
+  // Drawn at the next pump (a scan pumps every few milliseconds between files): a repaint at
+  // each of the bar's 590 columns would make the scan wait for the display that often.
+  update();
 }
 
 void ProgressWindow::paintEvent(QPaintEvent*) {

@@ -125,10 +125,17 @@ const fs::path& Home() {
   return home;
 }
 
+// The bench has no hardware: the virtual linker, asked for as --linker virtual does.
+app::DesktopOptions VirtualLinker() {
+  app::DesktopOptions options;
+  options.linker.backend = "virtual";
+  return options;
+}
+
 // The window as veltor builds it, over the bench's program folder.
 struct Desktop {
   Desktop()
-      : desktop(app::DesktopOptions{}, Home(), std::string(), 1280, 1024),
+      : desktop(VirtualLinker(), Home(), std::string(), 1280, 1024),
         window(desktop.Session(), desktop.Log(), desktop.Linker(), &desktop.Errors()) {
     window.FormCreate(false);
     window.show();

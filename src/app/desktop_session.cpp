@@ -49,7 +49,14 @@ DesktopSession::DesktopSession(const DesktopOptions& options, std::filesystem::p
       log_(clock_, pump_),
       errors_(log_),
       store_(programDir_ / "settings.ini", platform::ForeignSettingsFile()) {
-  stack_ = std::make_unique<platform::LinkerStack>(options.linker, programDir_, log_, pump_);
+  // The real ports unless --linker or the VirtualParavox setting asks for the virtual linker.
+  // The settings read here in memory only: the session's reading below writes them.
+  platform::LinkerConfig linker = options.linker;
+  {
+    base::IniSettingsStore stored(programDir_ / "settings.ini", {});
+    platform::ResolveLinkerChoice(linker, base::ReadAllSettings(stored, {}));
+  }
+  stack_ = std::make_unique<platform::LinkerStack>(linker, programDir_, log_, pump_);
   shell::AppEnvironment env;
   env.programDir = programDir_;
   env.arguments = options.arguments;

@@ -160,6 +160,7 @@ SettingsState ReadAllSettings(SettingsStore& store, const SettingsEnvironment& e
   s.sramBackup = ReadBoolSetting(store, "", "SramBackup", true);  // ours, after the classic ones
   s.language = ReadTextSetting(store, "", "Language", "ja");
   if (s.language != "en") s.language = "ja";  // the windows know no other
+  s.virtualParavox = ReadBoolSetting(store, "", "VirtualParavox", false);
 
   const std::int32_t count = ReadIntegerSetting(store, kSearchDirsKey, "NrSearchDirs", 0);
   for (std::int32_t k = 1; k <= count && k <= 65535; ++k) {
@@ -219,6 +220,7 @@ bool WriteAllSettings(SettingsStore& store, const SettingsState& s) {
   write("portaddr", s.portAddr);
   write("SramBackup", s.sramBackup);
   write("Language", s.language);
+  write("VirtualParavox", s.virtualParavox);
   store.Write(kSearchDirsKey, "NrSearchDirs", static_cast<std::int32_t>(s.searchDirs.size()));
   for (std::size_t k = 0; k < s.searchDirs.size(); ++k) {
     store.Write(kSearchDirsKey, "SearchDir" + std::to_string(k + 1), s.searchDirs[k]);

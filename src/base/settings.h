@@ -78,6 +78,9 @@ struct SettingsState {
   bool sramBackup = true;
   // Language: the windows' texts, "ja" (their own) or "en".
   std::string language = "ja";
+  // VirtualParavox: without --linker, the virtual linker answers at the port the choice names
+  // instead of the real ports (off by default; read at start).
+  bool virtualParavox = false;
 
   bool operator==(const SettingsState&) const = default;
 };

@@ -30,18 +30,20 @@ int RunLinkerCommand(CliSession& session, const Arguments& args) {
     JsonWriter j;
     j.BeginObject()
         .Field("linkerUsable", l.flags.linkerUsable)
-        .Field("port", l.indicators.portText)
+        .Field("port", l.indicators.portName)
+        .Field("virtual", link.IsVirtual())
         .Field("cartSizeMbit", std::int64_t{l.cartSizeMbit})
         .Field("cartBankCount", std::int64_t{l.cartBankCount});
     link.ReportStats(&j);
     j.EndObject();
     CliSession::PrintJson(j.Text());
   } else {
-    std::printf("Paravox: %s\n",
-                l.flags.linkerUsable ? l.indicators.portText.c_str() : "not found");
-    std::printf("Cartridge: %s\n", l.cartSizeMbit != 0
-                                       ? (std::to_string(l.cartSizeMbit) + " Mbit flash").c_str()
-                                       : "no flash cartridge");
+    std::printf("Paravox: %s\n", l.flags.linkerUsable ? l.indicators.portText.c_str()
+                                 : link.IsVirtual()   ? "Virtual Paravox not found"
+                                                      : "not found");
+    const std::string cart = l.cartSizeMbit != 0 ? std::to_string(l.cartSizeMbit) + " Mbit flash"
+                                                 : std::string("no flash cartridge");
+    std::printf("Cartridge: %s\n", l.OutcomeText(cart).c_str());
     link.ReportStats(nullptr);
   }
   return l.flags.linkerUsable ? kExitOk : kExitFailed;

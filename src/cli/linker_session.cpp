@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/linker_options.h"
 #include "sram/sram_backup.h"
 
 #include <atomic>
@@ -33,7 +34,9 @@ class InterruptPump final : public base::EventPump {
 }  // namespace
 
 CliLinker::CliLinker(CliSession& session) : session_(session) {
-  const LinkerOptions& o = session.Linker();
+  // The real ports unless --linker or the VirtualParavox setting asks for the virtual linker.
+  platform::LinkerConfig o = session.Linker();
+  platform::ResolveLinkerChoice(o, session.StoredSettings());
   pump_ = std::make_unique<InterruptPump>(&current_);
   stack_ = std::make_unique<platform::LinkerStack>(o, session.ProgramDir(), session.Log(), *pump_);
   setupError_ = stack_->SetupError();
@@ -90,7 +93,8 @@ bool CliLinker::ReportFlashOutcome(const std::function<void(JsonWriter&)>& leadi
   JsonWriter j;
   j.BeginObject();
   if (leading) leading(j);
-  j.Field("result", outcome.label).Field("banks", std::int64_t{outcome.banks});
+  j.Field("result", outcome.label).Field("virtual", IsVirtual());
+  j.Field("banks", std::int64_t{outcome.banks});
   j.Key("failedBank");
   if (outcome.failedBank) {
     j.Number(std::int64_t{*outcome.failedBank});

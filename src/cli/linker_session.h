@@ -34,6 +34,8 @@ class CliLinker {
   // Polls as the window does (twice with the automatic scan). Answers LinkerUsable.
   bool Detect();
   linker::Linker& Linker() { return *current_; }
+  // The virtual linker is in use: its JSON says "virtual": true beside every outcome.
+  bool IsVirtual() const { return stack_->Virtual() != nullptr; }
   linker::ImageFlasher& Flasher() { return *flasher_; }
   // The clock the linker runs on (simulated for the virtual linker) and whether a progress line
   // belongs on stderr (a terminal, no --json).

@@ -174,6 +174,7 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
             .Field("row", std::int64_t{*row})
             .Field("file", args[2])
             .Field("transferred", ok)
+            .Field("virtual", cart.link.IsVirtual())
             .EndObject();
         CliSession::PrintJson(j.Text());
       }
@@ -248,7 +249,8 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
           .Field("outcome", o.aborted        ? "Dumping-process aborted by user."
                             : o.linkerGone   ? "Dumping failed, Paravox not answering."
                             : o.verifyFailed ? "Dumping failed, verify error."
-                                             : "Dump OK.");
+                                             : "Dump OK.")
+          .Field("virtual", cart.link.IsVirtual());
       cart.link.ReportStats(&j);
       j.EndObject();
       CliSession::PrintJson(j.Text());

@@ -81,19 +81,19 @@ RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file) {
   if (out.banks > 0) writer.Commit();
   out.aborted = abort_.Requested();
   if (out.linkerGone) {
-    log_.LogActivity("Dumping failed, Paravox not answering.");
+    log_.LogActivity(linker_.OutcomeText("Dumping failed, Paravox not answering."));
     caption = "Paravox not answering";
   }
   if (!out.verifyFailed && !out.linkerGone && !out.aborted) {
-    log_.LogActivity("Dump OK.");
-    caption = "100% ... Dump OK";
+    log_.LogActivity(linker_.OutcomeText("Dump OK."));
+    caption = linker_.OutcomeText("100% ... Dump OK");
   }
   if (out.verifyFailed) {
-    log_.LogActivity("Dumping failed, verify error.");
+    log_.LogActivity(linker_.OutcomeText("Dumping failed, verify error."));
     caption = "Verify error";
   }
   if (out.aborted) {
-    log_.LogActivity("Dumping-process aborted by user.");
+    log_.LogActivity(linker_.OutcomeText("Dumping-process aborted by user."));
     caption = "Aborted by user";
   }
   out.caption = caption;

@@ -133,20 +133,23 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     if (r != result::kOk || abort_.Requested()) break;
   }
   if (setTimers) setTimers(true);
+  // The label stays the plain outcome (scripts read it); what the user reads says when the
+  // cartridge was the virtual one.
   if (abort_.Requested()) {
-    ui.statusText = "Abort by user";
-    log.LogActivity("Flash-process aborted by user.");
+    last_.label = "Abort by user";
+    log.LogActivity(linker_.OutcomeText("Flash-process aborted by user."));
   } else if (r != result::kOk) {
-    ui.statusText = "Write Error";
+    last_.label = "Write Error";
     last_.failedBank = bank + 1;
-    log.LogActivity("EEPROM write Error at bank " + std::to_string(bank + 1));
+    log.LogActivity(linker_.OutcomeText("EEPROM write Error at bank " + std::to_string(bank + 1)));
   } else {
     ui.gaugeCaption = "100 %";
     ui.gaugeProgress = n + 1;
-    ui.statusText = "MultiROM flashed OK";
-    log.LogActivity("MultiROM flashed OK");
+    last_.label = "MultiROM flashed OK";
+    log.LogActivity(linker_.OutcomeText(last_.label));
     last_.ok = true;
   }
+  ui.statusText = linker_.OutcomeText(last_.label);
   progress.OnProgress(last_.ok ? n : bank, n, ui.statusText);
   log.LogActivity("");
   if (setTitle) setTitle("VELTOR");
@@ -155,7 +158,6 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
   flags.linkerBusy = false;
   flags.flashInProgress = false;
   ui.gaugeHint = false;
-  last_.label = ui.statusText;
 }
 
 }  // namespace veltor::linker

@@ -33,6 +33,16 @@ bool Linker::ProbeLinker(std::uint16_t base, PortMode mode) {
   return true;
 }
 
+std::string Linker::OutcomeText(std::string_view text) const {
+  std::string out(text);
+  if (!isVirtual) return out;
+  const bool stop = !out.empty() && out.back() == '.';
+  if (stop) out.pop_back();
+  out += " (virtual cartridge)";
+  if (stop) out += '.';
+  return out;
+}
+
 bool Linker::ReprobeLinker() { return ProbeLinker(protocol_.DataPort(), protocol_.Mode()); }
 
 bool Linker::AutoScanPorts() {
@@ -164,9 +174,11 @@ void Linker::ShowLinkerEnabled() {
   indicators.linkerAbsentShown = false;
   indicators.linkerPresentShown = true;
   // Appended piece by piece: g++ 12 misreads `"literal" + std::string` as an overlapping copy.
-  indicators.portText.assign(1, '$');
-  indicators.portText += rom::WordToHex(protocol_.DataPort());
-  indicators.portText += protocol_.Mode() == PortMode::kSpp ? "/SPP" : "/EPP";
+  indicators.portName.assign(1, '$');
+  indicators.portName += rom::WordToHex(protocol_.DataPort());
+  indicators.portName += protocol_.Mode() == PortMode::kSpp ? "/SPP" : "/EPP";
+  indicators.portText = isVirtual ? "Virtual Paravox " : "";
+  indicators.portText += indicators.portName;
   flags.linkerUsable = true;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/activity_log.h"
@@ -92,7 +93,8 @@ struct LinkerIndicators {
   bool cart16Shown = false;         // Image5
   bool cart4Shown = false;          // Image6
   bool plainCartShown = false;      // Image7
-  std::string portText;             // Label1, "$0378/EPP"
+  std::string portText;             // Label1, "$0378/EPP" ("Virtual Paravox $0378/EPP")
+  std::string portName;             // the port alone, "$0378/EPP"
   int gaugeProgress = 1;
   int gaugeMax = 100;
   std::string gaugeCaption;
@@ -139,6 +141,10 @@ class Linker {
   Paravox& Protocol() { return protocol_; }
   LinkerTiming& Timing() { return timing_; }
   base::ActivityLog& Log() { return log_; }
+  // An outcome of a flash, a dump or an SRAM transfer as the user reads it: with the virtual
+  // linker it says so ("MultiROM flashed OK (virtual cartridge)", "Dump OK (virtual
+  // cartridge).").
+  std::string OutcomeText(std::string_view text) const;
 
   // --- detection and poll
   bool ProbeLinker(std::uint16_t base, PortMode mode);
@@ -185,6 +191,8 @@ class Linker {
   std::uint16_t basePort = 0x378;
   std::vector<std::uint16_t> lptPorts = {0x378, 0x278};  // LPT1, LPT2 as the system reports
   std::uint8_t lastCartSizeMbit = 64;                    // LastEEPROM_type
+  // The ports lead to the virtual linker: nothing it does may pass for the real one's work.
+  bool isVirtual = false;
   bool cameraCart = false;  // SetMapperType found the camera's cartridge type
   bool sramAnalysed = false;
   std::function<void()> sramAnalysisStale;  // the SRAM page's "not analysed" mark

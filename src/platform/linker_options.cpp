@@ -2,11 +2,14 @@
 
 #include <exception>
 
+#include "shell/options_rules.h"
+
 namespace veltor::platform {
 
 const char* const kLinkerOptionsHelp =
-    "  --linker NAME      virtual (default), ppdev (/dev/parportN) or direct (I/O ports)\n"
-    "  --port ADDR        the linker's port ($378, 0x378 or 888); default: scan LPT1, LPT2\n"
+    "  --linker NAME      ppdev (/dev/parportN, the default), direct (I/O ports) or virtual\n"
+    "                     (no hardware: the virtual linker and its cartridge)\n"
+    "  --port ADDR        the linker's port ($378, 0x378 or 888); default: the stored choice\n"
     "  --virtual-cart C   flash4, flash16 (default), flash64 or rom:PATH\n"
     "  --virtual-mode M   spp, epp or both (default): what the virtual linker answers to\n"
     "  --virtual-fault F  NAME=VALUE, repeatable (see README)\n";
@@ -14,6 +17,27 @@ const char* const kLinkerOptionsHelp =
 bool IsLinkerOption(std::string_view name) {
   return name == "--linker" || name == "--port" || name == "--virtual-cart" ||
          name == "--virtual-mode" || name == "--virtual-fault";
+}
+
+void ResolveLinkerChoice(LinkerConfig& config, const base::SettingsState& stored) {
+  if (config.backend.empty()) config.backend = stored.virtualParavox ? "virtual" : "ppdev";
+  const std::uint8_t method = stored.record.scanMethod;
+  config.scanMethod = method >= 1 && method <= 5 ? static_cast<linker::ScanMethod>(method)
+                                                 : linker::ScanMethod::kAutomatic;
+  switch (config.scanMethod) {
+    case linker::ScanMethod::kLpt2:
+      config.choiceBase = 0x278;
+      break;
+    case linker::ScanMethod::kUserPort:
+      config.choiceBase = shell::ParsePortText(stored.record.userPort);
+      break;
+    case linker::ScanMethod::kAutomatic:
+      if (stored.portAddr != 0) config.choiceBase = stored.portAddr;
+      break;
+    default:
+      config.choiceBase = 0x378;
+      break;
+  }
 }
 
 std::optional<std::uint16_t> ParsePortAddress(const std::string& text) {

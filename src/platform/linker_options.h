@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/settings.h"
 #include "platform/linker_stack.h"
 
 namespace veltor::platform {
@@ -16,6 +17,11 @@ bool IsLinkerOption(std::string_view name);
 // not one the option takes.
 std::optional<std::string> ApplyLinkerOption(std::string_view name, const std::string& value,
                                              LinkerConfig& config);
+// What the stored settings decide where the command line said nothing: without --linker the
+// real ports (ppdev), or the virtual linker when VirtualParavox asks for it; without --port the
+// port choice ScanMethod with the base it names (UserPort for 4, portaddr or $378 for 1).
+void ResolveLinkerChoice(LinkerConfig& config, const base::SettingsState& stored);
+
 // "$378" (hexadecimal), "0x378", or decimal.
 std::optional<std::uint16_t> ParsePortAddress(const std::string& text);
 

@@ -38,11 +38,13 @@ std::optional<std::string> ApplyVirtualFault(const std::string& fault,
 LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& programDir,
                          base::ActivityLog& log, base::EventPump& pump) {
   std::vector<std::uint16_t> lpt;
+  // The virtual linker answers at the port the choice names (the stored one, for automatic).
+  const std::uint16_t virtualBase = o.port.value_or(o.choiceBase);
   if (o.backend == "virtual") {
     const bool spp = o.virtualMode != "epp";
     const bool epp = o.virtualMode != "spp";
-    auto device = std::make_unique<linker::virt::VirtualParavox>(o.port.value_or(0x378), spp, epp,
-                                                                 &simulated_);
+    auto device =
+        std::make_unique<linker::virt::VirtualParavox>(virtualBase, spp, epp, &simulated_);
     const std::filesystem::path dir = programDir / "virtual";
     if (o.virtualCart.rfind("rom:", 0) == 0) {
       const std::filesystem::path rom = o.virtualCart.substr(4);
@@ -62,8 +64,8 @@ LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& pro
     virtual_ = device.get();
     io_ = std::move(device);
     lpt = {0x378, 0x278};
-    log.LogActivity("Virtual Paravox at $" + rom::WordToHex(o.port.value_or(0x378)) + " (" +
-                    o.virtualCart + ").");
+    log.LogActivity("Virtual Paravox at $" + rom::WordToHex(virtualBase) + " (" + o.virtualCart +
+                    ").");
   } else {
     linker::backends::BackendSetup setup = o.backend == "ppdev"
                                                ? linker::backends::OpenPpdev(o.port)
@@ -76,9 +78,13 @@ LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& pro
   if (!io_) return;
   linker_ = std::make_unique<linker::Linker>(*io_, Clock(), pump, log);
   linker_->lptPorts = lpt;
+  linker_->isVirtual = virtual_ != nullptr;
   if (o.port) {
     linker_->scanMethod = linker::ScanMethod::kUserPort;
     linker_->basePort = *o.port;
+  } else {
+    linker_->scanMethod = o.scanMethod;
+    linker_->basePort = o.choiceBase;
   }
   if (virtual_ == nullptr) {
     linker_->Timing().calibrationCount = linker::LinkerTiming::Calibrate(system_);

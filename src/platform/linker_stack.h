@@ -18,8 +18,13 @@ namespace veltor::platform {
 
 // How the linker is reached: the console's --linker options and the desktop's alike.
 struct LinkerConfig {
-  std::string backend = "virtual";         // virtual, ppdev or direct
-  std::optional<std::uint16_t> port;       // a fixed port (scan method 4); else the automatic scan
+  // virtual, ppdev or direct; empty until ResolveLinkerChoice fills it from the settings (the
+  // real ports unless VirtualParavox asks for the virtual linker). Empty here means ppdev.
+  std::string backend;
+  std::optional<std::uint16_t> port;  // a fixed port (scan method 4); else the port choice
+  // The stored port choice (ScanMethod) and the base it names, when no --port was given.
+  linker::ScanMethod scanMethod = linker::ScanMethod::kAutomatic;
+  std::uint16_t choiceBase = 0x378;
   std::string virtualCart = "flash16";     // flash4, flash16, flash64 or rom:PATH
   std::string virtualMode = "both";        // spp, epp or both
   std::vector<std::string> virtualFaults;  // NAME=VALUE

@@ -135,7 +135,7 @@ BackupOutcome BackUpCartSram(linker::Linker& linker, const catalogue::TitleDatab
     out.error = e.what();
     return out;
   }
-  log.LogActivity("SRAM backed up to " + backup.file.string() + ".");
+  log.LogActivity(linker.OutcomeText("SRAM backed up to " + backup.file.string() + "."));
   out.ok = true;
   return out;
 }
@@ -199,7 +199,7 @@ std::optional<std::string> RestoreSramBackup(linker::Linker& linker, const fs::p
     }
   }
   linker.mapperType = mapperBefore;
-  log.LogActivity("SRAM restored from " + backup.string() + ".");
+  log.LogActivity(linker.OutcomeText("SRAM restored from " + backup.string() + "."));
   return std::nullopt;
 }
 

@@ -312,8 +312,8 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
       if (!error) {
         const std::string size = std::to_string(rom::KbitOf(row.type)) + " kbit";
         const std::string name = file.filename().string();
-        SramLog(size + " SRAM transferred from \"" + (saving ? title : name) + "\" to \"" +
-                (saving ? name : title) + "\".");
+        SramLog(linker_.OutcomeText(size + " SRAM transferred from \"" + (saving ? title : name) +
+                                    "\" to \"" + (saving ? name : title) + "\"."));
         ok = true;
       }
     }
@@ -323,10 +323,10 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
 }
 
 void SramManager::LogBankError(int bank, linker::LinkerResult r, bool memoToo) {
-  const std::string text =
+  const std::string text = linker_.OutcomeText(
       r == linker::result::kLinkerGone
           ? "SRAM transfer failed at bank " + std::to_string(bank) + ": Paravox not answering."
-          : "SRAM Verify Error at bank " + std::to_string(bank) + ".";
+          : "SRAM Verify Error at bank " + std::to_string(bank) + ".");
   if (memoToo) {
     SramLog(text);
   } else {

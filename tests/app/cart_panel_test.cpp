@@ -50,7 +50,7 @@ class CartPanelTest : public QObject {
     demo.window.PollLinker();
     QCOMPARE(Shown(panel), QStringLiteral("36"));
     QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
-             QStringLiteral("$0378/EPP"));
+             QStringLiteral("Virtual Paravox $0378/EPP"));
     QVERIFY2(LogText(demo).contains(QStringLiteral("Paravox detected at $0378. Using EPP-mode.")),
              qPrintable(LogText(demo)));
     QCOMPARE(LogText(demo).count(QStringLiteral("4 MBit catridge detected.")), 1);

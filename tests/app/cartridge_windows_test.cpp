@@ -129,8 +129,10 @@ class CartridgeWindowsTest : public QObject {
     QVERIFY(std::equal(saved.begin(), saved.end(), sram.begin() + first.startBank * 8192,
                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
     QVERIFY(demo.window.Sram()->Memo1()->toPlainText().contains(
-        QStringLiteral("64 kbit SRAM transferred from \"CAVE RUNNER\" to \"cave.sav\".")));
-    QVERIFY2(QRegularExpression(QStringLiteral("to \"cave\\.sav\"\\.\n.*8 KiB in \\S+ s"))
+        QStringLiteral("64 kbit SRAM transferred from \"CAVE RUNNER\" to \"cave.sav\" (virtual "
+                       "cartridge).")));
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("to \"cave\\.sav\" \\(virtual cartridge\\)\\.\n.*8 KiB in \\S+ s"))
                  .match(LogText(demo))
                  .hasMatch(),
              qPrintable(LogText(demo)));
@@ -234,12 +236,14 @@ class CartridgeWindowsTest : public QObject {
     dialogs.saveFile = QString::fromStdString(dumped.string());
     form5.BitBtn1()->click();
     QCOMPARE(Slurp(dumped), Slurp(game).substr(0, 4 * 16384));
-    QVERIFY(LogText(demo).contains(QStringLiteral("Dump OK.")));
+    QVERIFY(LogText(demo).contains(QStringLiteral("Dump OK (virtual cartridge).")));
     // Our line after the dumper's own: how much, how long, how fast.
-    QVERIFY2(QRegularExpression(QStringLiteral("Dump OK\\.\n.*64 KiB in \\S+ s, \\d+ KiB/s"))
-                 .match(LogText(demo))
-                 .hasMatch(),
-             qPrintable(LogText(demo)));
+    QVERIFY2(
+        QRegularExpression(
+            QStringLiteral("Dump OK \\(virtual cartridge\\)\\.\n.*64 KiB in \\S+ s, \\d+ KiB/s"))
+            .match(LogText(demo))
+            .hasMatch(),
+        qPrintable(LogText(demo)));
     QVERIFY(form5.Report()->isVisible());
     QVERIFY(form5.Report()->toPlainText().contains(QStringLiteral("CRC32")));
 
@@ -248,7 +252,8 @@ class CartridgeWindowsTest : public QObject {
         &form5, [&] { form5.BitBtn2()->click(); }, Qt::QueuedConnection);
     QTest::qSleep(20);  // the dump's first look at the window's events is not skipped
     form5.BitBtn1()->click();
-    QVERIFY2(LogText(demo).contains(QStringLiteral("Dumping-process aborted by user.")),
+    QVERIFY2(LogText(demo).contains(
+                 QStringLiteral("Dumping-process aborted by user (virtual cartridge).")),
              qPrintable(LogText(demo)));
     QVERIFY(!form5.isVisible());
     QVERIFY(demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->isEnabled());
@@ -261,7 +266,8 @@ class CartridgeWindowsTest : public QObject {
     form5.show();
     demo.desktop.Stack().Virtual()->faults.readFlipProbability = 1.0;
     form5.BitBtn1()->click();
-    QVERIFY(LogText(demo).contains(QStringLiteral("Dumping failed, verify error.")));
+    QVERIFY(LogText(demo).contains(
+        QStringLiteral("Dumping failed, verify error (virtual cartridge).")));
     QCOMPARE(form5.Gauge()->Caption(), QStringLiteral("Verify error"));
     demo.desktop.Stack().Virtual()->faults.readFlipProbability = 0;
     form5.hide();

@@ -12,8 +12,9 @@
 namespace veltor::testing {
 
 // The desktop program as it starts over the program folder `home`: the demo ROM set written to
-// home/roms and that folder stored as the one search folder, the virtual linker with the given
-// cartridge, the main window created (FormCreate run) but not yet shown.
+// home/roms and that folder stored as the one search folder, the virtual linker (asked for, as
+// --linker virtual does) with the given cartridge, the main window created (FormCreate run) but
+// not yet shown.
 struct DemoDesktop {
   explicit DemoDesktop(const std::filesystem::path& home, std::string cart = "flash16",
                        std::vector<std::string> arguments = {}, bool secondInstance = false)
@@ -33,6 +34,7 @@ struct DemoDesktop {
       store.Save();
     }
     app::DesktopOptions options;
+    options.linker.backend = "virtual";  // as a user without hardware asks for it
     options.linker.virtualCart = std::move(cart);
     options.arguments = std::move(arguments);
     return options;

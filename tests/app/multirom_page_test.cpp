@@ -436,7 +436,8 @@ class MultiRomPageTest : public QObject {
              qPrintable(LogText(demo)));
     // The cartridge's saves were kept before the image went over them.
     QVERIFY(LogText(demo).contains(QStringLiteral("SRAM backed up to ")));
-    QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(), QStringLiteral("MultiROM flashed OK"));
+    QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
+             QStringLiteral("MultiROM flashed OK (virtual cartridge)"));
     QCOMPARE(demo.window.GroupBox1()->Gauge()->Caption(), QStringLiteral("100 %"));
     // Speed and time left while it ran; after the flash's own closing lines, one line of ours.
     QVERIFY(!statusLines.isEmpty());
@@ -445,8 +446,8 @@ class MultiRomPageTest : public QObject {
                  .hasMatch(),
              qPrintable(statusLines.back()));
     const QStringList lines = LogText(demo).split(QLatin1Char('\n'));
-    const qsizetype ok =
-        lines.lastIndexOf(QRegularExpression(QStringLiteral(".*MultiROM flashed OK$")));
+    const qsizetype ok = lines.lastIndexOf(
+        QRegularExpression(QStringLiteral(".*MultiROM flashed OK \\(virtual cartridge\\)$")));
     QVERIFY(ok >= 0 && ok + 2 < lines.size());
     QVERIFY2(QRegularExpression(QStringLiteral("\\d\\.\\d MiB in \\S+ s, \\d+ KiB/s$"))
                  .match(lines[ok + 2])
@@ -521,10 +522,12 @@ class MultiRomPageTest : public QObject {
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier));
     QTest::qSleep(20);  // the flash's first look at the window's events is not skipped
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
-    QVERIFY2(LogText(demo).contains(QStringLiteral("Flash-process aborted by user.")),
+    QVERIFY2(LogText(demo).contains(
+                 QStringLiteral("Flash-process aborted by user (virtual cartridge).")),
              qPrintable(LogText(demo)));
     QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
-    QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(), QStringLiteral("Abort by user"));
+    QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
+             QStringLiteral("Abort by user (virtual cartridge)"));
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
     QVERIFY(demo.window.Timer1().isActive());  // the poll is back
   }
@@ -543,7 +546,8 @@ class MultiRomPageTest : public QObject {
     QVERIFY2(LogText(demo).contains(QStringLiteral("EEPROM write Error at bank 4")),
              qPrintable(LogText(demo)));
     QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
-    QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(), QStringLiteral("Write Error"));
+    QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
+             QStringLiteral("Write Error (virtual cartridge)"));
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
   }
 

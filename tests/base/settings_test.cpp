@@ -38,7 +38,7 @@ TEST(ReadAllSettings, FirstStartStoresEveryDefaultInOrder) {
       "PatchID",       "SplitHeight",   "DefaultSearchDir",
       "portaddr",      "SRAM_Dir",      "ROMList_Dir",
       "Log_dir",       "MultiROM_dir",  "IPS_dir",
-      "SramBackup",    "Language"};
+      "SramBackup",    "Language",      "VirtualParavox"};
   EXPECT_EQ(store.Names(""), expected);  // no RowOrder_ values
   EXPECT_EQ(store.Names(kSearchDirsKey), std::vector<std::string>{"NrSearchDirs"});
   EXPECT_TRUE(store.HasKey(kColumnWidthsKey));

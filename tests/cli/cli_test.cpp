@@ -32,11 +32,14 @@ std::string Quote(const std::string& s) {
 }
 
 // Runs veltor-cli with `homeDir` as its program folder (which need not exist yet); stderr is
-// caught in `errFile`. `prefix` goes before the command in the shell (a ulimit, say).
+// caught in `errFile`. `prefix` goes before the command in the shell (a ulimit, say). The
+// virtual linker is asked for, as a user without hardware does (a later --linker overrides it),
+// unless `realPorts`.
 CliRun RunCliWith(const std::filesystem::path& homeDir, const std::filesystem::path& errFile,
-                  const std::string& args, const std::string& prefix) {
+                  const std::string& args, const std::string& prefix, bool realPorts = false) {
   const std::string cmd = prefix + std::string(VELTOR_CLI_PATH) + " --home " +
-                          Quote(homeDir.string()) + " " + args + " 2>" + Quote(errFile.string());
+                          Quote(homeDir.string()) + (realPorts ? " " : " --linker virtual ") +
+                          args + " 2>" + Quote(errFile.string());
   CliRun r{};
   std::FILE* p = popen(cmd.c_str(), "r");
   std::array<char, 4096> buf{};
@@ -50,6 +53,11 @@ CliRun RunCliWith(const std::filesystem::path& homeDir, const std::filesystem::p
 
 CliRun RunCli(const TempDir& home, const std::string& args, const std::string& prefix = "") {
   return RunCliWith(home.Path(), home / "stderr.txt", args, prefix);
+}
+
+// Without --linker: the program's own default, the real ports.
+CliRun RunCliOnRealPorts(const TempDir& home, const std::string& args) {
+  return RunCliWith(home.Path(), home / "stderr.txt", args, "", true);
 }
 
 // With a program folder that need not exist yet; stderr goes next to it.
@@ -578,8 +586,8 @@ TEST_F(MultiRomCli, BuildFromFilesAndItsRefusals) {
 TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
   CliRun r = RunCli(home, "--json --stats linker detect");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("{\"linkerUsable\":true,\"port\":\"$0378/EPP\",\"cartSizeMbit\":16,"
-                        "\"cartBankCount\":128,\"stats\":{\"accesses\":",
+  EXPECT_EQ(r.out.rfind("{\"linkerUsable\":true,\"port\":\"$0378/EPP\",\"virtual\":true,"
+                        "\"cartSizeMbit\":16,\"cartBankCount\":128,\"stats\":{\"accesses\":",
                         0),
             0u)
       << r.out;
@@ -588,7 +596,9 @@ TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
   r = RunCli(home,
              "--json --virtual-mode spp --virtual-cart flash4 flash " + Demo("cave_runner.gb"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "{\"result\":\"MultiROM flashed OK\",\"banks\":6,\"failedBank\":null}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\"result\":\"MultiROM flashed OK\",\"virtual\":true,\"banks\":6,\"failedBank\":null}\n");
   EXPECT_NE(r.err.find("Using SPP-mode."), std::string::npos);
   const std::string chip =
       veltor::base::ReadFileBytes(home / "virtual" / "flash4.gbc", veltor::testing::kReadAll);
@@ -629,6 +639,52 @@ TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
     EXPECT_EQ(RunCli(home, args).status, 2) << args;
   }
   EXPECT_EQ(RunCli(home, "--virtual-fault nonsense=1 linker detect").status, 1);
+}
+
+// Nothing virtual passes for the real linker: without --linker the real ports are used (none
+// answers here, and no virtual cartridge is made); asked for, the virtual linker says so in every
+// outcome, in text and in JSON.
+TEST_F(MultiRomCli, TheVirtualLinkerOnlyWhenAskedForAndThenItSaysSo) {
+  CliRun r = RunCliOnRealPorts(home, "linker detect");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Virtual"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("Virtual"), std::string::npos) << r.err;
+  r = RunCliOnRealPorts(home, "flash " + Demo("cave_runner.gb"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("flashed OK"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(home / "virtual"));
+
+  r = RunCli(home, "linker detect");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Paravox: Virtual Paravox $0378/EPP\nCartridge: 16 Mbit flash (virtual cartridge)\n");
+  r = RunCli(home, "--no-sram-backup flash " + Demo("cave_runner.gb"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("\nMultiROM flashed OK (virtual cartridge)\n"), std::string::npos) << r.err;
+  r = RunCli(home, "--json dump " + Quote((home / "back.gb").string()) + " --banks 2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Dump OK (virtual cartridge)."), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\"outcome\":\"Dump OK.\",\"virtual\":true"), std::string::npos) << r.out;
+  r = RunCli(home, "--json --no-sram-backup --virtual-fault vanish-after=150000 flash " +
+                       Demo("cave_runner.gb"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("EEPROM write Error at bank "), std::string::npos);
+  EXPECT_NE(r.err.find(" (virtual cartridge)\n"), std::string::npos) << r.err;
+
+  // The setting of its own asks for it too, at the port the stored choice names ($278).
+  veltor::base::WriteFileAtomically(home / "settings.ini",
+                                    "[Software\\VELTOR]\r\n\"VirtualParavox\"=dword:00000001\r\n"
+                                    "\"ScanMethod\"=dword:00000003\r\n\r\n");
+  r = RunCliOnRealPorts(home, "--json linker detect");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("{\"linkerUsable\":true,\"port\":\"$0278/EPP\",\"virtual\":true,", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.err.find("Virtual Paravox at $0278"), std::string::npos) << r.err;
+  // ... and "no linker" stays no linker, virtual or not.
+  veltor::base::WriteFileAtomically(home / "settings.ini",
+                                    "[Software\\VELTOR]\r\n\"VirtualParavox\"=dword:00000001\r\n"
+                                    "\"ScanMethod\"=dword:00000005\r\n\r\n");
+  EXPECT_EQ(RunCliOnRealPorts(home, "linker detect").status, 1);
 }
 
 TEST_F(MultiRomCli, FailuresNameTheFileAndTheReason) {
@@ -689,8 +745,8 @@ TEST_F(MultiRomCli, LongWorkShowsItsPaceOnATerminalAndNothingInAPipe) {
   // On a terminal (script gives the command one): bank n of N, speed and time left.
   const std::string cmd =
       "script -qefc " +
-      Quote(std::string(VELTOR_CLI_PATH) + " --home " + Quote(home.Path().string()) + " dump " +
-            Quote((home / "d.gb").string()) + " --banks 8") +
+      Quote(std::string(VELTOR_CLI_PATH) + " --home " + Quote(home.Path().string()) +
+            " --linker virtual dump " + Quote((home / "d.gb").string()) + " --banks 8") +
       " /dev/null";
   std::string out;
   if (std::FILE* p = popen(cmd.c_str(), "r")) {
@@ -702,7 +758,7 @@ TEST_F(MultiRomCli, LongWorkShowsItsPaceOnATerminalAndNothingInAPipe) {
   EXPECT_NE(out.find("bank 8 of 8  100 %"), std::string::npos) << out;
   EXPECT_NE(out.find(" KiB/s "), std::string::npos) << out;
   EXPECT_NE(out.find(" left"), std::string::npos) << out;
-  EXPECT_NE(out.find("Dump OK."), std::string::npos) << out;
+  EXPECT_NE(out.find("Dump OK (virtual cartridge)."), std::string::npos) << out;
 }
 
 TEST_F(MultiRomCli, EveryCommandsJsonIsOneDocumentOnStdout) {
@@ -804,7 +860,8 @@ TEST_F(MultiRomCli, SramAndDump) {
   veltor::base::WriteFileAtomically(save, std::string(8192, '\x5A'));
   r = RunCli(home, "sram load 1 " + Quote(save));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("64 kbit SRAM transferred from \"cave.sav\" to \"CAVE RUNNER\"."),
+  EXPECT_NE(r.err.find("64 kbit SRAM transferred from \"cave.sav\" to \"CAVE RUNNER\" (virtual "
+                       "cartridge)."),
             std::string::npos)
       << r.err;
   r = RunCli(home, "sram save 1 " + Quote((home / "back.sav").string()));
@@ -817,7 +874,7 @@ TEST_F(MultiRomCli, SramAndDump) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("{\"report\":{\"file\":\"/", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("},\"banks\":3,\"bytes\":49152,\"file\":\"" + (home / "d.gb").string() +
-                       "\",\"outcome\":\"Dump OK.\"}\n"),
+                       "\",\"outcome\":\"Dump OK.\",\"virtual\":true}\n"),
             std::string::npos)
       << r.out;
   // A folder for OUT: the file is named as the dumper's save dialog would propose it.
@@ -834,9 +891,10 @@ TEST_F(MultiRomCli, SramAndDump) {
                        Quote((home / "t.gb").string()) + " --banks 3");
   ASSERT_EQ(r.status, 0) << r.err;
   // The report follows "Dump OK.": three banks of a four-bank game are a short dump.
-  EXPECT_LT(r.err.find("Dump OK."), r.err.find("WARNING: " + (home / "t.gb").string() +
-                                               " is suspect: the file is shorter than the ROM "
-                                               "size the header declares."))
+  EXPECT_LT(r.err.find("Dump OK (virtual cartridge)."),
+            r.err.find("WARNING: " + (home / "t.gb").string() +
+                       " is suspect: the file is shorter than the ROM "
+                       "size the header declares."))
       << r.err;
   EXPECT_NE(r.out.find("  Verdict: suspect"), std::string::npos) << r.out;
   EXPECT_EQ(veltor::base::ReadFileBytes(home / "t.gb", veltor::testing::kReadAll),
@@ -845,7 +903,7 @@ TEST_F(MultiRomCli, SramAndDump) {
   r = RunCli(home, "--virtual-cart rom:" + Demo("tetro_drop.gb") +
                        " --virtual-fault read-flip=0.01 dump " + Quote((home / "t.gb").string()));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Dumping failed, verify error."), std::string::npos);
+  EXPECT_NE(r.err.find("Dumping failed, verify error (virtual cartridge)."), std::string::npos);
   for (const char* args : {"sram", "sram save x f", "dump", "dump a --banks 0", "cart"}) {
     EXPECT_EQ(RunCli(home, args).status, 2) << args;
   }

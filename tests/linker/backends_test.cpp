@@ -173,6 +173,7 @@ TEST(LinkerStack, TheVirtualLinkerAsBothFrontEndsBuildIt) {
   testing::RecordingSink lines;
   base::ActivityLog log(clock, pump, &lines);
   platform::LinkerConfig config;
+  config.backend = "virtual";
   config.virtualCart = "flash4";
   config.virtualFaults = {"read-flip=0.25", "unstable-sram-bank=3"};
   {

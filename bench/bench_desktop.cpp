@@ -242,7 +242,16 @@ class A11yClient {
   bool TableReady(pid_t pid, int rows, std::string& title) {
     if (app_ == nullptr) app_ = FindApplication(pid);
     if (app_ == nullptr) return false;
-    if (tables_.empty()) FindTables(app_, 0);
+    // First, as a screen reader's review cursor does, what lies under a point of the shown
+    // window where the catalogue grid is (a few calls); else a walk over the shown widgets,
+    // a few hundred calls into a program that answers only when it pumps, so at most one
+    // every 10 ms.
+    if (tables_.empty()) FindTableAtPoint();
+    const auto now = std::chrono::steady_clock::now();
+    if (tables_.empty() && now - lastWalk_ >= std::chrono::milliseconds(10)) {
+      lastWalk_ = now;
+      FindTables(app_, 0);
+    }
     for (AtspiAccessible* t : tables_) {
       GError* error = nullptr;
       AtspiTable* table = atspi_accessible_get_table_iface(t);
@@ -274,6 +283,7 @@ class A11yClient {
     tables_.clear();
     if (app_ != nullptr) g_object_unref(app_);
     app_ = nullptr;
+    lastWalk_ = {};
   }
 
  private:
@@ -298,6 +308,54 @@ class A11yClient {
     return found;
   }
 
+  static bool Showing(AtspiAccessible* a) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(a);
+    const bool showing = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states != nullptr) g_object_unref(states);
+    return showing;
+  }
+
+  // The table under the point 2/5 across and 1/3 down each shown window (the catalogue grid in
+  // the main window's upper pages), found from whatever lies there and its parents.
+  void FindTableAtPoint() {
+    GError* error = nullptr;
+    const int n = atspi_accessible_get_child_count(app_, &error);
+    g_clear_error(&error);
+    for (int i = 0; i < n && tables_.empty(); ++i) {
+      AtspiAccessible* window = atspi_accessible_get_child_at_index(app_, i, &error);
+      g_clear_error(&error);
+      if (window == nullptr) continue;
+      AtspiComponent* component =
+          Showing(window) ? atspi_accessible_get_component_iface(window) : nullptr;
+      AtspiRect* box = component != nullptr
+                           ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_WINDOW, &error)
+                           : nullptr;
+      g_clear_error(&error);
+      AtspiAccessible* at = box != nullptr ? atspi_component_get_accessible_at_point(
+                                                 component, box->width * 2 / 5, box->height / 3,
+                                                 ATSPI_COORD_TYPE_WINDOW, &error)
+                                           : nullptr;
+      g_clear_error(&error);
+      for (int up = 0; at != nullptr && up < 4; ++up) {
+        const AtspiRole role = atspi_accessible_get_role(at, &error);
+        g_clear_error(&error);
+        if (role == ATSPI_ROLE_TABLE || role == ATSPI_ROLE_TREE_TABLE) {
+          tables_.push_back(at);
+          at = nullptr;
+          break;
+        }
+        AtspiAccessible* parent = atspi_accessible_get_parent(at, &error);
+        g_clear_error(&error);
+        g_object_unref(at);
+        at = parent;
+      }
+      if (at != nullptr) g_object_unref(at);
+      if (box != nullptr) g_free(box);
+      if (component != nullptr) g_object_unref(component);
+      g_object_unref(window);
+    }
+  }
+
   // The tables under `a`, not looking into them (a grid's children are its cells).
   void FindTables(AtspiAccessible* a, int depth) {
     GError* error = nullptr;
@@ -313,10 +371,7 @@ class A11yClient {
     if (depth > 40) return;
     // What is not on screen is passed over, as a screen reader passes it over: the hidden
     // windows and the pages behind the shown ones.
-    AtspiStateSet* states = atspi_accessible_get_state_set(a);
-    const bool showing = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
-    if (states != nullptr) g_object_unref(states);
-    if (depth > 0 && !showing) return;
+    if (depth > 0 && !Showing(a)) return;
     const int n = atspi_accessible_get_child_count(a, &error);
     if (error != nullptr) {
       g_clear_error(&error);
@@ -333,6 +388,7 @@ class A11yClient {
 
   AtspiAccessible* app_ = nullptr;
   std::vector<AtspiAccessible*> tables_;
+  std::chrono::steady_clock::time_point lastWalk_{};
 };
 
 double PeakMiBOf(pid_t pid) {

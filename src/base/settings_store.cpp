@@ -97,8 +97,11 @@ IniSettingsStore::IniSettingsStore(std::filesystem::path file, std::filesystem::
 
 void IniSettingsStore::Reload() {
   keys_.clear();
+  onDisk_.reset();
   try {
-    Parse(ReadFileBytes(file_, file_limit::kSettings));
+    std::string text = ReadFileBytes(file_, file_limit::kSettings);
+    Parse(text);
+    onDisk_ = std::move(text);
   } catch (const FileError&) {
     // no stored settings yet, or none readable: every value starts at its default
   }
@@ -171,10 +174,16 @@ bool IniSettingsStore::Save() {
       std::error_code ec;
       std::filesystem::remove(file_, ec);
       if (ec) lastSaveError_ = "Cannot remove " + file_.string() + ": " + ec.message();
+      if (!ec) onDisk_.reset();
       return !ec;
     }
-    WriteFileAtomically(
-        file_, Serialize(*this, {"", std::string(kSearchDirsKey), std::string(kColumnWidthsKey)}));
+    std::string text =
+        Serialize(*this, {"", std::string(kSearchDirsKey), std::string(kColumnWidthsKey)});
+    // What the file already says is not written again: a console command that changed no
+    // setting leaves the file (and whatever another program wrote there since) alone.
+    if (onDisk_ && *onDisk_ == text) return true;
+    WriteFileAtomically(file_, text);
+    onDisk_ = std::move(text);
     return true;
   } catch (const FileError& e) {
     lastSaveError_ = e.what();

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
 #include "base/activity_log.h"
 #include "base/errors.h"
+#include "base/file_handle.h"
 #include "base/text_compare.h"
 #include "base/text_file.h"
 #include "catalogue/rom_catalogue.h"
@@ -129,6 +131,44 @@ std::optional<base::FileBuffer> ReadDatabaseText(const std::filesystem::path& pa
   }
 }
 
+// Each entry of a database file to `visit`, as VisitTitleEntries over its whole text would give
+// them, read a piece at a time through one buffer: each piece is cut at the start of a "-" line,
+// where no entry continues, and the rest goes ahead of the next. False when the file is missing,
+// not a regular file, too large or unreadable; what was visited then counts for nothing.
+template <typename Visit>
+bool VisitTitleFile(const std::filesystem::path& path, std::size_t pieceBytes, Visit&& visit) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > base::file_limit::kDatabase) return false;
+  base::FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  std::vector<char> buffer(std::max<std::size_t>(pieceBytes, 2));
+  std::size_t have = 0;
+  std::uint64_t total = 0;
+  for (bool end = false; !end;) {
+    if (have == buffer.size()) buffer.resize(buffer.size() * 2);  // an entry longer than that
+    const std::size_t got = std::fread(buffer.data() + have, 1, buffer.size() - have, file.get());
+    if (std::ferror(file.get())) return false;
+    total += got;
+    if (total > base::file_limit::kDatabase) return false;
+    have += got;
+    end = got == 0 || std::feof(file.get());
+    std::size_t cut = have;
+    if (!end) {
+      const std::string_view text(buffer.data(), have);
+      const std::size_t at = text.rfind("\n-");
+      if (at == std::string_view::npos) continue;
+      cut = at + 1;
+    }
+    VisitTitleEntries(std::string_view(buffer.data(), cut), visit);
+    std::memmove(buffer.data(), buffer.data() + cut, have - cut);
+    have -= cut;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
@@ -141,40 +181,45 @@ std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
 }
 
 TitleLookup LookUpTitle(const std::filesystem::path& programDir, std::string_view crc,
-                        std::string_view cc) {
+                        std::string_view cc, std::size_t pieceBytes) {
   // In the database USER.INI's entries stand ahead of VELTOR.INI's, in reverse file order: the
   // first of the whole database is USER.INI's last match, else VELTOR.INI's first.
   struct Match {
-    int at = -1;  // in the whole database
+    int at = -1;  // in its file, then in the whole database
     TitleRecord entry;
   };
-  Match firstByCrc, firstByKey;
   const auto keep = [](Match& m, int at, const TitleEntry& e) {
     m.at = at;
     m.entry = {std::string(e.title), e.crc, e.cc, std::string(e.bg), std::string(e.obj),
                std::string(e.win)};
   };
+  Match firstByCrc, firstByKey;
   int userCount = 0;
-  std::vector<int> userCrcAt, userKeyAt;  // file positions, mapped once the count is known
-  if (auto text = ReadDatabaseText(programDir / "USER.INI")) {
-    VisitTitleEntries(text->View(), [&](TitleEntry&& e) {
-      const int at = userCount++;
-      if (base::EqualsIgnoringCase(e.crc, crc)) keep(firstByCrc, at, e);
-      if (JoinedEqualIgnoringCase(e.crc, e.cc, crc, cc)) keep(firstByKey, at, e);
-    });
-    if (firstByCrc.at >= 0) firstByCrc.at = userCount - 1 - firstByCrc.at;
-    if (firstByKey.at >= 0) firstByKey.at = userCount - 1 - firstByKey.at;
+  {
+    Match lastByCrc, lastByKey;
+    int count = 0;
+    if (VisitTitleFile(programDir / "USER.INI", pieceBytes, [&](TitleEntry&& e) {
+          const int at = count++;
+          if (base::EqualsIgnoringCase(e.crc, crc)) keep(lastByCrc, at, e);
+          if (JoinedEqualIgnoringCase(e.crc, e.cc, crc, cc)) keep(lastByKey, at, e);
+        })) {
+      userCount = count;
+      if (lastByCrc.at >= 0) lastByCrc.at = userCount - 1 - lastByCrc.at;
+      if (lastByKey.at >= 0) lastByKey.at = userCount - 1 - lastByKey.at;
+      firstByCrc = std::move(lastByCrc);
+      firstByKey = std::move(lastByKey);
+    }
   }
-  const bool userHadCrc = firstByCrc.at >= 0, userHadKey = firstByKey.at >= 0;
-  if (!userHadCrc || !userHadKey) {
-    if (auto text = ReadDatabaseText(programDir / "VELTOR.INI")) {
-      int at = userCount;
-      VisitTitleEntries(text->View(), [&](TitleEntry&& e) {
-        if (firstByCrc.at < 0 && base::EqualsIgnoringCase(e.crc, crc)) keep(firstByCrc, at, e);
-        if (firstByKey.at < 0 && JoinedEqualIgnoringCase(e.crc, e.cc, crc, cc))
-          keep(firstByKey, at, e);
-        ++at;
-      });
+  if (firstByCrc.at < 0 || firstByKey.at < 0) {
+    Match byCrc, byKey;
+    int at = userCount;
+    if (VisitTitleFile(programDir / "VELTOR.INI", pieceBytes, [&](TitleEntry&& e) {
+          if (byCrc.at < 0 && base::EqualsIgnoringCase(e.crc, crc)) keep(byCrc, at, e);
+          if (byKey.at < 0 && JoinedEqualIgnoringCase(e.crc, e.cc, crc, cc)) keep(byKey, at, e);
+          ++at;
+        })) {
+      if (firstByCrc.at < 0) firstByCrc = std::move(byCrc);
+      if (firstByKey.at < 0) firstByKey = std::move(byKey);
     }
   }
   TitleLookup r;

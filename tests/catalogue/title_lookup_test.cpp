@@ -38,7 +38,8 @@ const Files kFiles[] = {
      Entry("USER CC 33", "CRC: 0xBEEF/0x33")},
     {"a swallowed entry and a comment title",
      Entry("SWALLOWER", "CRC: 0x7777/0x01\r\nNEXT TITLE\r\nCRC: 0x8888/0x02") +
-         "--------\r\n; note\r\nCRC: 0x9999/0x09\r\n",
+         "--------\r\n; note\r\nCRC: 0x9999/0x09\r\n--------\r\nCRC: 0x6161/0x61\r\n"
+         "WINPalette: #001002 #003004 #005006 #007008\r\n",
      "; only a comment\r\n"},
 };
 
@@ -46,7 +47,7 @@ const std::pair<const char*, const char*> kQuestions[] = {
     {"4B1F", "9E"}, {"4b1f", "9e"}, {"4B1F", "00"}, {"1234", "55"}, {"1234", "00"},
     {"AAAA", "02"}, {"AAAA", "03"}, {"aaaa", "01"}, {"AAAA", "09"}, {"BEEF", "22"},
     {"BEEF", "AB"}, {"beef", "ab"}, {"BEEF", "44"}, {"7777", "01"}, {"8888", "02"},
-    {"9999", "09"}, {"0000", "00"}, {"", ""},       {"4B1F9", "E"},
+    {"9999", "09"}, {"6161", "61"}, {"0000", "00"}, {"", ""},       {"4B1F9", "E"},
 };
 
 TEST(LookUpTitle, AnswersAsTheWholeDatabaseDoes) {
@@ -56,20 +57,23 @@ TEST(LookUpTitle, AnswersAsTheWholeDatabaseDoes) {
     if (!files.user.empty()) base::WriteFileAtomically(home / "USER.INI", files.user);
     TitleDatabase db;
     ReloadTitleDatabase(db, home.Path());
-    for (const auto& [crc, cc] : kQuestions) {
-      SCOPED_TRACE(std::string(files.name) + ": " + crc + "/" + cc);
-      const int expected = db.FindTitleEntry(crc, cc);
-      const TitleLookup found = LookUpTitle(home.Path(), crc, cc);
-      ASSERT_EQ(found.index, expected);
-      if (expected < 0) continue;
-      const TitleEntry& e = db.Entry(expected);
-      EXPECT_EQ(found.entry.title, e.title);
-      EXPECT_EQ(found.entry.crc, e.crc);
-      EXPECT_EQ(found.entry.cc, e.cc);
-      EXPECT_EQ(found.entry.bg, e.bg);
-      EXPECT_EQ(found.entry.obj, e.obj);
-      EXPECT_EQ(found.entry.win, e.win);
-    }
+    // Read whole, and in pieces so small that entries straddle them and the buffer must grow.
+    for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{7}, std::size_t{64}})
+      for (const auto& [crc, cc] : kQuestions) {
+        SCOPED_TRACE(std::string(files.name) + ": " + crc + "/" + cc + " in pieces of " +
+                     std::to_string(piece));
+        const int expected = db.FindTitleEntry(crc, cc);
+        const TitleLookup found = LookUpTitle(home.Path(), crc, cc, piece);
+        ASSERT_EQ(found.index, expected);
+        if (expected < 0) continue;
+        const TitleEntry& e = db.Entry(expected);
+        EXPECT_EQ(found.entry.title, e.title);
+        EXPECT_EQ(found.entry.crc, e.crc);
+        EXPECT_EQ(found.entry.cc, e.cc);
+        EXPECT_EQ(found.entry.bg, e.bg);
+        EXPECT_EQ(found.entry.obj, e.obj);
+        EXPECT_EQ(found.entry.win, e.win);
+      }
   }
 }
 

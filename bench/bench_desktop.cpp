@@ -479,7 +479,7 @@ void StartToUsable(benchmark::State& state) {
   state.counters["peak_MiB"] = peak;
   state.SetLabel("first title: " + title);
 }
-BENCHMARK(StartToUsable)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+BENCHMARK(StartToUsable)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
 
 Desktop& Shared() {
   static Desktop d;

@@ -44,6 +44,8 @@ class StartupSpeedTest : public QObject {
     QTRY_VERIFY(paints >= 1);
     QVERIFY(paints <= 2);
     QCOMPARE(progress.RevealColumn(), 590);
+    // A screen reader is told what was drawn.
+    QCOMPARE(progress.accessibleDescription(), QStringLiteral("10000 / 10000"));
   }
 };
 

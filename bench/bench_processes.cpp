@@ -190,6 +190,14 @@ std::string BigTitleDatabase() {
   return text;
 }
 
+// The CRC of the database's last entry: the look-up that has to read the whole file, as grep
+// does.
+std::string LastCrc() {
+  char crc[8];
+  std::snprintf(crc, sizeof crc, "%04X", (49999 * 7919) & 0xFFFF);
+  return crc;
+}
+
 // 100,000 records at random places in an image of `imageSize`, one in ten a run-length record.
 std::string BigIpsPatch(std::size_t imageSize) {
   std::mt19937 random(1);
@@ -258,7 +266,7 @@ std::vector<Job> MakeJobs(const fs::path& root) {
   const fs::path titleHome = MakeHome(root / "home-titledb", titles);
   jobs.push_back({"titledb",
                   "veltor-cli titledb lookup, 50,000-entry VELTOR.INI vs grep -c CRC:",
-                  {{cli, "--home", titleHome.string(), "titledb", "lookup", "0000", "10"}, ""},
+                  {{cli, "--home", titleHome.string(), "titledb", "lookup", LastCrc(), "59"}, ""},
                   {{"/usr/bin/grep", "-c", "CRC:", (titleHome / "VELTOR.INI").string()}, ""},
                   5,
                   2.0 * static_cast<double>(titles.size()) / (1 << 20) + 8});

@@ -62,6 +62,14 @@ class LineReader {
     if (!line.empty() && (line[0] == ':' || line[0] == ';')) line = {};
     return true;
   }
+  // The next line that begins with "-", as Next would come to it line by line.
+  bool NextDashLine(std::string_view& line) {
+    if (at_ < text_.size() && text_[at_] != '-') {
+      const std::size_t dash = text_.find("\n-", at_);
+      at_ = dash == std::string_view::npos ? text_.size() : dash + 1;
+    }
+    return Next(line);
+  }
 
  private:
   std::string_view text_;
@@ -69,8 +77,11 @@ class LineReader {
 };
 
 // Each entry of the text in file order, to `visit`, as the file's reader defines them.
-template <typename Visit>
-void VisitTitleEntries(std::string_view text, Visit&& visit) {
+// `wants` is asked about every entry with its CRC and CC as written; only the entries it wants
+// are read whole (palettes and all) and given to `visit`, the others passed over to the next
+// "-" line.
+template <typename Wants, typename Visit>
+void VisitTitleEntries(std::string_view text, Wants&& wants, Visit&& visit) {
   LineReader lines(text);
   std::string_view previous;
   std::string_view line;
@@ -81,11 +92,22 @@ void VisitTitleEntries(std::string_view text, Visit&& visit) {
       pending = lines.Next(line);
       continue;
     }
+    const std::ptrdiff_t p = Pos("0x", line);
+    const std::string_view crc = Copy(line, p + 2, 4);
+    const std::string_view cc =
+        line.find('/') != std::string_view::npos ? Copy(line, p + 9, 2) : std::string_view();
+    if (!wants(crc, cc)) {
+      std::string_view dash;
+      if ((pending = lines.NextDashLine(dash))) {
+        previous = dash;
+        pending = lines.Next(line);
+      }
+      continue;
+    }
     TitleEntry e;
     e.title = previous;
-    const std::ptrdiff_t p = Pos("0x", line);
-    e.crc = base::AsciiUpperCopy(Copy(line, p + 2, 4));
-    if (line.find('/') != std::string_view::npos) e.cc = std::string(Copy(line, p + 9, 2));
+    e.crc = base::AsciiUpperCopy(crc);
+    e.cc = std::string(cc);
     // Palette lines up to the next "-" line; anything else, a CRC line included, is passed over.
     previous = {};
     std::string_view l;
@@ -135,8 +157,9 @@ std::optional<base::FileBuffer> ReadDatabaseText(const std::filesystem::path& pa
 // them, read a piece at a time through one buffer: each piece is cut at the start of a "-" line,
 // where no entry continues, and the rest goes ahead of the next. False when the file is missing,
 // not a regular file, too large or unreadable; what was visited then counts for nothing.
-template <typename Visit>
-bool VisitTitleFile(const std::filesystem::path& path, std::size_t pieceBytes, Visit&& visit) {
+template <typename Wants, typename Visit>
+bool VisitTitleFile(const std::filesystem::path& path, std::size_t pieceBytes, Wants&& wants,
+                    Visit&& visit) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -162,7 +185,7 @@ bool VisitTitleFile(const std::filesystem::path& path, std::size_t pieceBytes, V
       if (at == std::string_view::npos) continue;
       cut = at + 1;
     }
-    VisitTitleEntries(std::string_view(buffer.data(), cut), visit);
+    VisitTitleEntries(std::string_view(buffer.data(), cut), wants, visit);
     std::memmove(buffer.data(), buffer.data() + cut, have - cut);
     have -= cut;
   }
@@ -176,7 +199,9 @@ std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
   // An entry takes a separator, a title, a CRC line and usually three palettes: at least about
   // 100 bytes. Reserving by that makes the array once for any real file.
   entries.reserve(text.size() / 96 + 16);
-  VisitTitleEntries(text, [&](TitleEntry&& e) { entries.push_back(std::move(e)); });
+  VisitTitleEntries(
+      text, [](std::string_view, std::string_view) { return true; },
+      [&](TitleEntry&& e) { entries.push_back(std::move(e)); });
   return entries;
 }
 
@@ -198,11 +223,19 @@ TitleLookup LookUpTitle(const std::filesystem::path& programDir, std::string_vie
   {
     Match lastByCrc, lastByKey;
     int count = 0;
-    if (VisitTitleFile(programDir / "USER.INI", pieceBytes, [&](TitleEntry&& e) {
-          const int at = count++;
-          if (base::EqualsIgnoringCase(e.crc, crc)) keep(lastByCrc, at, e);
-          if (JoinedEqualIgnoringCase(e.crc, e.cc, crc, cc)) keep(lastByKey, at, e);
-        })) {
+    bool byCrc = false, byKey = false;  // what the entry being read matches
+    if (VisitTitleFile(
+            programDir / "USER.INI", pieceBytes,
+            [&](std::string_view entryCrc, std::string_view entryCc) {
+              ++count;
+              byCrc = base::EqualsIgnoringCase(entryCrc, crc);
+              byKey = JoinedEqualIgnoringCase(entryCrc, entryCc, crc, cc);
+              return byCrc || byKey;
+            },
+            [&](TitleEntry&& e) {
+              if (byCrc) keep(lastByCrc, count - 1, e);
+              if (byKey) keep(lastByKey, count - 1, e);
+            })) {
       userCount = count;
       if (lastByCrc.at >= 0) lastByCrc.at = userCount - 1 - lastByCrc.at;
       if (lastByKey.at >= 0) lastByKey.at = userCount - 1 - lastByKey.at;
@@ -211,15 +244,23 @@ TitleLookup LookUpTitle(const std::filesystem::path& programDir, std::string_vie
     }
   }
   if (firstByCrc.at < 0 || firstByKey.at < 0) {
-    Match byCrc, byKey;
-    int at = userCount;
-    if (VisitTitleFile(programDir / "VELTOR.INI", pieceBytes, [&](TitleEntry&& e) {
-          if (byCrc.at < 0 && base::EqualsIgnoringCase(e.crc, crc)) keep(byCrc, at, e);
-          if (byKey.at < 0 && JoinedEqualIgnoringCase(e.crc, e.cc, crc, cc)) keep(byKey, at, e);
-          ++at;
-        })) {
-      if (firstByCrc.at < 0) firstByCrc = std::move(byCrc);
-      if (firstByKey.at < 0) firstByKey = std::move(byKey);
+    Match fileByCrc, fileByKey;
+    int at = userCount - 1;
+    bool byCrc = false, byKey = false;
+    if (VisitTitleFile(
+            programDir / "VELTOR.INI", pieceBytes,
+            [&](std::string_view entryCrc, std::string_view entryCc) {
+              ++at;
+              byCrc = fileByCrc.at < 0 && base::EqualsIgnoringCase(entryCrc, crc);
+              byKey = fileByKey.at < 0 && JoinedEqualIgnoringCase(entryCrc, entryCc, crc, cc);
+              return byCrc || byKey;
+            },
+            [&](TitleEntry&& e) {
+              if (byCrc) keep(fileByCrc, at, e);
+              if (byKey) keep(fileByKey, at, e);
+            })) {
+      if (firstByCrc.at < 0) firstByCrc = std::move(fileByCrc);
+      if (firstByKey.at < 0) firstByKey = std::move(fileByKey);
     }
   }
   TitleLookup r;

@@ -142,17 +142,6 @@ bool JoinedEqualIgnoringCase(std::string_view a, std::string_view b, std::string
   return true;
 }
 
-// A database file's text, or nothing when it is missing or unreadable (nothing reported).
-std::optional<base::FileBuffer> ReadDatabaseText(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  try {
-    return base::ReadFileBuffer(path, base::file_limit::kDatabase);
-  } catch (const base::FileError&) {
-    return std::nullopt;
-  }
-}
-
 // Each entry of a database file to `visit`, as VisitTitleEntries over its whole text would give
 // them, read a piece at a time through one buffer: each piece is cut at the start of a "-" line,
 // where no entry continues, and the rest goes ahead of the next. False when the file is missing,
@@ -279,14 +268,23 @@ void TitleDatabase::ClearTitleDatabase() {
   entries_.clear();
   files_.clear();
   copies_.clear();
+  damaged.clear();
   indexValid_ = false;
 }
 
 void TitleDatabase::ReadTitleDatabaseFile(const std::filesystem::path& path, bool atFront) {
-  std::optional<base::FileBuffer> text = ReadDatabaseText(path);
-  if (!text) return;  // missing or unreadable: nothing added, nothing reported
-  std::vector<TitleEntry> entries = ParseTitleDatabase(text->View());
-  files_.push_back(std::move(text->data));  // the views point into it: it stays
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return;
+  base::FileBuffer text;
+  try {
+    text = base::ReadFileBuffer(path, base::file_limit::kDatabase);
+  } catch (const base::FileError&) {
+    // Unreadable (too large, say): nothing added, and the file is named so that it is kept.
+    damaged.push_back({path, "every title and palette entry in it"});
+    return;
+  }
+  std::vector<TitleEntry> entries = ParseTitleDatabase(text.View());
+  files_.push_back(std::move(text.data));  // the views point into it: it stays
   Insert(std::move(entries), atFront);
 }
 

@@ -19,6 +19,8 @@ class MgbaScreen final : public veltor::platform::GbScreen {
     return veltor::platform::EncodePng(emulator_->Screen(), veltor::platform::GbEmulator::kWidth,
                                        veltor::platform::GbEmulator::kHeight, scale);
   }
+  bool InGame() const override { return emulator_->InGame(); }
+  void BackToMenu() override { emulator_->BackToMenu(); }
 
  private:
   std::unique_ptr<veltor::platform::GbEmulator> emulator_;

@@ -16,6 +16,9 @@ class GbScreen {
   virtual std::vector<std::uint32_t> Screen() const = 0;
   // The screen as a PNG file's bytes, each pixel a scale-by-scale square.
   virtual std::vector<std::uint8_t> ScreenPng(int scale) const = 0;
+  // A game the MultiROM's menu asked for runs now; BackToMenu ends it and the menu runs on.
+  virtual bool InGame() const { return false; }
+  virtual void BackToMenu() {}
 };
 
 // The file of the emulator module and the package that brings it.

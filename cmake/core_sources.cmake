@@ -2,6 +2,7 @@
 set(VELTOR_CORE_SOURCES
   src/base/activity_log.cpp
   src/base/atomic_file.cpp
+  src/base/crc32.cpp
   src/base/damaged_file.cpp
   src/base/clock.cpp
   src/base/progress_rate.cpp
@@ -38,10 +39,13 @@ set(VELTOR_CORE_SOURCES
   src/multirom/menu_hand_off.cpp
   src/multirom/multirom_list.cpp
   src/multirom/patch_host.cpp
+  src/patches/bps.cpp
+  src/patches/checked_patch.cpp
   src/patches/game_genie.cpp
   src/patches/ips.cpp
   src/patches/patch_panel.cpp
   src/patches/patch_store.cpp
+  src/patches/ups.cpp
   src/rom/background_strip.cpp
   src/rom/code_tables.cpp
   src/rom/header_texts.cpp
@@ -55,6 +59,7 @@ set(VELTOR_CORE_SOURCES
   src/sram/sram_backup.cpp
   src/dumper/rom_dumper.cpp
   src/dumper/dump_report.cpp
+  src/dumper/dat_file.cpp
 )
 list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
@@ -63,6 +68,7 @@ set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/direct.cpp
   src/linker/backends/ppdev.cpp
   src/platform/digests.cpp
+  src/platform/dat_checks.cpp
   src/platform/gb_keys.cpp
   src/platform/gb_screen.cpp
   src/platform/linker_options.cpp
@@ -85,6 +91,7 @@ set(VELTOR_CLI_SOURCES
   src/cli/strip_command.cpp
   src/cli/scan_command.cpp
   src/cli/patch_commands.cpp
+  src/cli/checked_patch_command.cpp
   src/cli/multirom_commands.cpp
   src/cli/linker_session.cpp
   src/cli/linker_commands.cpp
@@ -155,6 +162,8 @@ set(VELTOR_APP_SOURCES
   src/app/multirom/share_warning.h
   src/app/options/options_dialog.cpp
   src/app/options/options_dialog.h
+  src/app/options/dat_files_box.cpp
+  src/app/options/dat_files_box.h
   src/app/patches/patch_page.cpp
   src/app/patches/patch_page.h
   src/app/progress/progress_window.cpp
@@ -168,4 +177,4 @@ list(TRANSFORM VELTOR_APP_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
 # libFuzzer targets (fuzz/fuzz_<name>.cpp), each also a test with a corpus in fuzz/corpus/<name>.
 set(VELTOR_FUZZ_TARGETS rom_header stripped_units stripped_shapes title_database rom_cache ips
-    game_genie patch_store list_files menu_hand_off)
+    game_genie patch_store list_files menu_hand_off checked_patch dat_file)

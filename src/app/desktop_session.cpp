@@ -85,7 +85,8 @@ DesktopSession::DesktopSession(const DesktopOptions& options, std::filesystem::p
   errors_.SetStatusProvider(session_.get());
 }
 
-DesktopSession::~DesktopSession() { stack_->Persist(); }
+// The linker stack writes the virtual cartridge back as it goes (a failure there is logged).
+DesktopSession::~DesktopSession() = default;
 
 std::string DesktopSession::StartLanguage(const DesktopOptions& options,
                                           const std::filesystem::path& programDir) {

@@ -46,10 +46,8 @@ CliLinker::CliLinker(CliSession& session) : session_(session) {
   std::signal(SIGINT, OnInterrupt);
 }
 
-CliLinker::~CliLinker() {
-  std::signal(SIGINT, SIG_DFL);
-  Persist();
-}
+// The linker stack writes the virtual cartridge back as it goes (a failure there is logged).
+CliLinker::~CliLinker() { std::signal(SIGINT, SIG_DFL); }
 
 void CliLinker::Persist() { stack_->Persist(); }
 

@@ -55,6 +55,7 @@ class LinkerStack {
   void Persist();
 
  private:
+  base::ActivityLog& log_;
   std::optional<std::string> setupError_;
   base::SimulatedClock simulated_;
   base::SystemClock system_;

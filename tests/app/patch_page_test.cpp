@@ -194,8 +194,9 @@ class PatchPageTest : public QObject {
     demo.window.AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
     dialogs.openFile = QString::fromStdString(ips.string());
     MenuItem(catalogue->PopupMenu2(), "ApplyIPSPatch1")->trigger();
-    QCOMPARE(dialogs.filters.back(),
-             veltor::app::QtFilter(QStringLiteral("IPS-files (*.ips)|*.ips|All files (*.*)|*.*")));
+    QCOMPARE(dialogs.filters.back(), veltor::app::QtFilter(QStringLiteral(
+                                         "IPS-files (*.ips)|*.ips|BPS- and UPS-files "
+                                         "(*.bps *.ups)|*.bps;*.ups|All files (*.*)|*.*")));
     const std::string after = Slurp(rom);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.substr(0x200, 5), std::string("FIXED"));

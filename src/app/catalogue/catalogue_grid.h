@@ -45,6 +45,7 @@ class CatalogueGrid final : public ColumnGrid {
   void RunInEmulatorRequested();
   void EditRequested();
   void ApplyIpsRequested();
+  void CheckDatsRequested();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

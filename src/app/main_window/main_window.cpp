@@ -141,6 +141,7 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   pageControl2_->addTab(multiRomPage_, T("マルチロム"));
   PatchPage::Hooks patchHooks;
   patchHooks.pickIpsFile = [this] { return PickIpsFile(); };
+  patchHooks.logLine = [this](const std::string& line) { log_.LogActivity(line); };
   patchHooks.sizeMayHaveChanged = [this] { RefreshCapacity(); };
   patchPage_ = new PatchPage(*patchPanel_, std::move(patchHooks));
   pageControl2_->addTab(patchPage_, T("パッチファイル"));

@@ -34,6 +34,7 @@
 #include "multirom/list_files.h"
 #include "multirom/patch_host.h"
 #include "patches/patch_panel.h"
+#include "platform/dat_checks.h"
 #include "platform/process_launcher.h"
 #include "platform/user_folders.h"
 #include "shell/app_session.h"
@@ -138,6 +139,14 @@ void MainWindow::ConnectMultiRom() {
   connect(sortGrid1_, &CatalogueGrid::ApplyIpsRequested, this, &MainWindow::ApplyIpsToCatalogueRow);
   connect(sortGrid1_, &CatalogueGrid::RunInEmulatorRequested, this,
           &MainWindow::RunCatalogueRowInEmulator);
+  connect(sortGrid1_, &CatalogueGrid::CheckDatsRequested, this, [this] {
+    std::vector<std::filesystem::path> files;
+    for (int row : sortGrid1_->SelectedRows()) {
+      files.emplace_back(
+          std::string(session_.state.catalogue.Entry(row).Cell(catalogue::Column::kFile)));
+    }
+    platform::CheckFilesAgainstDats(files, session_.settings.datFiles, log_);
+  });
   connect(sortGrid1_, &CatalogueGrid::EditRequested, this, &MainWindow::OpenColourEditor);
 
   connect(groupBox1_, &CartPanel::CatalogueRowDroppedOnCart, this, [this](int row) {
@@ -360,7 +369,9 @@ QString MainWindow::PickIpsFile() {
   std::string& folder = session_.settings.ipsDir;
   const QString path = CurrentDialogs().PickOpenFile(
       this, T("IPSファイル閲覧"), QString::fromStdString(folder),
-      QtFilter(QStringLiteral("IPS-files (*.ips)|*.ips|All files (*.*)|*.*")));
+      QtFilter(
+          QStringLiteral("IPS-files (*.ips)|*.ips|BPS- and UPS-files (*.bps *.ups)|*.bps;*.ups|"
+                         "All files (*.*)|*.*")));
   if (!path.isEmpty()) folder = QFileInfo(path).absolutePath().toStdString();
   return path;
 }
@@ -372,9 +383,15 @@ void MainWindow::ApplyIpsToCatalogueRow() {
   if (row < 0) return;
   const QString ips = PickIpsFile();
   if (ips.isEmpty()) return;
-  multirom::ApplyIpsToCatalogueFile(cat, row, ips.toStdString(), session_.list,
-                                    session_.state.titles, session_.Environment().programDir,
-                                    session_.settings.record.backup, log_);
+  const multirom::CatalogueIpsResult r = multirom::ApplyIpsToCatalogueFile(
+      cat, row, ips.toStdString(), session_.list, session_.state.titles,
+      session_.Environment().programDir, session_.settings.record.backup, log_);
+  if (!r.refusal.empty()) {
+    // A BPS or UPS patch for another ROM: nothing was written.
+    log_.LogActivity("ERROR: " + r.refusal);
+    CurrentDialogs().Error(this, QString::fromStdString(base::DisplayText("ERROR: " + r.refusal)));
+    return;
+  }
   AfterListChange();
 }
 

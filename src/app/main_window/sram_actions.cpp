@@ -1,5 +1,6 @@
 // The main window's SRAM page, backups, ROM dumper and colour editor: widgets bound to the
 // core's SRAM manager, backups, dumper and colour editor.
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
@@ -102,9 +103,10 @@ void MainWindow::MakeSramDumperAndEditor() {
     };
     h.report = [this](const QString& file, bool& suspect) {
       std::string error;
-      const auto report =
-          platform::ReportOnImageFile(file.toStdString(), session_.state.titles, error);
+      auto report = platform::ReportOnImageFile(file.toStdString(), session_.state.titles, error);
       if (!report) return std::vector<std::string>{error};
+      dumper::CheckReportAgainstDats(*report,
+                                     dumper::LoadDatFiles(session_.settings.datFiles, &log_));
       suspect = report->Suspect();
       return dumper::DumpReportLines(*report);
     };
@@ -183,6 +185,7 @@ void MainWindow::TransferSram(int row, bool saving) {
         LockMainControls();
         RateStatus rate(linker_->Timing().Clock(), 8192, "bank", sramPage_->RateLabel());
         sramManager_->SetProgress(&rate);
+        sramManager_->emulatorForm = saving && sramPage_->ForEmulator()->isChecked();
         const bool done = saving ? sramManager_->SaveSelectedSram(row, path.toStdString())
                                  : sramManager_->LoadSelectedSram(row, path.toStdString());
         sramManager_->SetProgress(nullptr);

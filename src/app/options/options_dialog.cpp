@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/dialogs.h"
+#include "app/options/dat_files_box.h"
 #include "shell/app_session.h"
 #include "shell/options_rules.h"
 
@@ -229,7 +230,9 @@ void OptionsDialog::BuildControls() {
   ok->setToolTip(T("メインウィンドウに戻る"));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &OptionsDialog::Ok);
-  grid->addWidget(ok, 3, 0, 1, 2, Qt::AlignRight);
+  datFiles_ = new DatFilesBox(this);
+  grid->addWidget(datFiles_, 3, 0, 1, 2);
+  grid->addWidget(ok, 4, 0, 1, 2, Qt::AlignRight);
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
@@ -247,6 +250,7 @@ void OptionsDialog::showEvent(QShowEvent* event) {
   check_[5]->setChecked(fields.registerVxl);
   check_[6]->setChecked(fields.backup);
   check_[9]->setChecked(session_.settings.sramBackup);
+  datFiles_->SetFiles(session_.settings.datFiles);
   language_->setCurrentIndex(session_.settings.language == "en" ? 1 : 0);
   check_[7]->setChecked(fields.emuQuotes);
   check_[8]->setChecked(fields.emuDosName);
@@ -275,6 +279,7 @@ void OptionsDialog::hideEvent(QHideEvent* event) {
   fields.registerVxl = check_[5]->isChecked();
   fields.backup = check_[6]->isChecked();
   session_.settings.sramBackup = check_[9]->isChecked();
+  session_.settings.datFiles = datFiles_->Files();
   const std::string language = language_->currentData().toString().toStdString();
   if (language != session_.settings.language) {
     session_.settings.language = language;

@@ -71,6 +71,7 @@ class OptionsDialog final : public QDialog {
   QLineEdit* edit6_ = nullptr;  // temporary folder
   QCheckBox* check_[10] = {};
   QComboBox* language_ = nullptr;
+  class DatFilesBox* datFiles_ = nullptr;
   QPushButton* ok_ = nullptr;
 };
 

@@ -79,7 +79,7 @@ PatchPage::PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent)
   auto* label2 = new QLabel(T("種類"), this);
   kind_ = new QComboBox(this);
   kind_->setObjectName(QStringLiteral("ComboBox1"));
-  kind_->addItems({QStringLiteral("Game Genie"), QStringLiteral("IPS")});
+  kind_->addItems({QStringLiteral("Game Genie"), QStringLiteral("IPS"), QStringLiteral("BPS/UPS")});
   kind_->setCurrentIndex(-1);
   label2->setBuddy(kind_);
   label9_ = new QLabel(QStringLiteral("Code"), this);
@@ -153,6 +153,15 @@ void PatchPage::Refresh() {
     QListWidgetItem* item = list_->item(static_cast<int>(i));
     item->setText(Q(panel_.items[i].text));
     item->setCheckState(panel_.items[i].checked ? Qt::Checked : Qt::Unchecked);
+    // A BPS or UPS patch for another file: greyed, its hint says why.
+    item->setToolTip(Q(panel_.items[i].hint));
+    item->setForeground(panel_.items[i].applicable
+                            ? palette().color(QPalette::Text)
+                            : palette().color(QPalette::Disabled, QPalette::Text));
+  }
+  if (!panel_.notice.empty()) {
+    if (hooks_.logLine) hooks_.logLine(panel_.notice);
+    panel_.notice.clear();
   }
   list_->setCurrentRow(panel_.selected);
   if (edit1_->text() != Q(panel_.description)) edit1_->setText(Q(panel_.description));

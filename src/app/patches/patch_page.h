@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace veltor::patches {
@@ -32,6 +33,8 @@ class PatchPage final : public QWidget {
     std::function<QString()> pickIpsFile;
     // After a patch was switched on or off: the list row's size may have changed.
     std::function<void()> sizeMayHaveChanged;
+    // What the panel did on its own (a BPS or UPS patch moved first), for the activity log.
+    std::function<void(const std::string&)> logLine;
   };
   PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent = nullptr);
 

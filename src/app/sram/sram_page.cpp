@@ -2,6 +2,7 @@
 #include "app/common/texts.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -60,6 +61,12 @@ SramPage::SramPage(const sram::SramManager* manager, Hooks hooks, QWidget* paren
   backups->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   backups->setFixedSize(backups->sizeHint().width() + 8, 32);
   for (QToolButton* b : {save, load, backups}) tools->addWidget(b);
+  // Saves for emulators: exactly the game's RAM, where our own form fills small saves up.
+  forEmulator_ = new QCheckBox(QStringLiteral("Save for emulators"), this);
+  forEmulator_->setObjectName(QStringLiteral("CheckBoxForEmulator"));
+  forEmulator_->setToolTip(QStringLiteral(
+      "Save exactly the game's RAM (512 bytes for 2 kbit), the form emulators read"));
+  tools->addWidget(forEmulator_);
   rate_ = new QLabel(this);
   rate_->setObjectName(QStringLiteral("RateLabel"));
   rate_->hide();

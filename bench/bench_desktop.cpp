@@ -681,5 +681,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::fflush(nullptr);
-  _exit(0);  // the shared window is not closed: nothing of the bench's program folder is written
+  // The shared window is not closed: nothing of the bench's program folder is written. The
+  // folder goes with this run, as the static objects that would remove it are skipped.
+  std::error_code ec;
+  fs::remove_all(bench::RunFolder(), ec);
+  _exit(0);
 }

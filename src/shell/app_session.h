@@ -33,6 +33,9 @@ struct AppEnvironment {
   // folder holds a complete set from the first start on. The console, which knows no window
   // geometry, stores only what its command sets, at its end.
   bool storeDefaultsAtStart = false;
+  // Whether start-up makes the backup folder (with the Backup setting on); a command that never
+  // writes a backup has no business creating it.
+  bool makeBackupFolder = true;
 };
 
 // The window's side of start-up and shut-down, all optional: the progress window, the idle work,

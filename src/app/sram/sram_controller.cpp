@@ -1,6 +1,7 @@
 #include "app/sram/sram_controller.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QTableView>
 #include <array>
@@ -14,6 +15,7 @@
 #include "app/sram/sram_page.h"
 #include "base/display_text.h"
 #include "catalogue/column_order.h"
+#include "dumper/rom_dumper.h"
 #include "linker/linker.h"
 #include "shell/app_session.h"
 #include "sram/sram_backup.h"
@@ -97,7 +99,13 @@ void SramController::TransferSram(int row, bool saving) {
   session_.state.flags.pollAllowed = false;
   if (manager_->CheckTransferRow(row)) {
     std::string& folder = session_.settings.sramDir;
-    const QString start = QString::fromStdString(folder);
+    QString start = QString::fromStdString(folder);
+    if (saving) {
+      // Proposed as the game's alias: only its printable text, as the dumper proposes a title.
+      const std::string name =
+          dumper::ProposedFileName(manager_->rows[static_cast<std::size_t>(row - 1)].title);
+      if (!name.empty()) start = QDir(start).filePath(QString::fromStdString(name + ".sav"));
+    }
     QWidget* parent = host_.DialogParent();
     const QString path =
         saving ? CurrentDialogs().PickSaveFile(parent, T("選択を保存 (SRAM --> PC)"), start,

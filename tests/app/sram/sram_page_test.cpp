@@ -60,6 +60,9 @@ class SramPageTest : public QObject {
              QStringLiteral(
                  "Gameboy SRAM-files (*.SAV)|*.sav|Musicbox Songs (*.1x; *.2x; *.4x)|*.1x;*.2x;"
                  "*.4x|All files (*.*)|*.*"));
+    // The dialog proposes the game's alias in the SRAM folder as the file's name.
+    QVERIFY2(dialogs.pickerStarts.back().endsWith(QStringLiteral("/CAVE RUNNER.sav")),
+             qPrintable(dialogs.pickerStarts.back()));
     const std::string saved = Slurp(file);
     QCOMPARE(saved.size(), std::size_t{8192});
     QVERIFY(std::equal(saved.begin(), saved.end(), sram.begin() + first.startBank * 8192,
@@ -80,6 +83,9 @@ class SramPageTest : public QObject {
     Cart(demo).sramFaults.unstableBank = first.startBank;
     demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton11"))->click();
     Cart(demo).sramFaults.unstableBank = -1;
+    QVERIFY2(dialogs.pickerStarts.back() ==
+                 QString::fromStdString((saves.Path() / "CAVE RUNNER.sav").string()),
+             qPrintable(dialogs.pickerStarts.back()));
     QCOMPARE(Slurp(file), saved);
     QCOMPARE(Slurp(saves.Path() / "cave (failed).sav").size(), std::size_t{8192});
     QVERIFY2(demo.window.SramTab()->Memo()->toPlainText().contains(

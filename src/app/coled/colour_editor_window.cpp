@@ -111,12 +111,20 @@ ColourEditorWindow::ColourEditorWindow(coled::ColourEditor& editor, Hooks hooks,
     e->installEventFilter(this);
     auto* bar = new QScrollBar(Qt::Vertical, mixer);
     bar->setObjectName(QStringLiteral("ScrollBar%1").arg(c + 1));
-    bar->setAccessibleName(QString::fromLatin1(componentNames[c]));
+    // Labelled by its letter on the screen and for a screen reader alike.
+    const QString letter = QString::fromLatin1(componentNames[c], 1);
+    bar->setAccessibleName(letter);
+    bar->setAccessibleDescription(QString::fromLatin1(componentNames[c]));
+    auto* label = new QLabel(letter, mixer);
+    label->setObjectName(QStringLiteral("LabelComponent%1").arg(letter));
+    label->setBuddy(bar);
+    label->setAlignment(Qt::AlignHCenter);
     bar->setRange(0, 31);
     bar->setMinimumHeight(90);
     scrollBars_[static_cast<std::size_t>(c)] = bar;
-    mixerGrid->addWidget(e, 0, c);
-    mixerGrid->addWidget(bar, 1, c, Qt::AlignHCenter);
+    mixerGrid->addWidget(label, 0, c);
+    mixerGrid->addWidget(e, 1, c);
+    mixerGrid->addWidget(bar, 2, c, Qt::AlignHCenter);
     connect(e, &QLineEdit::textChanged, this, [this, c](const QString& text) {
       if (filling_) return;
       editor_.ComponentTyped(c, text.toStdString(), focused_ == 12 + c);
@@ -135,7 +143,7 @@ ColourEditorWindow::ColourEditorWindow(coled::ColourEditor& editor, Hooks hooks,
   shape12->setFixedSize(40, 40);
   shape12->setAutoFillBackground(true);
   shapes_[12] = shape12;
-  mixerGrid->addWidget(shape12, 2, 0, 1, 3, Qt::AlignHCenter);
+  mixerGrid->addWidget(shape12, 3, 0, 1, 3, Qt::AlignHCenter);
   palettes->addWidget(mixer);
   column->addLayout(palettes);
 

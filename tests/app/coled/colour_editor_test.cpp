@@ -1,4 +1,5 @@
 // The colour editor: monochrome and colour games, the mixer both ways, the clamps, USER.INI.
+#include <QLabel>
 #include "cartridge_test_support.h"
 
 namespace {
@@ -47,6 +48,16 @@ class ColourEditorTest : public QObject {
     QCOMPARE(form6.Field(7)->text(), QStringLiteral("000000"));
     // The swatch is the colour as the Game Boy Color shows it: 31 becomes 248.
     QCOMPARE(form6.Shape(4)->palette().color(QPalette::Window), QColor(248, 248, 248));
+
+    // The mixer's bars are labelled R, G and B, on the screen and for a screen reader.
+    for (int c = 0; c < 3; ++c) {
+      const QString letter = QString(QStringLiteral("RGB")[c]);
+      const auto* label = form6.findChild<QLabel*>(QStringLiteral("LabelComponent") + letter);
+      QVERIFY2(label != nullptr, qPrintable(letter));
+      QCOMPARE(label->text(), letter);
+      QCOMPARE(label->buddy(), form6.ScrollBar(c));
+      QCOMPARE(form6.ScrollBar(c)->accessibleName(), letter);
+    }
 
     // The mixer follows a field, and the field follows the mixer.
     Focus(form6.Field(16), form6.Field(5));

@@ -344,6 +344,18 @@
       <translation>SRAM backups - VELTOR</translation>
     </message>
     <message>
+      <source>日付</source>
+      <translation>Date</translation>
+    </message>
+    <message>
+      <source>カートリッジ</source>
+      <translation>Cartridge</translation>
+    </message>
+    <message>
+      <source>ゲーム</source>
+      <translation>Games</translation>
+    </message>
+    <message>
       <source>復元</source>
       <translation>Restore</translation>
     </message>

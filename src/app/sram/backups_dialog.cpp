@@ -63,8 +63,8 @@ QVariant BackupsModel::headerData(int section, Qt::Orientation orientation, int 
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
     return QAbstractTableModel::headerData(section, orientation, role);
   }
-  static const char* kHeadings[] = {"Date", "Cartridge", "Games"};
-  return QString::fromLatin1(kHeadings[section]);
+  static const char* kHeadings[] = {"日付", "カートリッジ", "ゲーム"};
+  return T(kHeadings[section]);
 }
 
 BackupsDialog::BackupsDialog(std::function<std::vector<sram::SramBackup>()> list,

@@ -141,10 +141,14 @@ void SramController::ShowBackups() {
 
 bool SramController::RestoreBackup(const sram::SramBackup& backup) {
   if (linker_ == nullptr || busy_ || !host_.MayStart(shell::Action::kSramRestore)) return false;
-  const QString cartridge = QString::fromStdString(base::DisplayText(backup.cartridge));
+  // A cartridge that was still blank has no title to quote.
+  const QString cartridge = backup.cartridge.empty()
+                                ? QStringLiteral("a blank cartridge")
+                                : QStringLiteral("\"%1\"").arg(
+                                      QString::fromStdString(base::DisplayText(backup.cartridge)));
   if (!CurrentDialogs().AskYesNo(
           backups_, T("SRAMのバックアップ"),
-          QStringLiteral("Write the SRAM backup of \"%1\" (%2) back onto the cartridge? Its "
+          QStringLiteral("Write the SRAM backup of %1 (%2) back onto the cartridge? Its "
                          "present SRAM is backed up first.")
               .arg(cartridge, QString::fromStdString(backup.stamp)))) {
     return false;

@@ -131,7 +131,21 @@ class SramPageTest : public QObject {
     veltor::app::BackupsDialog& backups = *demo.window.Backups();
     QVERIFY(backups.isVisible());
     QCOMPARE(backups.Model().rowCount(), 1);
+    // The headings speak the program's language.
+    const QStringList headings = {QString::fromUtf8("日付"), QString::fromUtf8("カートリッジ"),
+                                  QString::fromUtf8("ゲーム")};
+    for (int c = 0; c < 3; ++c)
+      QCOMPARE(backups.Model().headerData(c, Qt::Horizontal).toString(), headings[c]);
+    // A backup of a still blank cartridge is asked about as one, not as "".
     dialogs.answerYes = false;
+    veltor::sram::SramBackup blank;
+    blank.stamp = "20261222-084512";
+    QVERIFY(!demo.window.Sram().RestoreBackup(blank));
+    QVERIFY2(!dialogs.questions.back().contains(QStringLiteral("\"\"")),
+             qPrintable(dialogs.questions.back()));
+    QVERIFY2(
+        dialogs.questions.back().contains(QStringLiteral("a blank cartridge (20261222-084512)")),
+        qPrintable(dialogs.questions.back()));
     backups.RestoreButton()->click();
     QCOMPARE(sram, std::vector<std::uint8_t>(sram.size(), 0x5A));  // not without a yes
     QVERIFY(dialogs.questions.back().contains(QStringLiteral("Write the SRAM backup of")));

@@ -38,6 +38,12 @@ std::uint16_t ParsePortText(std::string_view text) {
   return static_cast<std::uint16_t>(v & 0xFFFF);
 }
 
+std::optional<std::string> CheckUserPort(std::string_view text) {
+  if (ParsePortText(text) != 0) return std::nullopt;
+  return "\"" + std::string(text) +
+         "\" is no port address: type a decimal number or $ and hexadecimal digits, as $3BC";
+}
+
 void ChoosePortMethod(linker::Linker& linker, std::uint8_t method, std::string_view userPort) {
   linker.scanMethod = static_cast<linker::ScanMethod>(method);
   if (method == 2) linker.basePort = 0x378;

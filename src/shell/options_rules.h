@@ -17,6 +17,10 @@ std::optional<std::string_view> CheckInterval(std::string_view text);
 // "$3bc" (hexadecimal after "$"), else decimal; no number gives 0.
 std::uint16_t ParsePortText(std::string_view text);
 
+// The user's port field while its radio button is chosen: a port address, not 0. Answers the
+// error box's text, if any.
+std::optional<std::string> CheckUserPort(std::string_view text);
+
 // A radio button of the Paravox group: 1 automatic, 2 $378, 3 $278, 4 the user's port, 5 none.
 // Takes effect on the linker at once: the port search starts again under the new choice.
 void ChoosePortMethod(linker::Linker& linker, std::uint8_t method, std::string_view userPort);

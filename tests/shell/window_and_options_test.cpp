@@ -131,6 +131,15 @@ TEST(OptionsRules, IntervalPortAndTakeOver) {
   EXPECT_EQ(ParsePortText("888"), 888);
   EXPECT_EQ(ParsePortText("zz"), 0);
   EXPECT_EQ(ParsePortText("$"), 0);
+  EXPECT_FALSE(CheckUserPort("$3bc"));
+  EXPECT_FALSE(CheckUserPort("888"));
+  for (const char* refused : {"zzz", "", "$", "0", "$3bg"}) {
+    EXPECT_EQ(CheckUserPort(refused).value_or(""),
+              "\"" + std::string(refused) +
+                  "\" is no port address: type a decimal number or $ and hexadecimal digits, as "
+                  "$3BC")
+        << refused;
+  }
 
   base::SettingsState s;
   OptionsFields f = OptionsFromSettings(s);

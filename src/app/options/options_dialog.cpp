@@ -354,8 +354,18 @@ bool OptionsDialog::CheckIntervalField() {
   return false;
 }
 
+bool OptionsDialog::CheckUserPortField() {
+  if (!radio_[3]->isChecked()) return true;  // the field counts only while it is chosen
+  const auto problem = shell::CheckUserPort(userPortEdit_->text().toStdString());
+  if (!problem) return true;
+  CurrentDialogs().Error(this, QString::fromStdString(*problem));
+  userPortEdit_->setFocus();
+  userPortEdit_->selectAll();
+  return false;
+}
+
 void OptionsDialog::Ok() {
-  if (CheckIntervalField()) hide();
+  if (CheckIntervalField() && CheckUserPortField()) hide();
 }
 
 void OptionsDialog::ChooseMethod(int method) {

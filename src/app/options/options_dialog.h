@@ -43,6 +43,8 @@ class OptionsDialog final : public QDialog {
 
   // Edit2Exit: the interval checked; on a bad one its error box and the focus back in it.
   bool CheckIntervalField();
+  // The user's port, while chosen, checked on OK likewise: a word and the focus back in it.
+  bool CheckUserPortField();
   // BitBtn1Click.
   void Ok();
   // The dialog's size for a screen's free area: whole where it fits, else as large as the area

@@ -132,6 +132,19 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(linker.basePort, 0x3BC);
     QVERIFY(!linker.flags.portSettled);
     QVERIFY(!linker.flags.linkerUsable);  // shown disabled until the poll finds it there
+    // A port that is no number is refused on OK with a word, the dialog left open.
+    {
+      ScriptedDialogs dialogs;
+      edit1->clear();
+      QTest::keyClicks(edit1, QStringLiteral("zzz"));
+      demo.window.Options()->Ok();
+      QVERIFY(form4->isVisible());
+      QCOMPARE(dialogs.errors.size(), 1);
+      QVERIFY2(dialogs.errors.front().startsWith(QStringLiteral("\"zzz\" is no port address")),
+               qPrintable(dialogs.errors.front()));
+      edit1->clear();
+      QTest::keyClicks(edit1, QStringLiteral("$3bc"));
+    }
     Child<QRadioButton>(form4, "RadioButton3")->click();
     QCOMPARE(linker.basePort, 0x278);
 

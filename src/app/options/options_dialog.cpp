@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColor>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -142,13 +145,42 @@ void OptionsDialog::BuildControls() {
     menuBackColourEdit_->setText(QString::fromUtf8(
         shell::kC64Colours.back.data(), static_cast<int>(shell::kC64Colours.back.size())));
   });
-  l1->addWidget(check_[0], 0, 0, 1, 3);
+  // Each colour beside a swatch of it as the Game Boy Color shows it: "#RRGGBB" holds three
+  // decimal components of 0 to 31, and 31 is drawn as 248.
+  QFrame* swatches[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    QLineEdit* edit = i == 0 ? menuTextColourEdit_ : menuBackColourEdit_;
+    auto* swatch = new QFrame(g1);
+    swatch->setObjectName(i == 0 ? QStringLiteral("ShapeMenuText")
+                                 : QStringLiteral("ShapeMenuBack"));
+    swatch->setFrameShape(QFrame::Box);
+    swatch->setFixedSize(22, 22);
+    swatch->setAccessibleName(edit->accessibleName());
+    swatches[i] = swatch;
+    const auto paint = [swatch](const QString& text) {
+      bool ok = text.size() == 7 && text.front() == QLatin1Char('#');
+      int rgb[3] = {};
+      for (int c = 0; c < 3 && ok; ++c) {
+        rgb[c] = text.mid(1 + 2 * c, 2).toInt(&ok, 10);
+        ok = ok && rgb[c] >= 0 && rgb[c] <= 31;
+      }
+      swatch->setAutoFillBackground(ok);  // no colour for a text that is none
+      QPalette palette = swatch->palette();
+      if (ok) palette.setColor(QPalette::Window, QColor(rgb[0] * 8, rgb[1] * 8, rgb[2] * 8));
+      swatch->setPalette(palette);
+    };
+    connect(edit, &QLineEdit::textChanged, swatch, paint);
+    paint(edit->text());
+  }
+  l1->addWidget(check_[0], 0, 0, 1, 4);
   l1->addWidget(new QLabel(T("テキスト色"), g1), 1, 0);
   l1->addWidget(menuTextColourEdit_, 1, 1);
-  l1->addWidget(standard, 1, 2);
+  l1->addWidget(swatches[0], 1, 2);
+  l1->addWidget(standard, 1, 3);
   l1->addWidget(new QLabel(T("背景色"), g1), 2, 0);
   l1->addWidget(menuBackColourEdit_, 2, 1);
-  l1->addWidget(c64, 2, 2);
+  l1->addWidget(swatches[1], 2, 2);
+  l1->addWidget(c64, 2, 3);
   grid->addWidget(g1, 1, 0);
 
   // Interface switches and the temporary folder.

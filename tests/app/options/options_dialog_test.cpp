@@ -132,6 +132,20 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(linker.basePort, 0x3BC);
     QVERIFY(!linker.flags.portSettled);
     QVERIFY(!linker.flags.linkerUsable);  // shown disabled until the poll finds it there
+    // The menu colours beside their swatches, as the Game Boy Color shows them.
+    auto* text = Child<QLineEdit>(form4, "Edit3");
+    auto* swatch = Child<QFrame>(form4, "ShapeMenuText");
+    const QString colourBefore = text->text();
+    text->setText(QStringLiteral("#310800"));
+    QVERIFY(swatch->autoFillBackground());
+    QCOMPARE(swatch->palette().color(QPalette::Window), QColor(248, 64, 0));
+    text->setText(QStringLiteral("#3200zz"));
+    QVERIFY(!swatch->autoFillBackground());
+    Child<QPushButton>(form4, "SpeedButton4")->click();  // C 64
+    QCOMPARE(Child<QFrame>(form4, "ShapeMenuBack")->palette().color(QPalette::Window),
+             QColor(0, 0, 248));
+    text->setText(colourBefore);
+
     // A port that is no number is refused on OK with a word, the dialog left open.
     {
       ScriptedDialogs dialogs;

@@ -60,6 +60,7 @@ list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/direct.cpp
   src/linker/backends/ppdev.cpp
+  src/linker/backends/port_doctor.cpp
   src/platform/digests.cpp
   src/platform/gb_emulator.cpp
   src/platform/gb_screen.cpp
@@ -87,6 +88,7 @@ set(VELTOR_CLI_SOURCES
   src/cli/multirom_commands.cpp
   src/cli/linker_session.cpp
   src/cli/linker_commands.cpp
+  src/cli/doctor_json.cpp
   src/cli/sram_commands.cpp
   src/cli/coled_commands.cpp
   src/cli/app_state.cpp

@@ -268,6 +268,12 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
         ShowLinkerDisabled();
         break;
     }
+    // The first poll of a run that finds no linker says why, once.
+    if (!flags.portSettled && scanMethod != ScanMethod::kNone && !noLinkerDiagnosed &&
+        noLinkerDiagnosis) {
+      noLinkerDiagnosed = true;
+      log_.LogActivity(noLinkerDiagnosis());
+    }
     cartSizeMbit = flags.portSettled ? IdentifyFlashCart() : 0;
     if (!flags.portSettled) cartBankCount = 0;
     auto sizeMessage = [&](const char* text) {

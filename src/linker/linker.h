@@ -199,6 +199,10 @@ class Linker {
   std::uint8_t lastCartSizeMbit = 64;                    // LastEEPROM_type
   // The ports lead to the virtual linker: nothing it does may pass for the real one's work.
   bool isVirtual = false;
+  // Why no linker answers, for the log of the first poll that finds none (once a run); unset,
+  // nothing is said.
+  std::function<std::string()> noLinkerDiagnosis;
+  bool noLinkerDiagnosed = false;
   bool cameraCart = false;  // SetMapperType found the camera's cartridge type
   bool sramAnalysed = false;
   std::function<void()> sramAnalysisStale;  // the SRAM page's "not analysed" mark

@@ -2,6 +2,7 @@
 
 #include "base/text_file.h"
 #include "linker/backends/backends.h"
+#include "linker/backends/port_doctor.h"
 #include "linker/virtual/cartridges.h"
 #include "rom/hex.h"
 
@@ -76,6 +77,18 @@ LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& pro
             : linker::backends::OpenDirect(o.port);
     log.LogActivity(setup.logLine);
     if (!setup.io) setupError_ = setup.logLine;
+    if (!setup.io && o.backend != "direct") {
+      // Nothing of ours holds a port: the whole chain can be looked at, as linker doctor does.
+      const auto report = linker::backends::DiagnosePorts(
+          o.ppdevSystem != nullptr ? *o.ppdevSystem : linker::backends::RealPpdevSystem(), system_,
+          pump);
+      if (!report.steps.empty() && !report.steps.back().ok) {
+        log.LogActivity(linker::backends::NoLinkerLine(report.steps.back().text));
+      }
+    }
+    for (std::uint16_t base : setup.lptPorts) {
+      triedPorts_ += (triedPorts_.empty() ? "$" : ", $") + rom::WordToHex(base);
+    }
     io_ = std::move(setup.io);
     lpt = setup.lptPorts;
     // A device asked for by name is the fixed port at its base.
@@ -95,6 +108,11 @@ LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& pro
   }
   if (virtual_ == nullptr) {
     linker_->Timing().calibrationCount = linker::LinkerTiming::Calibrate(system_);
+    // The ports are ours: when the linker answers on none, that is the broken link.
+    const std::string tried = triedPorts_;
+    linker_->noLinkerDiagnosis = [tried] {
+      return linker::backends::NoLinkerLine(linker::backends::NoAnswerText(tried));
+    };
   }
 }
 

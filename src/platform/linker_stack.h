@@ -60,6 +60,7 @@ class LinkerStack {
 
  private:
   std::optional<std::string> setupError_;
+  std::string triedPorts_;  // the real ports opened, "$0378, $D010"
   base::SimulatedClock simulated_;
   base::SystemClock system_;
   std::unique_ptr<linker::PortIo> io_;

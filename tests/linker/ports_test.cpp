@@ -156,6 +156,36 @@ TEST(Ports, TheAutomaticChoiceTriesTheStoredPortThenTheBoardPortsThenTheCards) {
   EXPECT_EQ(config.choiceBase, 0xD010);
 }
 
+// The first poll that finds no linker says why, once a run, and names linker doctor.
+TEST(Ports, NoLinkerIsExplainedOnceWithTheBrokenLink) {
+  CardMachine m;
+  m.kernel.ports[1].linker = nullptr;
+  auto stack = m.Stack();
+  ASSERT_NE(stack->Linker(), nullptr);
+  for (int i = 0; i < 3; ++i) stack->Linker()->PollLinker(false, true, false);
+  const auto said = std::count_if(m.lines.texts.begin(), m.lines.texts.end(), [](const auto& t) {
+    return t.rfind("No Paravox found. ", 0) == 0;
+  });
+  EXPECT_EQ(said, 1);
+  EXPECT_TRUE(m.Logged(
+      "No Paravox found. The Paravox does not answer on $0378, $D010 (EPP or SPP). Is it powered "
+      "(its own supply), is the cable plugged in firmly at both ends, is a cartridge seated, and "
+      "is the port set to EPP or bidirectional in the BIOS setup (a card: its jumpers or its own "
+      "setup)? (veltor-cli linker doctor tells more.)"));
+
+  // No port to be had at all: the diagnosis's broken link, from the start.
+  CardMachine none;
+  none.kernel.modulePortPc = false;
+  auto nothing = none.Stack();
+  EXPECT_EQ(nothing->Linker(), nullptr);
+  ASSERT_GE(none.lines.texts.size(), 2u);
+  EXPECT_EQ(none.lines.texts[1].rfind("No Paravox found. The kernel has no parallel port: the "
+                                      "module parport_pc is not loaded.",
+                                      0),
+            0u)
+      << none.lines.texts[1];
+}
+
 // A card behind a bridge or a port in a virtual machine takes longer per access: every wait of
 // the protocol is on the clock, so flash and dump still come out right.
 TEST(Ports, ASlowPortFlashesAndDumpsTheThreeChips) {

@@ -156,6 +156,8 @@ set(VELTOR_APP_SOURCES
   src/app/multirom/share_warning.h
   src/app/options/options_dialog.cpp
   src/app/options/options_dialog.h
+  src/app/options/port_list.cpp
+  src/app/options/port_list.h
   src/app/patches/patch_page.cpp
   src/app/patches/patch_page.h
   src/app/progress/progress_window.cpp

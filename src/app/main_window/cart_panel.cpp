@@ -49,6 +49,7 @@ CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), p
   label1_ = new QLabel(this);
   label1_->setObjectName(QStringLiteral("Label1"));
   label1_->setAlignment(Qt::AlignCenter);
+  label1_->setWordWrap(true);  // "Virtual Paravox $0378/EPP" takes two lines
   label1_->setAccessibleName(QStringLiteral("Port"));
   layout->addWidget(label1_);
 

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/dialogs.h"
+#include "app/options/port_list.h"
 #include "shell/app_session.h"
 #include "shell/options_rules.h"
 
@@ -225,11 +226,16 @@ void OptionsDialog::BuildControls() {
   l5->addWidget(button1);
   grid->addWidget(g5, 2, 1);
 
+  // The ports the system has; a click puts one's address into the user choice.
+  portList_ = new PortListBox(this);
+  connect(portList_, &PortListBox::PortPicked, edit1_, &QLineEdit::setText);
+  grid->addWidget(portList_, 3, 0, 1, 2);
+
   auto* ok = ok_ = Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn1");
   ok->setToolTip(T("メインウィンドウに戻る"));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &OptionsDialog::Ok);
-  grid->addWidget(ok, 3, 0, 1, 2, Qt::AlignRight);
+  grid->addWidget(ok, 4, 0, 1, 2, Qt::AlignRight);
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
@@ -254,6 +260,10 @@ void OptionsDialog::showEvent(QShowEvent* event) {
     radio_[fields.scanMethod - 1]->setChecked(true);
   }
   edit1_->setText(QString::fromStdString(fields.userPort));
+  portList_->ShowPorts(
+      hooks_.listPorts ? hooks_.listPorts() : linker::backends::ListParallelPorts(),
+      shell::ParsePortText(fields.userPort));
+  portList_->VirtualBox()->setChecked(session_.settings.virtualParavox);
   edit2_->setText(QString::fromStdString(fields.interval));
   edit3_->setText(QString::fromStdString(fields.foreColor));
   edit4_->setText(QString::fromStdString(fields.backColor));
@@ -275,6 +285,7 @@ void OptionsDialog::hideEvent(QHideEvent* event) {
   fields.registerVxl = check_[5]->isChecked();
   fields.backup = check_[6]->isChecked();
   session_.settings.sramBackup = check_[9]->isChecked();
+  session_.settings.virtualParavox = portList_->VirtualBox()->isChecked();
   const std::string language = language_->currentData().toString().toStdString();
   if (language != session_.settings.language) {
     session_.settings.language = language;

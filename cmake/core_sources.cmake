@@ -2,6 +2,7 @@
 set(VELTOR_CORE_SOURCES
   src/base/activity_log.cpp
   src/base/atomic_file.cpp
+  src/base/damaged_file.cpp
   src/base/clock.cpp
   src/base/progress_rate.cpp
   src/base/debug_level.cpp
@@ -34,6 +35,7 @@ set(VELTOR_CORE_SOURCES
   src/multirom/capacity.cpp
   src/multirom/catalogue_ips.cpp
   src/multirom/list_files.cpp
+  src/multirom/menu_hand_off.cpp
   src/multirom/multirom_list.cpp
   src/multirom/patch_host.cpp
   src/patches/game_genie.cpp
@@ -171,4 +173,4 @@ list(TRANSFORM VELTOR_APP_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
 # libFuzzer targets (fuzz/fuzz_<name>.cpp), each also a test with a corpus in fuzz/corpus/<name>.
 set(VELTOR_FUZZ_TARGETS rom_header stripped_units stripped_shapes title_database rom_cache ips
-    game_genie patch_store list_files)
+    game_genie patch_store list_files menu_hand_off)

@@ -91,10 +91,12 @@ int main(int argc, char** argv) {
     window.close();  // the closing debug lines only
     return 0;
   }
-  instance.Listen([&window](const QString& listFile) {
-    window.BringForward();
-    if (!listFile.isEmpty()) window.OpenListFile(listFile);
-  });
+  instance.Listen(
+      [&window](const QString& listFile) {
+        window.BringForward();
+        if (!listFile.isEmpty()) window.OpenListFile(listFile);
+      },
+      [&desktop](const QString& line) { desktop.Log().LogActivity(line.toStdString()); });
   window.show();
   const int status = QApplication::exec();
   instance.Release();

@@ -53,6 +53,11 @@ bool ActivityLog::StartDebugFile(OsFamily os, std::string_view executablePath) {
   return std::fclose(file) == 0 && ok;
 }
 
+void ActivityLog::LogActivityOnce(std::string_view text) {
+  if (!loggedOnce_.emplace(text).second) return;
+  LogActivity(text);
+}
+
 void ActivityLog::LogActivity(std::string_view text) {
   const std::string line = FormatActivityLine(text, ElapsedMillis());
   if (sink_ != nullptr) sink_->OnActivityLine(text, line);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,9 @@ class ActivityLog {
   // Appends a stamped line to the log, copies it to the debug file when debugging, then lets
   // pending messages run so the line shows at once and long loops stay responsive.
   void LogActivity(std::string_view text);
+  // The same, but a text already logged through here in this log's life is not logged again: a
+  // note the user needs once per run, not at every operation.
+  void LogActivityOnce(std::string_view text);
   // One line to the debug file only, which is opened and closed for it so that a crash keeps
   // everything written so far. A missing file or a failed write drops the line silently.
   void LogDebug(std::string_view text);
@@ -69,6 +73,7 @@ class ActivityLog {
   std::uint32_t startTick_;
   std::uint8_t debugLevel_ = 0;
   std::filesystem::path debugFile_;
+  std::set<std::string, std::less<>> loggedOnce_;
 };
 
 // The third header line of the debug file.

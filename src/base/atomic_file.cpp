@@ -38,24 +38,37 @@ std::string TempPrefix(const fs::path& real) {
   return prefix;
 }
 
-// Removes the temporary files of this target left by runs that no longer exist (killed in the
-// middle of a write). A name whose process is alive, or that is not of our making, is left.
-void ClearDeadRunsTemps(const fs::path& real) {
+// Whether `name` is one of our temporary files ("." NAME ".tmp-" PID "-" ...) whose run no longer
+// exists (it was killed in the middle of a write). A name whose process is alive, or that is not
+// of our making, is not.
+bool IsDeadRunsTemp(const std::string& name) {
+  const std::size_t tag = name.rfind(".tmp-");
+  if (name.empty() || name[0] != '.' || tag == std::string::npos || tag == 0) return false;
+  const std::size_t from = tag + 5;
+  const std::size_t dash = name.find('-', from);
+  if (dash == std::string::npos || dash == from) return false;
+  const std::string pid = name.substr(from, dash - from);
+  if (pid.find_first_not_of("0123456789") != std::string::npos) return false;
+  std::error_code gone;
+  return pid != ProcessIdText() && !fs::exists(fs::path("/proc") / pid, gone);
+}
+
+// Removes the dead runs' temporary files in `folder` whose names begin with `prefix`.
+void ClearDeadRunsTempsIn(const fs::path& folder, const std::string& prefix) {
   std::error_code ec;
   if (!fs::is_directory("/proc/self", ec)) return;
-  const std::string prefix = TempPrefix(real);
-  fs::directory_iterator it(real.parent_path().empty() ? fs::path(".") : real.parent_path(), ec);
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::size_t dash = name.find('-', prefix.size());
-    if (dash == std::string::npos || dash == prefix.size()) continue;
-    const std::string pid = name.substr(prefix.size(), dash - prefix.size());
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (name.compare(0, prefix.size(), prefix) != 0 || !IsDeadRunsTemp(name)) continue;
     std::error_code gone;
-    if (pid == ProcessIdText() || fs::exists(fs::path("/proc") / pid, gone)) continue;
     if (it->is_regular_file(gone)) fs::remove(it->path(), gone);
   }
+}
+
+// Those of this target.
+void ClearDeadRunsTemps(const fs::path& real) {
+  ClearDeadRunsTempsIn(real.parent_path(), TempPrefix(real));
 }
 
 }  // namespace
@@ -171,6 +184,36 @@ void AtomicFileWriter::Commit() {
     ThrowFileError(ec.value(), true, "Cannot replace", target_.string());
   }
   temp_.clear();
+}
+
+fs::path AtomicFileWriter::CommitUnverified() {
+  std::error_code ec;
+  if (temp_.empty() || !fs::exists(fs::status(real_, ec))) {
+    Commit();
+    return target_;
+  }
+  // Beside the file that a link points to, in the temporary file's own folder, so that the
+  // rename stays within one file system.
+  const fs::path kept = real_;
+  real_ = FailedCopyPath(kept);
+  const fs::path written = real_;
+  try {
+    Commit();
+  } catch (...) {
+    real_ = kept;
+    throw;
+  }
+  real_ = kept;
+  return written;
+}
+
+void ClearLeftoverTemps(const fs::path& folder) { ClearDeadRunsTempsIn(folder, "."); }
+
+fs::path FailedCopyPath(const fs::path& target) {
+  fs::path name = target.stem();
+  name += " (failed)";
+  name += target.extension();
+  return target.parent_path() / name;
 }
 
 void WriteFileAtomically(const fs::path& target, std::string_view bytes) {

@@ -35,6 +35,12 @@ class AtomicFileWriter {
   void WriteAt(std::uint64_t offset, const void* data, std::size_t size);
   // Flushes, closes and renames over the target (keeping an existing target's permissions).
   void Commit();
+  // For what a transfer read but could not verify (a save or dump with a verify error, one cut
+  // short): a file already at the target may be the user's good copy and is never replaced by a
+  // doubtful one, so the data goes beside it, to FailedCopyPath of the target. With nothing
+  // there (or a device or FIFO, written in place) the target itself is written, as Commit does.
+  // Answers the file that now holds the data.
+  std::filesystem::path CommitUnverified();
 
   const std::filesystem::path& Target() const { return target_; }
 
@@ -46,6 +52,14 @@ class AtomicFileWriter {
   std::filesystem::path temp_;    // empty when writing in place
   std::FILE* file_ = nullptr;
 };
+
+// Where a doubtful copy of `target` goes: beside it, "NAME (failed).EXT" ("good (failed).sav",
+// "dump (failed).gb"), so that its type stays the same for the file dialogs and emulators.
+std::filesystem::path FailedCopyPath(const std::filesystem::path& target);
+
+// Removes from `folder` the temporary files of any target there that runs no longer alive left
+// behind (killed in the middle of a write); those of live runs, and other files, stay.
+void ClearLeftoverTemps(const std::filesystem::path& folder);
 
 // The whole file in one go.
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);

@@ -97,18 +97,32 @@ IniSettingsStore::IniSettingsStore(std::filesystem::path file, std::filesystem::
 
 void IniSettingsStore::Reload() {
   keys_.clear();
+  damaged_.reset();
   try {
-    Parse(ReadFileBytes(file_, file_limit::kSettings));
+    const std::string text = ReadFileBytes(file_, file_limit::kSettings);
+    const int dropped = Parse(text);
+    if (dropped > 0) {
+      damaged_ =
+          DamagedFile{file_, dropped == 1 ? std::string("1 line that is no setting")
+                                          : std::to_string(dropped) + " lines that are no setting"};
+    }
   } catch (const FileError&) {
-    // no stored settings yet, or none readable: every value starts at its default
+    // No stored settings yet, or none readable: every value starts at its default. A file that
+    // is there but cannot be read is kept before the defaults replace it.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::status(file_, ec))) {
+      damaged_ = DamagedFile{file_, "every stored setting"};
+    }
   }
   ClearWriteLog();
 }
 
-void IniSettingsStore::Parse(std::string_view text) {
+int IniSettingsStore::Parse(std::string_view text) {
   std::optional<std::string> subkey;
+  int dropped = 0;
   for (const auto& line : SplitTextLines(text)) {
-    if (!line.empty() && line[0] == '[' && line.back() == ']') {
+    if (line.empty()) continue;
+    if (line[0] == '[' && line.back() == ']') {
       const std::string name = line.substr(1, line.size() - 2);
       if (name == kRoot) {
         subkey = "";
@@ -120,21 +134,32 @@ void IniSettingsStore::Parse(std::string_view text) {
       if (subkey) keys_[*subkey];
       continue;
     }
-    if (!subkey || line.empty() || line[0] != '"') continue;
     std::size_t end = 0;
-    const auto name = Unquote(line, end);
-    if (!name || end >= line.size() || line[end] != '=') continue;
+    const auto name = line[0] == '"' ? Unquote(line, end) : std::nullopt;
+    if (!name || end >= line.size() || line[end] != '=') {
+      ++dropped;
+      continue;
+    }
     const std::string_view value = std::string_view(line).substr(end + 1);
+    bool read = false;
     if (value.rfind("dword:", 0) == 0) {
       unsigned long number = 0;
       if (std::sscanf(std::string(value.substr(6)).c_str(), "%8lx", &number) == 1) {
-        Write(*subkey, *name, static_cast<std::int32_t>(static_cast<std::uint32_t>(number)));
+        read = true;
+        if (subkey) {
+          Write(*subkey, *name, static_cast<std::int32_t>(static_cast<std::uint32_t>(number)));
+        }
       }
     } else if (!value.empty() && value[0] == '"') {
       std::size_t textEnd = 0;
-      if (auto quoted = Unquote(value, textEnd)) Write(*subkey, *name, *quoted);
+      if (auto quoted = Unquote(value, textEnd)) {
+        read = true;
+        if (subkey) Write(*subkey, *name, *quoted);
+      }
     }
+    if (!read) ++dropped;  // a value of another key is passed over, but it is a value
   }
+  return dropped;
 }
 
 std::string IniSettingsStore::Serialize(const MemorySettingsStore& store,

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/damaged_file.h"
+
 namespace veltor::base {
 
 // A stored value: a 32-bit number or a text, as the registry keeps them.
@@ -36,6 +38,9 @@ class SettingsStore {
   virtual bool Save() = 0;
   // Why the last Save failed ("Cannot write <file>: <reason>"), for the report.
   virtual std::string LastSaveError() const { return {}; }
+  // The stored settings' file when it was there but could not be read whole, and what of it
+  // was dropped.
+  virtual std::optional<DamagedFile> Damaged() const { return std::nullopt; }
 };
 
 // Values in memory, with the order of every write kept for inspection.
@@ -85,11 +90,14 @@ class IniSettingsStore final : public MemorySettingsStore {
 
   static std::string Serialize(const MemorySettingsStore& store,
                                const std::vector<std::string>& subkeys);
-  void Parse(std::string_view text);
+  // Answers how many lines were no setting (neither blank, a key's heading nor a value).
+  int Parse(std::string_view text);
+  std::optional<DamagedFile> Damaged() const override { return damaged_; }
 
  private:
   std::filesystem::path file_;
   std::string lastSaveError_;
+  std::optional<DamagedFile> damaged_;
 };
 
 }  // namespace veltor::base

@@ -13,12 +13,22 @@
 namespace veltor::catalogue {
 
 void RomCache::ReadCacheFile(const std::filesystem::path& path) {
+  damaged.reset();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
+  const base::DamagedFile whole{path, "the whole cache (its games are read again)"};
   try {
-    ReadCacheText(base::ReadFileBytes(path, base::file_limit::kDatabase));
+    const std::string text = base::ReadFileBytes(path, base::file_limit::kDatabase);
+    // Whole entries of text only: binary data, or an entry cut short, is no cache of ours.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                       (!text.empty() && text.back() != '\n' ? 1 : 0);
+    if (base::HoldsBinaryData(text) || lines % kCacheFieldCount != 0) {
+      damaged = whole;
+      return;
+    }
+    ReadCacheText(text);
   } catch (const base::FileError&) {
-    // cannot be opened or read: the cache stays as it is
+    damaged = whole;  // cannot be opened or read: the cache stays as it is
   }
 }
 

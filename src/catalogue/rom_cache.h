@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "base/damaged_file.h"
 #include "base/event_pump.h"
 #include "base/packed_fields.h"
 #include "base/progress.h"
@@ -61,8 +63,11 @@ class RomCache {
 
   // Appends the entries of the file (fifteen lines each; lines missing at the end read as empty).
   // A missing, empty or unreadable file adds nothing.
+  // A file that is there but cannot be read, holds binary data or ends inside an entry is not
+  // trusted: nothing of it is added (its games are read again), and `damaged` says so.
   void ReadCacheFile(const std::filesystem::path& path);
   void ReadCacheText(std::string_view text);
+  std::optional<base::DamagedFile> damaged;
 
   // The first entry whose File equals `path` ignoring case, or -1. Indexed.
   int LookUpCache(std::string_view path) const;

@@ -115,6 +115,7 @@ void TitleDatabase::ClearTitleDatabase() {
   entries_.clear();
   files_.clear();
   copies_.clear();
+  damaged.clear();
   indexValid_ = false;
 }
 
@@ -125,7 +126,9 @@ void TitleDatabase::ReadTitleDatabaseFile(const std::filesystem::path& path, boo
   try {
     text = base::ReadFileBuffer(path, base::file_limit::kDatabase);
   } catch (const base::FileError&) {
-    return;  // unreadable: nothing added, nothing reported
+    // Unreadable (too large, say): nothing added, and the file is named so that it is kept.
+    damaged.push_back({path, "every title and palette entry in it"});
+    return;
   }
   std::vector<TitleEntry> entries = ParseTitleDatabase(text.View());
   files_.push_back(std::move(text.data));  // the views point into it: it stays

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/damaged_file.h"
+
 namespace veltor::base {
 class ActivityLog;
 }
@@ -55,7 +57,9 @@ class TitleDatabase {
   void ClearTitleDatabase();
   // Appends the file's entries, or with `atFront` inserts each at the front in turn (so they end
   // up ahead of everything, in reverse file order). A missing or unreadable file adds nothing.
+  // A file that is there but cannot be read is named in `damaged` (cleared with the database).
   void ReadTitleDatabaseFile(const std::filesystem::path& path, bool atFront);
+  std::vector<base::DamagedFile> damaged;
   // Entries from elsewhere: their texts are copied, so what the views point to may go away
   // after the call.
   void Add(std::vector<TitleEntry> entries, bool atFront);

@@ -19,6 +19,7 @@ CliAppState::CliAppState(CliSession& session)
       store_(session.ProgramDir() / "settings.ini", session.ForeignSettingsPath()),
       app_(EnvironmentOf(session), store_, session.Log(), session.Files()) {
   app_.StartUp(false);
+  app_.ReportDamagedFiles();
   // No window here: its layout is not ours to store. Reading stored the defaults of what was
   // missing; the file as it is comes back, so only what the run sets is written over it.
   app_.settings.layoutFromWindow = false;

@@ -120,11 +120,13 @@ constexpr CommandHelp kHelp[] = {
      "Color and writes the screen as a PNG file: the menu as the cartridge will show it.\n"
      "  --png OUT           the PNG file to write (required)\n"
      "  --frames N          frames to run (default 60, a second)\n"
-     "  --press KEYS        keys pressed in order, each for 6 frames then let go for 6:\n"
-     "                      a, b, select, start, right, left, up, down, separated by commas\n"
+     "  --press KEYS        keys pressed in order, each for 6 frames then let go for 6,\n"
+     "                      from frame 30: a, b, select, start, right, left, up, down,\n"
+     "                      separated by commas; a or start on a game starts it in the\n"
+     "                      menu's place and the PNG shows the game\n"
      "  --scale N           each pixel as N by N (default 3)\n"
      "  --fore/--back C     the menu's colours for this preview (default: the settings')\n"
-     "example: veltor-cli preview --list games.vxl --png menu.png\n"},
+     "example: veltor-cli preview --list games.vxl --png second.png --press down,a\n"},
     {"build",
      "Saves a MultiROM image of the menu and the games of a list (or of ROM files).\n"
      "  --out FILE              the image to write (required)\n"

@@ -56,6 +56,7 @@ struct ListSession {
         list(state.App().list) {
     s.Log().LogDebug("Reading PATCH.DAT.");
     patches.LoadPatchStore(s.ProgramDir() / "patch.dat");
+    state.App().KeepDamaged(patches.damaged);
     patches.RaisePatchIdCounter();
   }
   // A .qnf is imported, anything else loaded as a list file. Answers whether it was read.
@@ -64,6 +65,13 @@ struct ListSession {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
       std::fprintf(stderr, "ERROR: Cannot read the list %s: no such file.\n",
+                   base::DisplayText(file.string()).c_str());
+      return false;
+    }
+    // Looked at before anything opens it: opening a FIFO waits for a writer that may never
+    // come (and a writing command would hold the program folder's lock all that time).
+    if (!std::filesystem::is_regular_file(file, ec)) {
+      std::fprintf(stderr, "ERROR: Cannot read the list %s: not a regular file.\n",
                    base::DisplayText(file.string()).c_str());
       return false;
     }
@@ -81,6 +89,7 @@ struct ListSession {
     std::vector<std::string> dropped;
     const multirom::ListLoad outcome =
         multirom::LoadListFile(file, list, cat, patches, session.Log(), {}, &dropped);
+    state.App().KeepDamaged(multirom::DamagedList(file, outcome));
     if (outcome == multirom::ListLoad::kReadError) {
       // The log's line has only the error number.
       std::fprintf(stderr, "ERROR: %s: its third line, the number of entries, is no number.\n",
@@ -474,13 +483,18 @@ int RunPreview(CliSession& session, const Arguments& args) {
                    base::DisplayText(listFile.empty() ? image : listFile).c_str(), error.c_str());
       return kExitFailed;
     }
-    // Each key is held for 6 frames and let go for 6, from the first frame on; the run lasts
-    // long enough for the last one to take effect.
+    // Each key is held for 6 frames and let go for 6, from frame 30 on: a program reads the
+    // pad once it has drawn its first screen (the menu takes a few frames for it), and a key let
+    // go before then would be lost. The run lasts long enough for the last one to take effect;
+    // a game the menu starts on the way runs on in its place.
     constexpr int kKeyFrames = 12;
-    const int total = std::max(frames, static_cast<int>(keys.size()) * kKeyFrames + 30);
+    constexpr int kFirstKeyFrame = 30;
+    const int total =
+        std::max(frames, kFirstKeyFrame + static_cast<int>(keys.size()) * kKeyFrames + 30);
     for (int f = 0; f < total; ++f) {
-      const std::size_t k = static_cast<std::size_t>(f / kKeyFrames);
-      const bool held = k < keys.size() && f % kKeyFrames < kKeyFrames / 2;
+      const int after = f - kFirstKeyFrame;
+      const std::size_t k = static_cast<std::size_t>(std::max(after, 0) / kKeyFrames);
+      const bool held = after >= 0 && k < keys.size() && after % kKeyFrames < kKeyFrames / 2;
       emulator->RunFrame(held ? keys[k] : 0);
     }
     const std::vector<std::uint8_t> encoded = platform::EncodePng(

@@ -103,6 +103,7 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
   env.debugFileReady = true;
   shell::AppSession app(env, store, session.Log(), session.Files());
   app.StartUp(false);
+  app.ReportDamagedFiles();
   catalogue::CatalogueState& state = app.state;
   state.folders.Clear();
   for (const auto& f : folders) state.folders.Append(f);
@@ -111,6 +112,7 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
   if (useCache || writeCache) {
     session.Log().LogDebug("Reading CACHE.DAT.");
     state.cache.ReadCacheFile(dir / "cache.dat");
+    app.KeepDamaged(state.cache.damaged);
   }
   base::SystemClock clock;
   ProgressLine progress(!session.Json() && StderrIsTerminal(), clock, 0, "file", 300);

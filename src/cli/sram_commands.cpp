@@ -174,8 +174,10 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
             .Field("row", std::int64_t{*row})
             .Field("file", args[2])
             .Field("transferred", ok)
-            .Field("virtual", cart.link.IsVirtual())
-            .EndObject();
+            .Field("virtual", cart.link.IsVirtual());
+        // A save that failed its verify beside a file it left alone.
+        if (!manager.failedCopy.empty()) j.Field("failedCopy", manager.failedCopy.string());
+        j.EndObject();
         CliSession::PrintJson(j.Text());
       }
     }
@@ -251,6 +253,7 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
                             : o.verifyFailed ? "Dumping failed, verify error."
                                              : "Dump OK.")
           .Field("virtual", cart.link.IsVirtual());
+      if (!o.failedCopy.empty()) j.Field("failedCopy", o.failedCopy.string());
       cart.link.ReportStats(&j);
       j.EndObject();
       CliSession::PrintJson(j.Text());

@@ -76,10 +76,16 @@ RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file) {
     caption = std::to_string((i + 1) * 100 / n) + " %";
     progress.OnProgress(i + 1, n, caption);
   }
-  // What was read is kept (as after a verify error), but never over a file of the same name
-  // when nothing at all could be read.
-  if (out.banks > 0) writer.Commit();
   out.aborted = abort_.Requested();
+  // What was read is kept (as after a verify error), but never over a file of the same name
+  // when nothing at all could be read, and only a whole verified dump replaces one.
+  if (out.banks > 0) {
+    if (out.Ok()) {
+      writer.Commit();
+    } else if (const std::filesystem::path written = writer.CommitUnverified(); written != file) {
+      out.failedCopy = written;
+    }
+  }
   if (out.linkerGone) {
     log_.LogActivity(linker_.OutcomeText("Dumping failed, Paravox not answering."));
     caption = "Paravox not answering";
@@ -95,6 +101,10 @@ RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file) {
   if (out.aborted) {
     log_.LogActivity(linker_.OutcomeText("Dumping-process aborted by user."));
     caption = "Aborted by user";
+  }
+  if (!out.failedCopy.empty()) {
+    log_.LogActivity("What was read went to \"" + out.failedCopy.string() + "\"; \"" +
+                     file.string() + "\" was left as it was.");
   }
   out.caption = caption;
   progress.OnProgress(out.banks, n, caption);

@@ -33,13 +33,16 @@ class RomDumper {
     int banks = 0;  // written
     std::uint64_t bytes = 0;
     std::string caption;  // the gauge's last caption
+    // Where a dump that failed, stopped or was cut short went because a file was already at the
+    // chosen name (which only a whole verified dump replaces); empty otherwise.
+    std::filesystem::path failedCopy;
     bool Ok() const { return !verifyFailed && !linkerGone && !aborted; }
   };
   // The file name the save dialog proposes: the header title read again (blanks trimmed) when
   // `headerTitleAsDefault`, else DumpDefaultName (the database's alias when it knows the game).
   std::string SuggestedDumpFileName(bool headerTitleAsDefault);
-  // Dumps `bankCount` banks into `file` (replacing it); the log names the game by
-  // DumpDefaultName. Throws base::FileError when the file cannot be written.
+  // Dumps `bankCount` banks into `file` (replacing it when all of them verified); the log names the
+  // game by DumpDefaultName. Throws base::FileError when the file cannot be written.
   Outcome DumpCartridge(const std::filesystem::path& file);
   // The window was hidden: the mapper type goes back to the flash cartridge's.
   void Hidden() { linker_.mapperType = linker::mapper::kFlash; }

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/file_handle.h"
 #include "linker/flash_chip_table.h"
+#include "rom/menu_table.h"
 #include "rom/rom_header.h"
 #include "rom/stripping.h"
 
@@ -132,6 +133,15 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     r = linker_.ProgramBank(static_cast<std::uint16_t>(bank));
     if (r != result::kOk || abort_.Requested()) break;
   }
+  // The flash is done only once what holds it is: the virtual linker's cartridge file too.
+  std::string unsaved;
+  if (r == result::kOk && !abort_.Requested()) {
+    try {
+      linker_.Protocol().Io().Persist();
+    } catch (const base::FileError& e) {
+      unsaved = e.what();
+    }
+  }
   if (setTimers) setTimers(true);
   // The label stays the plain outcome (scripts read it); what the user reads says when the
   // cartridge was the virtual one.
@@ -142,12 +152,20 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     last_.label = "Write Error";
     last_.failedBank = bank + 1;
     log.LogActivity(linker_.OutcomeText("EEPROM write Error at bank " + std::to_string(bank + 1)));
+  } else if (!unsaved.empty()) {
+    last_.label = "Write Error";
+    log.LogActivity(linker_.OutcomeText("Flashing failed: " + unsaved + "."));
   } else {
     ui.gaugeCaption = "100 %";
     ui.gaugeProgress = n + 1;
     last_.label = "MultiROM flashed OK";
     log.LogActivity(linker_.OutcomeText(last_.label));
     last_.ok = true;
+  }
+  // A MultiROM, the list's or a dropped image, whose menu is ours: the player is to know what
+  // it will not do on the cartridge (once a run is enough).
+  if (last_.ok && rom::menu_table::IsPreviewOnlyMenu(head)) {
+    log.LogActivityOnce(rom::menu_table::kPreviewOnlyNote);
   }
   ui.statusText = linker_.OutcomeText(last_.label);
   progress.OnProgress(last_.ok ? n : bank, n, ui.statusText);

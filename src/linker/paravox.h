@@ -43,6 +43,7 @@ inline constexpr std::uint8_t kReleased = 0x04;
 class Paravox {
  public:
   explicit Paravox(PortIo& io) : io_(io) {}
+  PortIo& Io() { return io_; }
 
   void SetPorts(std::uint16_t base, PortMode mode);
   std::uint16_t DataPort() const { return base_; }

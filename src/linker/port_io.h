@@ -22,6 +22,11 @@ class PortIo {
   virtual void OutBlock(std::uint16_t port, const std::uint8_t* from, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) Out(port, from[i]);
   }
+
+  // Makes what the cartridge now holds last beyond this run: nothing to do on hardware, where
+  // the chip keeps it; the virtual linker writes its cartridge's files back. Answers whether it
+  // wrote; throws base::FileError when they cannot be written (a full disk, say).
+  virtual bool Persist() { return false; }
 };
 
 }  // namespace veltor::linker

@@ -13,6 +13,7 @@
 #include "base/file_handle.h"
 #include "base/text_compare.h"
 #include "base/text_file.h"
+#include "multirom/menu_hand_off.h"
 #include "rom/hex.h"
 #include "rom/menu_table.h"
 #include "rom/stripping.h"
@@ -185,6 +186,7 @@ BuildResult BuildInto(const BuildSources& s, OpenSink&& open) {
   std::vector<std::uint8_t> menu;
   ReadGame((s.programDir / kMenuRomFile).string(), kMenuSize, menu);
   menu.resize(kMenuSize);
+  result.previewOnlyMenu = IsPreviewOnlyMenu(menu);
   menu[mt::kMenuSettings] = s.menu.advancedMenu ? 1 : 0;
   PutWord(menu, mt::kForeColour,
           ColourTextToGbc(std::string_view(s.menu.foreColor)
@@ -319,6 +321,7 @@ bool SaveMultiRomToDisk(const BuildSources& s, const std::filesystem::path& out,
   if (r.status != BuildResult::Status::kWritten) return false;
   if (multiRomDir != nullptr) *multiRomDir = out.parent_path().string();
   s.log.LogActivity("MultiROM saved to " + out.string());
+  if (r.previewOnlyMenu) s.log.LogActivityOnce(kPreviewOnlyNote);
   return true;
 }
 
@@ -357,6 +360,7 @@ bool FlashMultiRom(const BuildSources& s, const FlashConditions& c,
     return false;
   }
   if (!image || std::fflush(image.get()) != 0) return false;
+  // The writer itself notes, after its outcome, a menu that starts no games on a cartridge.
   writer.FlashOpenImage(image.get(), std::string(kFlashTempFile));
   return true;
 }

@@ -68,6 +68,7 @@ struct BuildResult {
   int games = 0;  // included (files that exist)
   int units = 0;  // 32 KiB units of the image, the menu included
   int sramBanks = 0;
+  bool previewOnlyMenu = false;  // the menu shows and previews the games, starts none on a cart
 };
 
 // Writes the MultiROM image: the menu (its settings bytes, ROM size code, table and header

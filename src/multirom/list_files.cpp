@@ -178,6 +178,11 @@ ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
   return outcome;
 }
 
+std::optional<base::DamagedFile> DamagedList(const std::filesystem::path& path, ListLoad loaded) {
+  if (loaded != ListLoad::kInvalid && loaded != ListLoad::kReadError) return std::nullopt;
+  return base::DamagedFile{path, "the whole list"};
+}
+
 bool ImportQnfFile(const std::filesystem::path& path, MultiRomList& list,
                    catalogue::RomCatalogue& cat, const catalogue::TitleDatabase& titles,
                    patches::PatchStore& patches, const base::FileAccess& files,

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/activity_log.h"
+#include "base/damaged_file.h"
 #include "base/event_pump.h"
 #include "base/file_access.h"
 #include "catalogue/rom_catalogue.h"
@@ -45,6 +47,8 @@ ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
                       catalogue::RomCatalogue& cat, patches::PatchStore& patches,
                       base::ActivityLog& log, const PollControl& poll = {},
                       std::vector<std::string>* dropped = nullptr);
+// A list that was there but could not be read, as a damaged file to keep; none otherwise.
+std::optional<base::DamagedFile> DamagedList(const std::filesystem::path& path, ListLoad loaded);
 
 // The other tool's list: a count, then five lines per entry of which the fifth names the ROM
 // file; each is added with stripping, then titles and palettes come from the database. A first

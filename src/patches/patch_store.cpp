@@ -50,24 +50,35 @@ PatchDefinition* PatchStore::FindDefinition(std::string_view patchId) {
 }
 
 void PatchStore::LoadPatchStore(const std::filesystem::path& file) {
+  damaged.reset();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) == 0 ||
       ec) {
     return;
   }
   try {
-    ReadPatchStoreText(base::ReadFileBytes(file, base::file_limit::kDatabase));
+    const int dropped = ReadPatchStoreText(base::ReadFileBytes(file, base::file_limit::kDatabase));
+    if (dropped < 0) {
+      damaged = base::DamagedFile{file, "every patch (the file has no end of its assignments)"};
+    } else if (dropped > 0) {
+      damaged = base::DamagedFile{
+          file, std::to_string(dropped) +
+                    (dropped == 1 ? " patch that is not whole" : " patches that are not whole")};
+    }
   } catch (const base::FileError&) {
     // cannot be opened or read: the store stays as it is
+    damaged = base::DamagedFile{file, "every patch"};
   }
 }
 
-void PatchStore::ReadPatchStoreText(std::string_view text) {
+int PatchStore::ReadPatchStoreText(std::string_view text) {
   const std::vector<std::string> lines = base::SplitTextLines(text);
   std::size_t i = 2;  // the two heading lines are not examined
+  bool ended = false;
   for (; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line == kEndOfAssignments) {
+      ended = true;
       ++i;
       break;
     }
@@ -76,10 +87,16 @@ void PatchStore::ReadPatchStoreText(std::string_view text) {
   }
   // Groups of four; lines missing at the end of the file read as empty.
   auto lineAt = [&](std::size_t k) { return k < lines.size() ? lines[k] : std::string(); };
+  int dropped = 0;
   for (; i < lines.size(); i += 4) {
     PatchDefinition d{lineAt(i), lineAt(i + 1), lineAt(i + 2), lineAt(i + 3)};
-    if (!d.patchId.empty() && !d.kind.empty()) definitions.push_back(std::move(d));
+    if (!d.patchId.empty() && !d.kind.empty()) {
+      definitions.push_back(std::move(d));
+    } else if (!d.patchId.empty() || !d.description.empty() || !d.kind.empty() || !d.code.empty()) {
+      ++dropped;
+    }
   }
+  return ended || lines.size() <= 2 ? dropped : -1;
 }
 
 void PatchStore::RaisePatchIdCounter() {

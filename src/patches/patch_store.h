@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/activity_log.h"
+#include "base/damaged_file.h"
 
 namespace veltor::patches {
 
@@ -51,8 +52,13 @@ class PatchStore {
 
   // Appends what patch.dat holds. A missing, empty or unreadable file adds nothing; lines of the
   // wrong shape are taken as they come.
+  // A file that is there but cannot be read, has no end to its assignments or definitions that
+  // are not whole (those are dropped) is named in `damaged`.
   void LoadPatchStore(const std::filesystem::path& file);
-  void ReadPatchStoreText(std::string_view text);
+  // Answers how many definitions were dropped for not being whole, or -1 without the end of the
+  // assignments.
+  int ReadPatchStoreText(std::string_view text);
+  std::optional<base::DamagedFile> damaged;
   // After loading: the counter moves past the last definition's PatchId when that is a number.
   void RaisePatchIdCounter();
   // Replaces patch.dat as a whole, or leaves it as it was when writing fails (answers false).

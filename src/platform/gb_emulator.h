@@ -25,6 +25,11 @@ std::uint16_t GbKeyNamed(const std::string& name);
 
 // A Game Boy Color running an image held in memory, frame by frame (the mGBA library). The
 // console grabs one screen; a window can run it live.
+//
+// A MultiROM image's menu may ask for a game to be started (multirom/menu_hand_off.h). The
+// emulator answers as a cartridge's mapper would: the entry's units boot as a cartridge of their
+// own, its own header deciding the mapper, with an empty save of the size that header gives.
+// The menu waits, frozen, until BackToMenu.
 class GbEmulator {
  public:
   static constexpr int kWidth = 160;
@@ -42,11 +47,24 @@ class GbEmulator {
   std::vector<std::uint32_t> Screen() const;
   // A byte as the CPU would read it now.
   std::uint8_t Peek(std::uint16_t address) const;
+  // Whether a game the menu asked for runs now (frames, screen and Peek are the game's).
+  bool InGame() const;
+  // Ends the game and lets the menu run on from where it asked.
+  void BackToMenu();
+  // The running game's save RAM in bytes (0 for none), as the emulator gave it.
+  std::size_t SaveBytes() const;
 
  private:
   GbEmulator() = default;
   struct Core;
-  std::unique_ptr<Core> core_;
+  // One console with one cartridge: the image as ROM, and an erased save RAM when asked for.
+  static std::unique_ptr<Core> StartCore(std::vector<std::uint8_t> image, std::size_t saveBytes,
+                                         std::string& error);
+  Core& Running() const;
+  void AnswerHandOff();
+  std::unique_ptr<Core> core_;  // the image as given: a menu, or any game
+  std::unique_ptr<Core> game_;  // the game a menu asked for, while it runs
+  bool speaksHandOff_ = false;
 };
 
 }  // namespace veltor::platform

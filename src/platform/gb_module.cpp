@@ -13,6 +13,8 @@ class MgbaScreen final : public veltor::platform::GbScreen {
       : emulator_(std::move(emulator)) {}
   void RunFrame(std::uint16_t keys) override { emulator_->RunFrame(keys); }
   std::vector<std::uint32_t> Screen() const override { return emulator_->Screen(); }
+  bool InGame() const override { return emulator_->InGame(); }
+  void BackToMenu() override { emulator_->BackToMenu(); }
 
  private:
   std::unique_ptr<veltor::platform::GbEmulator> emulator_;

@@ -14,6 +14,9 @@ class GbScreen {
   virtual ~GbScreen() = default;
   virtual void RunFrame(std::uint16_t keys) = 0;
   virtual std::vector<std::uint32_t> Screen() const = 0;
+  // A game the MultiROM's menu asked for runs now; BackToMenu ends it and the menu runs on.
+  virtual bool InGame() const { return false; }
+  virtual void BackToMenu() {}
 };
 
 // The emulator from its own module (veltor-gb.so), loaded the first time a preview runs: the

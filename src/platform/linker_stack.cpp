@@ -1,5 +1,6 @@
 #include "platform/linker_stack.h"
 
+#include "base/atomic_file.h"
 #include "base/text_file.h"
 #include "linker/backends/backends.h"
 #include "linker/backends/port_doctor.h"
@@ -48,6 +49,8 @@ LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& pro
     auto device =
         std::make_unique<linker::virt::VirtualParavox>(virtualBase, spp, epp, &simulated_);
     const std::filesystem::path dir = programDir / "virtual";
+    // A run killed while it wrote a cartridge may have left its temporary file there.
+    base::ClearLeftoverTemps(dir);
     if (o.virtualCart.rfind("rom:", 0) == 0) {
       const std::filesystem::path rom = o.virtualCart.substr(4);
       const std::string bytes = base::ReadFileBytes(rom, base::file_limit::kRomImage);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace veltor::rom {
@@ -31,6 +32,20 @@ inline constexpr std::uint8_t kYes = 0x80;
 inline constexpr std::uint8_t kFourBankSave = 0x30;
 inline constexpr std::uint8_t kSlot2Kbit = 0x20;
 inline constexpr std::uint8_t kSlot16Kbit = 0x40;
+
+// The bundled menu's own mark at 0x68..0x77: it shows and previews the games but does not start
+// them on a cartridge. A menu that starts games carries anything else there.
+inline constexpr std::size_t kPreviewOnlyMarkOffset = 0x68;
+inline constexpr std::string_view kPreviewOnlyMark = "VELTOR-PREVIEW-1";
+inline constexpr std::string_view kPreviewOnlyNote =
+    "Note: this MultiROM's menu shows and previews the games, but does not start them on a "
+    "cartridge.";
+// Whether a menu ROM, or an image or a header read beginning with one, carries that mark.
+inline bool IsPreviewOnlyMenu(std::span<const std::uint8_t> menu) {
+  return menu.size() >= kPreviewOnlyMarkOffset + kPreviewOnlyMark.size() &&
+         std::string_view(reinterpret_cast<const char*>(menu.data()) + kPreviewOnlyMarkOffset,
+                          kPreviewOnlyMark.size()) == kPreviewOnlyMark;
+}
 
 // A header's menu signature (0x30..0x38) names one of our menu ROMs, and its table's layout.
 inline bool IsOurMenu(std::string_view signature) { return signature.substr(0, 6) == "VELTOR"; }

@@ -1,5 +1,6 @@
 #include "shell/app_session.h"
 
+#include <ctime>
 #include <system_error>
 
 #include "base/debug_level.h"
@@ -27,6 +28,10 @@ bool AppSession::StartUp(bool anotherInstanceRunning) {
   settings.lastEepromType = 64;
 
   log_.LogDebug("Reading registry");
+  // Kept at once, before anything can replace them; logged once the log is there to show it.
+  damageAtStart_.clear();
+  if (auto d = store_.Damaged())
+    damageAtStart_.push_back(base::KeepDamagedFile(*d, std::time(nullptr)));
   settings = base::ReadAllSettings(store_, env_.settings);
   for (const auto& folder : settings.searchDirs) state.folders.Append(folder);
   std::array<int, catalogue::kColumnCount> positions{};
@@ -35,6 +40,9 @@ bool AppSession::StartUp(bool anotherInstanceRunning) {
   patches.patchIdCounter = settings.patchId;
 
   catalogue::ReloadTitleDatabase(state.titles, env_.programDir, &log_);
+  for (const base::DamagedFile& d : state.titles.damaged) {
+    damageAtStart_.push_back(base::KeepDamagedFile(d, std::time(nullptr)));
+  }
 
   if (linker_ != nullptr) {
     linker::Linker& l = *linker_;
@@ -81,6 +89,7 @@ void AppSession::BeginPolling(const std::string& backendLine) {
 }
 
 void AppSession::RunDeferredLoad() {
+  ReportDamagedFiles();
   const bool folders = !state.folders.Empty();
   if (folders && hooks.showProgress) hooks.showProgress();
   const std::string first = env_.arguments.empty() ? std::string() : env_.arguments[0];
@@ -88,13 +97,16 @@ void AppSession::RunDeferredLoad() {
     log_.LogDebug("Loading MultiROM-list");
     const std::filesystem::path listFile(first);
     if (base::AsciiUpperCopy(listFile.extension().string()) == ".VXL") {
-      multirom::LoadListFile(listFile, list, state.catalogue, patches, log_);
+      KeepDamaged(multirom::DamagedList(
+          listFile, multirom::LoadListFile(listFile, list, state.catalogue, patches, log_)));
     }
   }
   log_.LogDebug("Reading CACHE.DAT.");
   state.cache.ReadCacheFile(File("cache.dat"));
+  KeepDamaged(state.cache.damaged);
   log_.LogDebug("Reading PATCH.DAT.");
   patches.LoadPatchStore(File("patch.dat"));
+  KeepDamaged(patches.damaged);
   patches.RaisePatchIdCounter();
   log_.LogDebug("Scanning Searchdirs.");
   std::error_code ec;
@@ -118,6 +130,15 @@ void AppSession::RunDeferredLoad() {
   if (hooks.hideProgress) hooks.hideProgress();
   if (settings.record.autostrip && hooks.setIdleWork) hooks.setIdleWork(true);
   state.flags.loadComplete = true;
+}
+
+void AppSession::KeepDamaged(const std::optional<base::DamagedFile>& damaged) {
+  if (damaged) log_.LogActivity(base::KeepDamagedFile(*damaged, std::time(nullptr)));
+}
+
+void AppSession::ReportDamagedFiles() {
+  for (const std::string& line : damageAtStart_) log_.LogActivity(line);
+  damageAtStart_.clear();
 }
 
 void AppSession::PageChanged(int page) {

@@ -59,6 +59,13 @@ class AppSession final : public base::RuntimeStatusProvider {
   // The deferred load: a ".vxl" list named first on the command line, the cache, the patch
   // store, the scan (with the cache when cache.dat exists), the list's marks and Share cells.
   void RunDeferredLoad();
+  // A program file that was there but could not be read: a copy of it is kept beside it before
+  // anything replaces it, and the log names the file, what was dropped and where the copy is.
+  void KeepDamaged(const std::optional<base::DamagedFile>& damaged);
+  // The lines of the files StartUp found damaged (their copies made already), logged now: the
+  // deferred load begins with them, after the window has cleared its log page; the console,
+  // which runs no deferred load, logs them itself after StartUp.
+  void ReportDamagedFiles();
   // A page of the upper tab set was chosen (0 ROM, 1 SRAM, 2 Log, 3 Searchdirs).
   void PageChanged(int page);
   // The rescan button: nothing while a scan runs; else the progress window around a rescan
@@ -94,6 +101,7 @@ class AppSession final : public base::RuntimeStatusProvider {
   AppHooks hooks;
 
  private:
+  std::vector<std::string> damageAtStart_;  // lines StartUp has not logged yet
   std::filesystem::path File(const char* name) const { return env_.programDir / name; }
 
   AppEnvironment env_;

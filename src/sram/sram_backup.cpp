@@ -199,6 +199,12 @@ std::optional<std::string> RestoreSramBackup(linker::Linker& linker, const fs::p
     }
   }
   linker.mapperType = mapperBefore;
+  // Restored once what holds the cartridge's SRAM is: the virtual linker's file too.
+  try {
+    linker.Protocol().Io().Persist();
+  } catch (const base::FileError& e) {
+    return std::string(e.what());
+  }
   log.LogActivity(linker.OutcomeText("SRAM restored from " + backup.string() + "."));
   return std::nullopt;
 }

@@ -25,10 +25,12 @@ namespace {
 
 constexpr char kBullet = '\x95';
 
-// Zero bytes shown as blanks.
+// A title ends at its zero byte: the bytes after it are whatever the menu file held there
+// (erased flash, 0xFF, in ours), shown as blanks like the zero itself.
 std::string TitleOf(const std::uint8_t* bytes, std::size_t n) {
-  std::string t(reinterpret_cast<const char*>(bytes), n);
-  std::replace(t.begin(), t.end(), '\0', ' ');
+  const auto* end = std::find(bytes, bytes + n, std::uint8_t{0});
+  std::string t(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes));
+  t.resize(n, ' ');
   return t;
 }
 
@@ -267,6 +269,7 @@ bool SramManager::CheckTransferRow(int rowNumber) {
 
 bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, bool saving) {
   fileErrorDetail.clear();
+  failedCopy.clear();
   if (!linker_.sramAnalysed) return false;
   linker_.Session().pollAllowed = false;
   linker_.WaitWhileLinkerBusy();
@@ -309,6 +312,15 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
           break;
       }
       linker_.mapperType = mapperBefore;
+      // A load is done once what holds the cartridge's SRAM is: the virtual linker's file too.
+      if (!error && !saving) {
+        try {
+          linker_.Protocol().Io().Persist();
+        } catch (const base::FileError& e) {
+          SramLog(linker_.OutcomeText("SRAM transfer failed: " + std::string(e.what()) + "."));
+          error = true;
+        }
+      }
       if (!error) {
         const std::string size = std::to_string(rom::KbitOf(row.type)) + " kbit";
         const std::string name = file.filename().string();
@@ -433,7 +445,17 @@ bool SramManager::SaveSramBanks(int first, int end, const std::filesystem::path&
       // Written whatever the verify said: what could be read is salvaged.
       writer.Write(linker_.bankBuffer.data(), 8192);
     }
-    writer.Commit();
+    if (error) {
+      // A save that did not verify never replaces one that is there.
+      const std::filesystem::path written = writer.CommitUnverified();
+      if (written != file) {
+        failedCopy = written;
+        SramLog("What could be read went to \"" + written.string() + "\"; \"" + file.string() +
+                "\" was left as it was.");
+      }
+    } else {
+      writer.Commit();
+    }
     Progress(count, count);
   } catch (const base::FileError& e) {
     LogFileError(e.ErrorNumber(), true, file, e.what());

@@ -65,6 +65,9 @@ class SramManager {
 
   // The last file error's file and reason in words, beside the log's bare number.
   std::string fileErrorDetail;
+  // Where the last save put what it read when its verify failed and a file was already at the
+  // chosen name (which it left alone); empty otherwise.
+  std::filesystem::path failedCopy;
   // The analysis for a backup's description: no small saves moved (fixUp), no memo or log lines
   // (quiet).
   bool fixUp = true;

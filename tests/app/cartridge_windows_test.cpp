@@ -139,6 +139,19 @@ class CartridgeWindowsTest : public QObject {
     QCOMPARE(demo.session().settings.sramDir, saves.Path().string());
     QVERIFY(demo.session().state.flags.pollAllowed);
 
+    // Saved again while its bank reads back unstable: the good file stays byte for byte and the
+    // memo names the copy beside it.
+    Cart(demo).sramFaults.unstableBank = first.startBank;
+    demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton11"))->click();
+    Cart(demo).sramFaults.unstableBank = -1;
+    QCOMPARE(Slurp(file), saved);
+    QCOMPARE(Slurp(saves.Path() / "cave (failed).sav").size(), std::size_t{8192});
+    QVERIFY2(demo.window.Sram()->Memo1()->toPlainText().contains(
+                 QStringLiteral("went to \"%1\"; \"%2\" was left as it was.")
+                     .arg(QString::fromStdString((saves.Path() / "cave (failed).sav").string()),
+                          QString::fromStdString(file.string()))),
+             qPrintable(demo.window.Sram()->Memo1()->toPlainText()));
+
     // Loaded back over a changed save: the cartridge holds the file again, and its SRAM was
     // kept first.
     std::fill_n(sram.begin() + first.startBank * 8192, 8192, 0);
@@ -257,18 +270,31 @@ class CartridgeWindowsTest : public QObject {
              qPrintable(LogText(demo)));
     QVERIFY(!form5.isVisible());
     QVERIFY(demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->isEnabled());
-    // Whole banks as read, up to the one being read when the button came.
-    const std::string stopped = Slurp(dumped);
-    QVERIFY(!stopped.empty() && stopped.size() % 16384 == 0 && stopped.size() <= 4 * 16384);
+    // Whole banks as read, up to the one being read when the button came, beside the good
+    // dump, which a dump cut short does not replace.
+    const std::string good = Slurp(dumped);
+    QCOMPARE(good, Slurp(game).substr(0, 4 * 16384));
+    const auto failed = out.Path() / "dump (failed).gb";
+    // (The stop may come before the first bank: then nothing was read and nothing is written.)
+    const std::string stopped = std::filesystem::exists(failed) ? Slurp(failed) : std::string();
+    QVERIFY(stopped.size() % 16384 == 0 && stopped.size() <= 4 * 16384);
     QCOMPARE(stopped, Slurp(game).substr(0, stopped.size()));
 
-    // A line that flips bits: no bank reads the same twice.
+    // A line that flips bits: no bank reads the same twice. The good dump stays byte for byte,
+    // and the log says where what was read went.
     form5.show();
-    demo.desktop.Stack().Virtual()->faults.readFlipProbability = 1.0;
+    demo.desktop.Stack().Virtual()->faults.readFlipProbability = 0.01;
     form5.BitBtn1()->click();
     QVERIFY(LogText(demo).contains(
         QStringLiteral("Dumping failed, verify error (virtual cartridge).")));
     QCOMPARE(form5.Gauge()->Caption(), QStringLiteral("Verify error"));
+    QCOMPARE(Slurp(dumped), good);
+    QCOMPARE(Slurp(failed).size(), good.size());
+    QVERIFY2(LogText(demo).contains(QStringLiteral("What was read went to \"%1\"; \"%2\" was left "
+                                                   "as it was.")
+                                        .arg(QString::fromStdString(failed.string()),
+                                             QString::fromStdString(dumped.string()))),
+             qPrintable(LogText(demo)));
     demo.desktop.Stack().Virtual()->faults.readFlipProbability = 0;
     form5.hide();
   }

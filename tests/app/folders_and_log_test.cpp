@@ -170,6 +170,54 @@ class FoldersAndLogTest : public QObject {
     demo.window.close();
   }
 
+  // Damaged program files: each is named once among the log page's first lines, with what was
+  // dropped and where its copy is; the close replaces the files, the copies stay as they were.
+  void damagedProgramFilesAreKeptAndNamedAtStart() {
+    TempDir home;
+    veltor::testing::WriteDemoRomSet(home / "roms");
+    const std::string settings =
+        "[Software\\VELTOR\\SearchDirs]\r\n\"NrSearchDirs\"=dword:00000001\r\n"
+        "\"SearchDir1\"=\"" +
+        (home / "roms").string() + "\"\r\n\x7f\x45LF garbage\r\n";
+    const std::string cache("\0\0\0 not a cache", 15);
+    const std::string patches = "VELTOR v1.0 Patch Data\r\n!!! Do not modify !!!\r\n95E333 7\r\n";
+    const std::string list = "not a list\r\n";
+    const std::pair<const char*, const std::string*> files[] = {{"settings.ini", &settings},
+                                                                {"cache.dat", &cache},
+                                                                {"patch.dat", &patches},
+                                                                {"games.vxl", &list}};
+    for (const auto& [name, bytes] : files) {
+      std::ofstream(home / name, std::ios::binary) << *bytes;
+    }
+    {
+      DemoDesktop demo(home.Path(), "flash16", {(home / "games.vxl").string()});
+      ShowAndLoad(demo);
+      const QStringList lines = veltor::testing::LogText(demo).split(QLatin1Char('\n'));
+      for (const auto& [name, bytes] : files) {
+        const QString file = QString::fromStdString((home / name).string());
+        int seen = 0;
+        int at = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+          if (lines[i].contains(QStringLiteral("WARNING: %1 is damaged; ").arg(file))) {
+            ++seen;
+            at = i;
+          }
+        }
+        QVERIFY2(seen == 1, qPrintable(name + QStringLiteral(": ") + lines.join('\n')));
+        QVERIFY2(at < 8, qPrintable(lines.join('\n')));  // before the scan's own lines
+        const QString line = lines[at];
+        const int from = line.indexOf(QStringLiteral("kept as ")) + 8;
+        QVERIFY2(from > 8, qPrintable(line));
+        const std::string copy = line.mid(from, line.size() - from - 1).toStdString();
+        QCOMPARE(Slurp(copy), *bytes);
+      }
+      demo.window.close();
+    }
+    // The close wrote the settings and the cache anew; their copies are all that is left.
+    QVERIFY(Slurp(home / "settings.ini") != settings);
+    QVERIFY(Slurp(home / "cache.dat") != cache);
+  }
+
  private:
   std::unique_ptr<TempDir> xdg_;
 };

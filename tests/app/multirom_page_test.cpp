@@ -600,11 +600,29 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(ScreenRow(preview->Frame(), 4, 1, 9), "GAMES: 2 ");
     QCOMPARE(ScreenRow(preview->Frame(), 6, 1, 10), "TETRO DROP");
     QCOMPARE(ScreenRow(preview->Frame(), 7, 1, 11), "CAVE RUNNER");
-    // The arrow keys are the pad; Esc closes the window and stops the emulator.
+    // The arrow keys are the pad: Down chooses the second game, Z (the A button) starts it in
+    // the menu's place.
     QTest::keyPress(preview, Qt::Key_Down);
     QVERIFY(preview->KeysHeld() != 0);
+    preview->RunFrames(3);
     QTest::keyRelease(preview, Qt::Key_Down);
     QCOMPARE(preview->KeysHeld(), std::uint16_t{0});
+    preview->RunFrames(5);
+    QCOMPARE(ScreenRow(preview->Frame(), 7, 0, 12), ">CAVE RUNNER");
+    QTest::keyPress(preview, Qt::Key_Z);
+    preview->RunFrames(3);
+    QTest::keyRelease(preview, Qt::Key_Z);
+    preview->RunFrames(20);
+    QVERIFY(preview->InGame());
+    QVERIFY(ScreenRow(preview->Frame(), 4, 1, 9) != "GAMES: 2 ");
+    // The first Esc goes back to the menu, where the game was chosen; the second closes the
+    // window and stops the emulator.
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QVERIFY(preview->isVisible());
+    QVERIFY(!preview->InGame());
+    preview->RunFrames(40);
+    QCOMPARE(ScreenRow(preview->Frame(), 4, 1, 9), "GAMES: 2 ");
+    QCOMPARE(ScreenRow(preview->Frame(), 7, 0, 12), ">CAVE RUNNER");
     QTest::keyClick(preview, Qt::Key_Escape);
     QVERIFY(!preview->isVisible());
     QVERIFY(!preview->FrameTimer().isActive());

@@ -2,14 +2,55 @@
 // and hands over its list file; a console command holding the folder for long is an error, not
 // a second window.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QTest>
+#include <cstring>
+#include <fstream>
 
 #include "app/common/single_instance.h"
 #include "support/temp_dir.h"
 
 using veltor::app::SingleInstance;
+
+namespace {
+
+// This process's resident memory, in bytes.
+long long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Another of the user's processes: it connects to the socket and sends `bytes` bytes without a
+// line end, as fast as it is let, then ends. Answers its process id.
+pid_t SendWithoutLineEnd(const QString& socketPath, std::size_t bytes) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = socketPath.toLocal8Bit();
+  std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
+  static char chunk[65536];
+  std::memset(chunk, 'A', sizeof chunk);
+  for (std::size_t sent = 0; sent < bytes;) {
+    const ssize_t n = send(fd, chunk, std::min(sizeof chunk, bytes - sent), MSG_NOSIGNAL);
+    if (n <= 0) _exit(0);  // the window dropped us
+    sent += static_cast<std::size_t>(n);
+  }
+  _exit(1);  // all of it was taken
+}
+
+}  // namespace
 
 class SingleInstanceTest : public QObject {
   Q_OBJECT
@@ -42,6 +83,59 @@ class SingleInstanceTest : public QObject {
     first.Release();
     SingleInstance again(home.Path());
     QCOMPARE(again.Claim(), SingleInstance::Role::kFirst);
+  }
+
+  // Another process of the user's that sends without end, or nothing at all: the window takes
+  // in no more than one request's worth, drops the connection and says so.
+  void aConnectionThatSendsTooMuchOrNothingIsDropped() {
+    veltor::testing::TempDir home;
+    SingleInstance first(home.Path());
+    QCOMPARE(first.Claim(), SingleInstance::Role::kFirst);
+    first.idleTimeoutMs = 200;
+    QStringList received, refused;
+    first.Listen([&](const QString& file) { received << file; },
+                 [&](const QString& line) { refused << line; });
+
+    const long long before = ResidentBytes();
+    const pid_t sender = SendWithoutLineEnd(SingleInstance::SocketName(home.Path()), 10u << 20);
+    QVERIFY(sender > 0);
+    int status = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (waitpid(sender, &status, WNOHANG) == 0 && waited.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (!WIFEXITED(status)) kill(sender, SIGKILL);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the sender was not dropped");
+    QVERIFY2(ResidentBytes() - before < (10 << 20),
+             qPrintable(QString::number(ResidentBytes() - before)));
+    QCOMPARE(refused, QStringList{QStringLiteral(
+                          "WARNING: A request to come forward was dropped: it was longer than "
+                          "8192 bytes.")});
+    QVERIFY(received.isEmpty());
+
+    // Silent for longer than the window waits.
+    QLocalSocket silent;
+    silent.connectToServer(SingleInstance::SocketName(home.Path()));
+    QVERIFY(silent.waitForConnected(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QLocalSocket::UnconnectedState, 5000);
+    QCOMPARE(refused.size(), 2);
+    QCOMPARE(refused.back(), QStringLiteral("WARNING: A request to come forward was dropped: "
+                                            "nothing whole came within a few seconds."));
+
+    // A well-formed request still comes through; what follows it on the connection is not read.
+    QLocalSocket two;
+    two.connectToServer(SingleInstance::SocketName(home.Path()));
+    QVERIFY(two.waitForConnected(2000));
+    two.write("raise\nopen " + QByteArray("/x.vxl").toBase64() + "\n");
+    QVERIFY(two.waitForBytesWritten(2000));
+    QTRY_COMPARE(received, QStringList{QString()});
+    QTRY_COMPARE(two.state(), QLocalSocket::UnconnectedState);
+    QTest::qWait(50);
+    QCOMPARE(received, QStringList{QString()});
+    QVERIFY(first.Notify(QStringLiteral("/lists/a.vxl")));
+    QTRY_COMPARE(received, (QStringList{QString(), QStringLiteral("/lists/a.vxl")}));
+    QCOMPARE(refused.size(), 2);
   }
 
   void aConsoleCommandThatHoldsTheFolderIsAnError() {

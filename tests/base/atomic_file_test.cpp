@@ -38,6 +38,48 @@ TEST(AtomicFileWriter, ReplacesTheOldFileOnlyOnCommit) {
   EXPECT_EQ(FileCount(dir.Path()), 1u);  // no temporary file left behind
 }
 
+// What a transfer could not verify never replaces a file that is there: it goes beside it.
+TEST(AtomicFileWriter, AnUnverifiedCopyGoesBesideAnExistingFile) {
+  testing::TempDir dir;
+  EXPECT_EQ(FailedCopyPath(dir / "good.sav"), dir / "good (failed).sav");
+  EXPECT_EQ(FailedCopyPath(dir / "Game.v1.gb"), dir / "Game.v1 (failed).gb");
+  EXPECT_EQ(FailedCopyPath(dir / "noext"), dir / "noext (failed)");
+  struct Case {
+    const char* name;
+    bool existing;
+    bool link;
+  } cases[] = {{"good.sav", true, false}, {"fresh.sav", false, false}, {"link.sav", true, true}};
+  for (const Case& c : cases) {
+    const auto target = dir / c.name;
+    if (c.existing) WriteFileAtomically(dir / "real.sav", "the good save");
+    if (c.link) std::filesystem::create_symlink("real.sav", target);
+    if (c.existing && !c.link) WriteFileAtomically(target, "the good save");
+    AtomicFileWriter w(target);
+    w.Write("doubtful");
+    const auto written = w.CommitUnverified();
+    if (!c.existing) {
+      EXPECT_EQ(written, target);
+      EXPECT_EQ(ReadFileBytes(target, veltor::testing::kReadAll), "doubtful");
+      continue;
+    }
+    const auto real = c.link ? dir / "real.sav" : target;
+    EXPECT_EQ(written, FailedCopyPath(real)) << c.name;
+    EXPECT_EQ(ReadFileBytes(target, veltor::testing::kReadAll), "the good save") << c.name;
+    EXPECT_EQ(ReadFileBytes(written, veltor::testing::kReadAll), "doubtful") << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(target) == c.link) << c.name;
+  }
+  // A second doubtful copy replaces the first one, never the good file.
+  AtomicFileWriter again(dir / "good.sav");
+  again.Write("worse");
+  EXPECT_EQ(again.CommitUnverified(), dir / "good (failed).sav");
+  EXPECT_EQ(ReadFileBytes(dir / "good (failed).sav", veltor::testing::kReadAll), "worse");
+  EXPECT_EQ(ReadFileBytes(dir / "good.sav", veltor::testing::kReadAll), "the good save");
+  // A device is written through as before.
+  AtomicFileWriter null("/dev/null");
+  null.Write("x");
+  EXPECT_EQ(null.CommitUnverified(), std::filesystem::path("/dev/null"));
+}
+
 TEST(AtomicFileWriter, AnAbandonedWriteLeavesTheOldFileAndNoLeftovers) {
   testing::TempDir dir;
   const auto target = dir / "game.sav";

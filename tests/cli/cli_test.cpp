@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -548,6 +549,12 @@ TEST_F(MultiRomCli, ListMakeShowAndBuild) {
                        "used. 12.5 MBit free.\",\"ramLine\":\"RAM: 320 kbit SRAM used.\"}\n");
   EXPECT_EQ(std::filesystem::file_size(out), 14u * 32768);
   EXPECT_NE(r.err.find("MultiROM saved to " + out), std::string::npos);
+  // The bundled menu says in one line that it starts no games on a cartridge.
+  const std::string note =
+      "MultiROM saved to " + out +
+      "\nNote: this MultiROM's menu shows and previews the games, but does not start them on a "
+      "cartridge.\n";
+  EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
 }
 
 TEST_F(MultiRomCli, BuildFromFilesAndItsRefusals) {
@@ -641,6 +648,97 @@ TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
   EXPECT_EQ(RunCli(home, "--virtual-fault nonsense=1 linker detect").status, 1);
 }
 
+// With a full disk (the virtual cartridge's file on /dev/full) a flash is no success: no OK line,
+// the failure names the file and the reason, exit status 1.
+TEST_F(MultiRomCli, AFlashIsOkOnlyOnceTheVirtualCartridgeIsSaved) {
+  const std::string list = Quote((home / "full.vxl").string());
+  ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Demo("cave_runner.gb")).status, 0);
+  std::filesystem::create_directories(home / "virtual");
+  std::filesystem::create_symlink("/dev/full", home / "virtual" / "flash16.gbc");
+  for (const std::string& args :
+       {"--json flash-multirom --list " + list, "flash " + Demo("cave_runner.gb")}) {
+    const CliRun r = RunCli(home, "--no-sram-backup " + args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.err.find("MultiROM flashed OK"), std::string::npos) << args << "\n" << r.err;
+    EXPECT_NE(
+        r.err.find("Flashing failed: Cannot write " + (home / "virtual" / "flash16.gbc").string() +
+                   ": No space left on device (virtual cartridge)."),
+        std::string::npos)
+        << args << "\n"
+        << r.err;
+  }
+  // A save loaded onto the cartridge, or a backup restored, is done only once its SRAM file is.
+  std::filesystem::remove(home / "virtual" / "flash16.gbc");
+  ASSERT_EQ(RunCli(home, "flash-multirom --list " + list).status, 0);
+  ASSERT_EQ(RunCli(home, "sram save 1 " + Quote((home / "c.sav").string())).status, 0);
+  std::filesystem::remove(home / "virtual" / "flash16.sram");
+  std::filesystem::create_symlink("/dev/full", home / "virtual" / "flash16.sram");
+  CliRun r = RunCli(home, "sram load 1 " + Quote((home / "c.sav").string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("SRAM transferred"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("SRAM transfer failed: Cannot write " +
+                       (home / "virtual" / "flash16.sram").string() +
+                       ": No space left on device (virtual cartridge)."),
+            std::string::npos)
+      << r.err;
+  r = RunCli(home, "--json sram backups");
+  const std::size_t at = r.out.find("\"file\":\"") + 8;
+  ASSERT_NE(at, std::string::npos + 8) << r.out;
+  r = RunCli(home, "sram restore " + Quote(r.out.substr(at, r.out.find('"', at) - at)));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("SRAM restored from"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+}
+
+// Program files that are there but cannot be read are kept beside themselves and named, with
+// what was dropped, before the command could replace them.
+TEST_F(MultiRomCli, DamagedProgramFilesAreKeptAndNamed) {
+  const std::string settings = "[Software\\VELTOR]\r\n\x01garbage\r\n";
+  const std::string patches = "VELTOR v1.0 Patch Data\r\n!!! Do not modify !!!\r\n95E333 7\r\n";
+  const std::string list = "nothing like a list\r\n";
+  const std::string cache("\0\0 binary", 9);
+  const std::pair<const char*, const std::string*> files[] = {{"settings.ini", &settings},
+                                                              {"patch.dat", &patches},
+                                                              {"bad.vxl", &list},
+                                                              {"cache.dat", &cache}};
+  for (const auto& [name, bytes] : files) veltor::base::WriteFileAtomically(home / name, *bytes);
+  veltor::base::WriteFileAtomically(home / "USER.INI", "");
+  std::filesystem::resize_file(home / "USER.INI", (64u << 20) + 1);
+  const CliRun shown = RunCli(home, "list show " + Quote((home / "bad.vxl").string()));
+  EXPECT_EQ(shown.status, 1);
+  const CliRun scanned =
+      RunCli(home, "scan --use-cache --write-cache " + Quote((home / "roms").string()));
+  EXPECT_EQ(scanned.status, 0) << scanned.err;
+  const std::pair<const char*, const char*> expected[] = {
+      {"settings.ini", "1 line that is no setting"},
+      {"patch.dat", "every patch (the file has no end of its assignments)"},
+      {"bad.vxl", "the whole list"},
+      {"USER.INI", "every title and palette entry in it"},
+      {"cache.dat", "the whole cache (its games are read again)"}};
+  for (const auto& [name, dropped] : expected) {
+    const std::string& err = std::string(name) == "cache.dat" ? scanned.err : shown.err;
+    const std::string head = "WARNING: " + (home / name).string() +
+                             " is damaged; dropped: " + dropped + ". The damaged file is kept as ";
+    const std::size_t at = err.find(head);
+    ASSERT_NE(at, std::string::npos) << name << "\n" << err;
+    const std::size_t from = at + head.size();
+    const std::filesystem::path copy = err.substr(from, err.find(".\n", from) - from);
+    EXPECT_EQ(copy.parent_path(), home.Path()) << copy;
+    EXPECT_EQ(copy.filename().string().rfind(std::string(name) + ".damaged-", 0), 0u) << copy;
+    if (std::string(name) == "USER.INI") {
+      EXPECT_EQ(std::filesystem::file_size(copy), (64u << 20) + 1);
+    } else {
+      for (const auto& [file, bytes] : files) {
+        if (std::string(file) == name) {
+          EXPECT_EQ(veltor::base::ReadFileBytes(copy, veltor::testing::kReadAll), *bytes) << name;
+        }
+      }
+    }
+  }
+  // The scan wrote the cache anew; its damaged bytes live on in the copy only.
+  EXPECT_NE(veltor::base::ReadFileBytes(home / "cache.dat", veltor::testing::kReadAll), cache);
+}
+
 // Nothing virtual passes for the real linker: without --linker the real ports are used (none
 // answers here, and no virtual cartridge is made); asked for, the virtual linker says so in every
 // outcome, in text and in JSON.
@@ -699,6 +797,26 @@ TEST_F(MultiRomCli, FailuresNameTheFileAndTheReason) {
               std::string::npos)
         << args << "\n"
         << r.err;
+  }
+  // A list that is a FIFO (or a folder) is refused before anything opens it: opening a FIFO
+  // would wait for a writer for ever. `timeout` ends a run that hangs, which then fails here.
+  ASSERT_EQ(mkfifo((home / "fifo.vxl").c_str(), 0600), 0);
+  std::filesystem::create_directory(home / "folder.vxl");
+  for (const char* name : {"fifo.vxl", "folder.vxl"}) {
+    const std::string special = Quote((home / name).string());
+    for (const std::string& args :
+         {"list show " + special,
+          "build --list " + special + " --out " + Quote((home / "x.gbc").string()),
+          "flash-multirom --list " + special,
+          "preview --list " + special + " --png " + Quote((home / "x.png").string())}) {
+      const CliRun r = RunCli(home, args, "timeout 1 ");
+      EXPECT_EQ(r.status, 1) << args;
+      EXPECT_NE(r.err.find("ERROR: Cannot read the list " + (home / name).string() +
+                           ": not a regular file."),
+                std::string::npos)
+          << args << "\n"
+          << r.err;
+    }
   }
   CliRun r = RunCli(home, "header " + Quote((home / "typo.gb").string()));
   EXPECT_NE(r.err.find("ERROR: Cannot read " + (home / "typo.gb").string() + ": no such file."),
@@ -906,6 +1024,48 @@ TEST_F(MultiRomCli, SramAndDump) {
   EXPECT_NE(r.err.find("Dumping failed, verify error (virtual cartridge)."), std::string::npos);
   for (const char* args : {"sram", "sram save x f", "dump", "dump a --banks 0", "cart"}) {
     EXPECT_EQ(RunCli(home, args).status, 2) << args;
+  }
+}
+
+// A save or dump that fails its verify never replaces the good file at its name: what was read
+// goes beside it, named in the log and the JSON.
+TEST_F(MultiRomCli, AFailedSaveOrDumpLeavesTheGoodFile) {
+  const std::string list = Quote((home / "saves.vxl").string());
+  ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Demo("cave_runner.gb") + " " +
+                             Demo("moon_farm.gbc"))
+                .status,
+            0);
+  ASSERT_EQ(RunCli(home, "flash-multirom --list " + list).status, 0);
+  struct Case {
+    std::string command;  // with the target's place marked by FILE
+    std::string fault;
+    const char* name;
+    const char* failedName;
+  } cases[] = {
+      {"sram save 2 FILE", "unstable-sram-bank=3", "good.sav", "good (failed).sav"},
+      {"dump FILE --banks 8", "read-flip=0.01", "good.gb", "good (failed).gb"},
+  };
+  for (const Case& c : cases) {
+    const auto target = home / c.name;
+    std::string command = c.command;
+    command.replace(command.find("FILE"), 4, Quote(target.string()));
+    CliRun r = RunCli(home, "--json " + command);
+    ASSERT_EQ(r.status, 0) << command << "\n" << r.err;
+    const std::string good = veltor::base::ReadFileBytes(target, veltor::testing::kReadAll);
+    r = RunCli(home, "--json --virtual-fault " + c.fault + " " + command);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(veltor::base::ReadFileBytes(target, veltor::testing::kReadAll), good) << command;
+    const auto failed = home / c.failedName;
+    EXPECT_EQ(veltor::base::ReadFileBytes(failed, veltor::testing::kReadAll).size(), good.size())
+        << command;
+    EXPECT_NE(r.err.find(" went to \"" + failed.string() + "\"; \"" + target.string() +
+                         "\" was left as it was."),
+              std::string::npos)
+        << command << "\n"
+        << r.err;
+    EXPECT_NE(r.out.find("\"failedCopy\":\"" + failed.string() + "\""), std::string::npos)
+        << command << "\n"
+        << r.out;
   }
 }
 

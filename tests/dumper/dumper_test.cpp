@@ -108,6 +108,26 @@ TEST(RomDumper, VerifyErrorsAndAbort) {
   EXPECT_EQ(out.bytes, 65536u);  // written completely all the same
   EXPECT_EQ(f.lines.texts.back(), "Dumping failed, verify error.");
   EXPECT_EQ(out.caption, "Verify error");
+  EXPECT_TRUE(out.failedCopy.empty());  // nothing was there: the dump is the file itself
+  EXPECT_EQ(f.Dumped().size(), 65536u);
+
+  // Over an earlier good dump: that file is left byte for byte, what was read goes beside it
+  // and the log names both; the next dump that verifies replaces it.
+  const std::string good = f.Dumped() + "good";
+  base::WriteFileAtomically(f.dir / "dump.gb", good);
+  out = f.dumper.DumpCartridge(f.dir / "dump.gb");
+  EXPECT_TRUE(out.verifyFailed);
+  EXPECT_EQ(f.Dumped(), good);
+  EXPECT_EQ(out.failedCopy, f.dir / "dump (failed).gb");
+  EXPECT_EQ(base::ReadFileBytes(out.failedCopy, veltor::testing::kReadAll).size(), 65536u);
+  EXPECT_EQ(f.lines.texts.back(), "What was read went to \"" + out.failedCopy.string() + "\"; \"" +
+                                      (f.dir / "dump.gb").string() + "\" was left as it was.");
+  EXPECT_EQ(f.lines.texts[f.lines.texts.size() - 2], "Dumping failed, verify error.");
+  f.device.faults.readFlipProbability = 0;
+  out = f.dumper.DumpCartridge(f.dir / "dump.gb");
+  EXPECT_TRUE(out.Ok());
+  EXPECT_TRUE(out.failedCopy.empty());
+  EXPECT_EQ(f.Dumped().size(), 65536u);
 
   DumpFixture g;
   g.Insert(163840, 0x19, "TEN BANKS");
@@ -143,6 +163,10 @@ TEST(RomDumper, VerifyErrorsAndAbort) {
   out = g.dumper.DumpCartridge(g.dir / "dump.gb");
   EXPECT_TRUE(out.aborted);
   EXPECT_EQ(out.banks, 3);
+  // The first stopped dump made dump.gb; the second, cut short too, does not replace it.
+  EXPECT_EQ(g.Dumped().size(), 5u * 16384);
+  EXPECT_EQ(base::ReadFileBytes(g.dir / "dump (failed).gb", veltor::testing::kReadAll).size(),
+            3u * 16384);
 }
 
 TEST(RomDumper, TheLogNamesTheAliasWhateverTheFileIsCalled) {
@@ -172,8 +196,10 @@ TEST(RomDumper, ALinkerThatGoesAwayIsNoGoodDump) {
   EXPECT_TRUE(out.linkerGone);
   EXPECT_FALSE(out.Ok());
   EXPECT_EQ(out.banks, 1);
-  EXPECT_EQ(f.lines.texts.back(), "Dumping failed, Paravox not answering.");
-  EXPECT_EQ(f.Dumped().size(), 16384u);  // the bank that was read, nothing made up
+  EXPECT_EQ(f.lines.texts[f.lines.texts.size() - 2], "Dumping failed, Paravox not answering.");
+  EXPECT_EQ(f.Dumped(), "an older dump");
+  // The bank that was read, nothing made up, beside the older dump.
+  EXPECT_EQ(base::ReadFileBytes(out.failedCopy, veltor::testing::kReadAll).size(), 16384u);
 
   // Noise that flips a bit in every read never reads the same twice: every bank fails.
   DumpFixture g;

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "base/atomic_file.h"
 #include "linker/backends/direct.h"
 #include "linker/backends/ppdev.h"
 #include "linker/linker.h"
@@ -194,6 +195,31 @@ TEST(LinkerStack, TheVirtualLinkerAsBothFrontEndsBuildIt) {
   config.virtualFaults = {"melt=1"};
   platform::LinkerStack odd(config, home.Path(), log, pump);
   EXPECT_EQ(odd.SetupError(), "unknown virtual fault melt=1");
+}
+
+// A run killed while it wrote a cartridge left its empty temporary file in virtual/: the next
+// virtual linker clears it, whichever cartridge it was for, and leaves anything else there.
+TEST(LinkerStack, TheVirtualLinkerClearsTheLeftoversOfAKilledRun) {
+  testing::TempDir home;
+  base::SimulatedClock clock;
+  base::EventPump pump;
+  base::ActivityLog log(clock, pump, nullptr);
+  std::filesystem::create_directories(home / "virtual");
+  const std::string dead[] = {".flash16.gbc.tmp-2147483646-12-0",
+                              ".flash64.sram.tmp-2147483645-1-3",
+                              ".game.gb.sav.tmp-2147483644-9-1"};
+  const std::string kept[] = {".flash16.gbc.tmp-1-12-0", ".notes.tmp-x",
+                              "flash16.gbc.tmp-2147483646-1-0", "mine.txt"};
+  for (const auto& name : dead) base::WriteFileAtomically(home / "virtual" / name, "");
+  for (const auto& name : kept) base::WriteFileAtomically(home / "virtual" / name, "");
+  platform::LinkerConfig config;
+  config.backend = "virtual";
+  config.virtualCart = "flash4";
+  platform::LinkerStack stack(config, home.Path(), log, pump);
+  for (const auto& name : dead)
+    EXPECT_FALSE(std::filesystem::exists(home / "virtual" / name)) << name;
+  for (const auto& name : kept)
+    EXPECT_TRUE(std::filesystem::exists(home / "virtual" / name)) << name;
 }
 
 // The linker over the ppdev backend over an emulated kernel with a virtual Paravox behind it.

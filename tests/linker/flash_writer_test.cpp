@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/atomic_file.h"
 #include "base/text_file.h"
 #include "platform/posix_file_access.h"
+#include "rom/menu_table.h"
 #include "support/linker_fixture.h"
 #include "support/progress_recorder.h"
 #include "support/rom_builder.h"
@@ -64,6 +67,40 @@ TEST(FlashImageFile, WritesTheStrippedImageWithProgress) {
   EXPECT_TRUE(std::equal(file.begin(), file.begin() + 65536, cart.Chip().Data().begin(),
                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
   EXPECT_EQ(cart.Chip().Data()[65536], 0xFF);  // the trailing filler is not written
+}
+
+// A MultiROM whose menu is the bundled one (its mark at 0x68) is followed by a note, once per
+// run, that the menu starts no games on a cartridge; only a flash that went through says it.
+TEST(FlashImageFile, TheBundledMenusMarkIsNamedOnceAfterTheOutcome) {
+  WriterFixture f;
+  virt::FlashCartridge& cart = f.InsertFlash(16, PortMode::kEpp);
+  testing::RomSpec spec;
+  spec.menuSignature = "VELTOR v2";
+  spec.size = 65536;
+  spec.contentEnd = 40000;
+  std::vector<std::uint8_t> image = testing::BuildRom(spec);
+  testing::WriteBytes(f.dir / "plain.gbc", image);
+  const std::string_view mark = rom::menu_table::kPreviewOnlyMark;
+  std::copy(mark.begin(), mark.end(), image.begin() + rom::menu_table::kPreviewOnlyMarkOffset);
+  testing::WriteBytes(f.dir / "multi.gbc", image);
+  const std::string note(rom::menu_table::kPreviewOnlyNote);
+
+  f.flasher.FlashImageFile(f.dir / "plain.gbc");
+  ASSERT_TRUE(f.flasher.Last().ok);
+  EXPECT_EQ(std::count(f.lines.texts.begin(), f.lines.texts.end(), note), 0);
+  cart.Chip().faults.brokenPage = 3;
+  f.flasher.FlashImageFile(f.dir / "multi.gbc");
+  ASSERT_FALSE(f.flasher.Last().ok);
+  EXPECT_EQ(std::count(f.lines.texts.begin(), f.lines.texts.end(), note), 0);
+  cart.Chip().faults.brokenPage = -1;
+  f.lines.texts.clear();
+  f.flasher.FlashImageFile(f.dir / "multi.gbc");
+  ASSERT_TRUE(f.flasher.Last().ok);
+  EXPECT_EQ(f.lines.texts,
+            (std::vector<std::string>{"", "Flashing \"multi.gbc\" : 65536 bytes (4 banks)",
+                                      "MultiROM flashed OK", note, ""}));
+  f.flasher.FlashImageFile(f.dir / "multi.gbc");
+  EXPECT_EQ(std::count(f.lines.texts.begin(), f.lines.texts.end(), note), 1);
 }
 
 // A window lets its events run between banks: a second flash asked for then is refused, and
@@ -227,6 +264,37 @@ TEST(FlashImageFile, AFileCutShortWhileFlashingIsAWriteError) {
   EXPECT_EQ(f.flasher.Last().failedBank, 3);
   EXPECT_EQ(f.lines.texts[2], "EEPROM write Error at bank 3");
   EXPECT_EQ(f.linker.indicators.statusText, "Write Error");
+}
+
+// "MultiROM flashed OK" covers the cartridge's own file under the virtual linker: with a full
+// disk (its file on /dev/full) the flash fails, naming the file and the reason.
+TEST(FlashImageFile, TheOkLineComesOnlyOnceTheCartridgeIsSaved) {
+  WriterFixture f;
+  const auto chipFile = f.dir / "flash16.gbc";
+  std::filesystem::create_symlink("/dev/full", chipFile);
+  f.device.Insert(std::make_unique<virt::FlashCartridge>(16, chipFile));
+  ASSERT_TRUE(f.linker.ProbeLinker(0x378, PortMode::kEpp));
+  f.linker.ShowLinkerEnabled();
+  ASSERT_EQ(f.linker.IdentifyFlashCart(), 16);
+  const auto path = f.Image(65536, 65536);
+  f.lines.texts.clear();
+  f.flasher.FlashImageFile(path);
+  EXPECT_FALSE(f.flasher.Last().ok);
+  EXPECT_EQ(f.flasher.Last().label, "Write Error");
+  EXPECT_EQ(f.flasher.Last().failedBank, std::nullopt);
+  EXPECT_EQ(f.lines.texts,
+            (std::vector<std::string>{
+                "", "Flashing \"GAME.GB\" : 65536 bytes (4 banks)",
+                "Flashing failed: Cannot write " + chipFile.string() + ": No space left on device.",
+                ""}));
+  EXPECT_FALSE(f.linker.flags.flashInProgress || f.linker.flags.linkerBusy);
+  // Once the file can be written, the same flash is OK (and its file holds it).
+  std::filesystem::remove(chipFile);
+  f.lines.texts.clear();
+  f.flasher.FlashImageFile(path);
+  EXPECT_TRUE(f.flasher.Last().ok);
+  EXPECT_EQ(f.lines.texts[2], "MultiROM flashed OK");
+  EXPECT_EQ(std::filesystem::file_size(chipFile), 2u * 1024 * 1024);
 }
 
 }  // namespace

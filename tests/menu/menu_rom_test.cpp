@@ -15,6 +15,7 @@
 #include "platform/gb_emulator.h"
 #include "platform/png_image.h"
 #include "rom/header_texts.h"
+#include "rom/menu_table.h"
 #include "rom/rom_header.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
@@ -40,8 +41,9 @@ TEST(MenuRom, HeaderSignatureAndEmptyTable) {
   EXPECT_EQ(h.globalChecksum, testing::ComputeGlobalChecksum(menu));
   EXPECT_EQ(h.cgbFlag, 0x80);
   EXPECT_EQ(std::string(menu.begin() + 0x30, menu.begin() + 0x39), "VELTOR v2");
-  EXPECT_EQ(menu[0x4000], 0);  // no games
-  for (std::size_t i = 0x4001; i < 0x8000; ++i) ASSERT_EQ(menu[i], 0x00) << i;
+  EXPECT_TRUE(rom::menu_table::IsPreviewOnlyMenu(menu));  // it starts no games on a cartridge
+  EXPECT_EQ(menu[0x4000], 0);                             // no games
+  for (std::size_t i = 0x4001; i < 0x8000; ++i) ASSERT_EQ(menu[i], 0xFF) << i;
 }
 
 // Runs an image for a second and reads the text on screen back through the menu's own font.
@@ -61,7 +63,9 @@ class Screen {
     for (int frame = 0; frame < 60; ++frame) core_->runFrame(core_);
   }
   ~Screen() {
-    if (core_ != nullptr) core_->deinit(core_);
+    if (core_ == nullptr) return;
+    mCoreConfigDeinit(&core_->config);  // the tables mCoreInitConfig made
+    core_->deinit(core_);
   }
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;

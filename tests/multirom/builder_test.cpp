@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/event_pump.h"
 #include "base/text_file.h"
+#include "multirom/menu_hand_off.h"
 #include "platform/posix_file_access.h"
 #include "rom/header_texts.h"
 #include "support/progress_recorder.h"
@@ -288,6 +290,37 @@ TEST_F(BuildFixture, SaveAndFlashPaths) {
   EXPECT_THROW(FlashMultiRom(Sources(), {true, 16, true}, temp.Path(), writer, box, files),
                base::FileError);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
+}
+
+// The bundled menu's mark: a save says once per run that this menu starts no games on a
+// cartridge (a flash has the writer say it, after its outcome); a menu without the mark gets no
+// such line, and neither does a build alone (the preview's).
+TEST_F(BuildFixture, AMenuThatStartsNoGamesOnACartIsNamedOncePerRun) {
+  list.Assign({Game("ONE", 32768)});
+  auto notes = [&] {
+    return std::count(lines.texts.begin(), lines.texts.end(), std::string(kPreviewOnlyNote));
+  };
+  ASSERT_TRUE(SaveMultiRomToDisk(Sources(), dir / "plain.gbc", box));
+  EXPECT_FALSE(BuildMultiRom(Sources(), dir / "plain.gbc").previewOnlyMenu);
+  EXPECT_EQ(notes(), 0);
+
+  std::vector<std::uint8_t> marked = menuBytes;
+  std::copy(kPreviewOnlyMark.begin(), kPreviewOnlyMark.end(),
+            marked.begin() + kPreviewOnlyMarkOffset);
+  testing::WriteBytes(dir / "brismenu.gbc", marked);
+  ASSERT_TRUE(SaveMultiRomToDisk(Sources(), dir / "a.gbc", box));
+  EXPECT_EQ(lines.texts.back(), kPreviewOnlyNote);
+  ASSERT_TRUE(SaveMultiRomToDisk(Sources(), dir / "b.gbc", box));
+  EXPECT_EQ(notes(), 1);
+  base::ActivityLog fresh(clock, pump, &lines);
+  BuildSources other{list, store, titles, dir.Path(), MenuSettings{}, 16, fresh};
+  ASSERT_EQ(BuildMultiRom(other, dir / "c.gbc").status, BuildResult::Status::kWritten);
+  EXPECT_TRUE(BuildMultiRom(other, dir / "c.gbc").previewOnlyMenu);
+  EXPECT_EQ(notes(), 1);
+  // A new run (a new log) is told again.
+  ASSERT_TRUE(SaveMultiRomToDisk(other, dir / "d.gbc", box));
+  EXPECT_EQ(lines.texts.back(), kPreviewOnlyNote);
+  EXPECT_EQ(notes(), 2);
 }
 
 TEST_F(BuildFixture, ProgressGameByGame) {

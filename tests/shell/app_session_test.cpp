@@ -126,5 +126,89 @@ TEST(AppSession, DebugFileSecondInstanceAndClearedRegistry) {
   }
 }
 
+// A program file that is there but cannot be read is kept beside it before the close replaces
+// it, and the log names it, what was dropped and the copy; a sound start names none.
+TEST(AppSession, DamagedProgramFilesAreKeptAndNamed) {
+  struct Case {
+    const char* file;
+    std::string bytes;    // written as they are
+    std::uint64_t size;   // or a sparse file this large (beyond what its kind may be)
+    const char* dropped;  // as the line says it
+  } cases[] = {
+      {"settings.ini",
+       "[Software\\VELTOR]\r\n\"ScanInterval\"=dword:000005dc\r\nnot a setting\r\n\"Autostrip\"="
+       "dword:zz\r\n",
+       0, "2 lines that are no setting"},
+      {"settings.ini", "", (4u << 20) + 1, "every stored setting"},
+      {"cache.dat", std::string("T\r\n\0\x01\r\n", 7), 0,
+       "the whole cache (its games are read again)"},
+      {"cache.dat", std::string(14, '\n'), 0, "the whole cache (its games are read again)"},
+      {"patch.dat", "VELTOR v1.0 Patch Data\r\n!!! Do not modify !!!\r\n95E333 -2147483647\r\n", 0,
+       "every patch (the file has no end of its assignments)"},
+      {"patch.dat",
+       "VELTOR v1.0 Patch Data\r\n!!! Do not modify !!!\r\nEND OF ASSIGN "
+       "DATA\r\n\r\ndescription\r\n\r\ncode\r\n",
+       0, "1 patch that is not whole"},
+      {"USER.INI", "", (64u << 20) + 1, "every title and palette entry in it"},
+      {"games.vxl", "no list at all\r\n", 0, "the whole list"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir home;
+    const auto file = home / c.file;
+    if (c.size != 0) {
+      base::WriteFileAtomically(file, "");
+      std::filesystem::resize_file(file, c.size);
+    } else {
+      base::WriteFileAtomically(file, c.bytes);
+    }
+    const std::string before = c.size != 0 ? std::string() : c.bytes;
+    linker::LinkerFixture link;
+    platform::PosixFileAccess files;
+    base::IniSettingsStore store(home / "settings.ini", home / "none.conf");
+    AppEnvironment env;
+    env.programDir = home.Path();
+    env.arguments = {(home / "games.vxl").string()};
+    AppSession session(env, store, link.log, files, &link.linker);
+    ASSERT_TRUE(session.StartUp(false));
+    session.RunDeferredLoad();
+    session.patches.NewPatch("95E333", patches::kKindGameGenie);  // so that patch.dat is written
+    session.SaveSettingsAtClose();
+    session.ShutDown(0);
+    std::vector<std::string> warnings;
+    for (const auto& line : link.lines.texts) {
+      if (line.find(" is damaged; ") != std::string::npos) warnings.push_back(line);
+    }
+    ASSERT_EQ(warnings.size(), 1u) << c.file << ": " << ::testing::PrintToString(link.lines.texts);
+    const std::string head = "WARNING: " + file.string() + " is damaged; dropped: " + c.dropped +
+                             ". The damaged file is kept as " + file.string() + ".damaged-";
+    EXPECT_EQ(warnings[0].rfind(head, 0), 0u) << warnings[0];
+    const std::size_t at = warnings[0].find("kept as ") + 8;
+    const std::filesystem::path copy = warnings[0].substr(at, warnings[0].size() - 1 - at);
+    ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
+    if (c.size != 0) {
+      EXPECT_EQ(std::filesystem::file_size(copy), c.size) << c.file;
+    } else {
+      EXPECT_EQ(base::ReadFileBytes(copy, veltor::testing::kReadAll), before) << c.file;
+    }
+  }
+  // A sound start and close names no file.
+  testing::TempDir home;
+  linker::LinkerFixture link;
+  platform::PosixFileAccess files;
+  AppEnvironment env;
+  env.programDir = home.Path();
+  for (int run = 0; run < 2; ++run) {
+    base::IniSettingsStore store(home / "settings.ini", home / "none.conf");
+    AppSession session(env, store, link.log, files, &link.linker);
+    ASSERT_TRUE(session.StartUp(false));
+    session.RunDeferredLoad();
+    session.patches.NewPatch("95E333", patches::kKindGameGenie);
+    session.SaveSettingsAtClose();
+    session.ShutDown(0);
+  }
+  for (const auto& line : link.lines.texts) EXPECT_EQ(line.find("damaged"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(home / "patch.dat"));
+}
+
 }  // namespace
 }  // namespace veltor::shell

@@ -43,12 +43,12 @@ struct SramFixture : LinkerFixture {
 };
 
 // A MultiROM of five games with every kind of save, flashed onto a virtual cartridge.
-void FlashMultiRom(SramFixture& f, int sizeMbit) {
+void FlashMultiRom(SramFixture& f, int sizeMbit, std::uint8_t tableFill = 0x00) {
   f.InsertFlash(sizeMbit, PortMode::kEpp);
   testing::RomSpec menu;
   menu.menuSignature = "VELTOR v2";
   menu.contentEnd = 0x200;
-  menu.filler = 0x00;  // the table area as the menu ROM leaves it
+  menu.filler = tableFill;  // the table area as the menu ROM leaves it
   testing::WriteRom(f.dir / "brismenu.gbc", menu);
   struct Game {
     const char* title;
@@ -141,6 +141,19 @@ TEST_P(MultiRomSaves, EveryGamesSaveRoundTrips) {
 
 INSTANTIATE_TEST_SUITE_P(FourAndSixteenMbit, MultiRomSaves, ::testing::Values(16, 4),
                          [](const auto& param) { return "Flash" + std::to_string(param.param); });
+
+// The bundled menu's table area is erased flash, 0xFF: what follows a title's zero byte is no
+// part of the title.
+TEST(SramAnalysis, TitlesEndAtTheirZeroByteInAnErasedTable) {
+  SramFixture f;
+  FlashMultiRom(f, 16, 0xFF);
+  f.manager.AnalyseCartSram();
+  ASSERT_EQ(f.manager.rows.size(), 5u);
+  EXPECT_EQ(f.manager.rows[0].title, "TWO               ");
+  EXPECT_EQ(f.manager.rows[1].title, "SIXTEEN           ");
+  EXPECT_EQ(f.manager.rows[2].sizeText, "64 kBit");
+  EXPECT_EQ(rom::Number(f.manager.rows[2].type), 3);  // the unwritten slot byte is no slot
+}
 
 // A menu of the first version: "VELTOR" alone, 47-byte entries, no slot byte.
 TEST(SramAnalysis, FirstMenuVersionAndAGameWithoutSram) {
@@ -330,6 +343,24 @@ TEST(SramTransfers, VerifyFailuresAreReported) {
   EXPECT_FALSE(f.manager.SaveSelectedSram(1, f.dir / "whole.sav"));
   EXPECT_EQ(f.Bytes(f.dir / "whole.sav").size(), 8192u);
   EXPECT_EQ(f.lines.texts.back(), "SRAM Verify Error at bank 5.");
+  EXPECT_TRUE(f.manager.failedCopy.empty());  // nothing was there to keep
+  // A good save already at that name is left byte for byte; what was read goes beside it.
+  const std::string good = Pattern(8192, 9);
+  base::WriteFileAtomically(f.dir / "good.sav", good);
+  EXPECT_FALSE(f.manager.SaveSelectedSram(1, f.dir / "good.sav"));
+  EXPECT_EQ(f.Bytes(f.dir / "good.sav"), good);
+  EXPECT_EQ(f.manager.failedCopy, f.dir / "good (failed).sav");
+  EXPECT_EQ(f.Bytes(f.dir / "good (failed).sav").size(), 8192u);
+  EXPECT_EQ(f.lines.texts.back(), "What could be read went to \"" +
+                                      (f.dir / "good (failed).sav").string() + "\"; \"" +
+                                      (f.dir / "good.sav").string() + "\" was left as it was.");
+  EXPECT_EQ(f.manager.memo.back(), "\x95 " + f.lines.texts.back());
+  // A save that verifies replaces it, and says nothing of a copy.
+  cart.sramFaults.unstableBank = -1;
+  EXPECT_TRUE(f.manager.SaveSelectedSram(1, f.dir / "good.sav"));
+  EXPECT_TRUE(f.manager.failedCopy.empty());
+  EXPECT_NE(f.Bytes(f.dir / "good.sav"), good);
+  cart.sramFaults.unstableBank = 5;
   // Slots: nothing written, the old file kept.
   EXPECT_FALSE(f.manager.SaveSelectedSram(2, f.dir / "old.sav"));
   EXPECT_EQ(f.Bytes(f.dir / "old.sav"), "previous save");

@@ -95,6 +95,43 @@ std::vector<std::uint8_t> BuildRom(const RomSpec& spec) {
   return rom;
 }
 
+std::vector<std::uint8_t> BuildShowingGame(RomSpec spec, std::uint16_t colour, std::uint8_t mark,
+                                           std::uint16_t bank) {
+  spec.cgbFlag = 0x80;
+  const std::size_t colourAt = static_cast<std::size_t>(bank) * 0x4000;
+  spec.contentEnd = 0x150;
+  std::vector<std::uint8_t> rom = BuildRom(spec);
+  if (colourAt + 6 > rom.size()) throw std::runtime_error("the bank lies beyond the image");
+  const auto lo = static_cast<std::uint8_t>(colour & 0xFF);
+  const auto hi = static_cast<std::uint8_t>(colour >> 8);
+  const auto bankLo = static_cast<std::uint8_t>(bank & 0xFF);
+  const auto bankHi = static_cast<std::uint8_t>(bank >> 8);
+  const std::uint8_t program[] = {
+      0xF3,                                        // di
+      0x31, 0x00,   0xE0,                          // ld sp,$E000
+      0xF0, 0x44,   0xFE, 0x90, 0x38, 0xFA,        // wait for LY >= 144
+      0xAF, 0xE0,   0x40,                          // screen off
+      0x21, 0x00,   0x80, 0x01, 0x00, 0x20,        // hl := $8000, bc := $2000
+      0xAF, 0x22,   0x0B, 0x78, 0xB1, 0x20, 0xF9,  // clear video memory
+      0x3E, bankHi, 0xEA, 0x00, 0x30,              // bank, high byte
+      0x3E, bankLo, 0xEA, 0x00, 0x20,              // bank, low byte
+      0x3E, 0x80,   0xE0, 0x68,                    // palette 0, colour 0, counting up
+      0xFA, 0x00,   0x40, 0xE0, 0x69,              // paper colour from the bank
+      0xFA, 0x01,   0x40, 0xE0, 0x69,              //
+      0x3E, mark,   0xEA, 0x00, 0xC0,              // $C000 := mark
+      0xFA, 0x00,   0x40, 0xEA, 0x01, 0xC0,        // $C001 := the colour's low byte
+      0x3E, 0x91,   0xE0, 0x40,                    // screen on
+      0x18, 0xFE};                                 // wait
+  std::copy(std::begin(program), std::end(program), rom.begin() + 0x150);
+  // The colour, then a few bytes more so that stripping takes the bank for content.
+  const std::uint8_t data[] = {lo, hi, mark, 0x5A, 0xA5, 0x00};
+  std::copy(std::begin(data), std::end(data), rom.begin() + static_cast<std::ptrdiff_t>(colourAt));
+  const std::uint16_t global = ComputeGlobalChecksum(rom);
+  rom[0x14E] = static_cast<std::uint8_t>(global >> 8);
+  rom[0x14F] = static_cast<std::uint8_t>(global & 0xFF);
+  return rom;
+}
+
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -32,6 +32,14 @@ struct RomSpec {
 };
 
 std::vector<std::uint8_t> BuildRom(const RomSpec& spec);
+
+// A Colour Game Boy game (the CGB flag becomes 0x80) that shows which one it is: its program at
+// 0x150 clears the screen, switches ROM bank `bank` in through the bank registers at 0x3000 and
+// 0x2000 (high byte first, so MBC1 and MBC5 both end on it; no mapper ignores them), takes the
+// two bytes at the start of that bank as its paper colour (15-bit, little-endian: `colour`,
+// written there), writes `mark` to 0xC000 and the colour's low byte to 0xC001, and waits.
+std::vector<std::uint8_t> BuildShowingGame(RomSpec spec, std::uint16_t colour, std::uint8_t mark,
+                                           std::uint16_t bank = 1);
 void WriteRom(const std::filesystem::path& path, const RomSpec& spec);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 

@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 #include <chrono>
 
 namespace veltor::app {
@@ -56,26 +57,52 @@ SingleInstance::Role SingleInstance::Claim() {
   return Role::kError;
 }
 
-void SingleInstance::Listen(std::function<void(const QString& listFile)> onMessage) {
+void SingleInstance::Listen(std::function<void(const QString& listFile)> onMessage,
+                            std::function<void(const QString& line)> onRefused) {
   const QString name = SocketName(programDir_);
   // A socket file left by a killed instance: we hold the lock, so it is nobody's.
   QLocalServer::removeServer(name);
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_->listen(name)) return;  // a second start then simply finds no one to call
-  connect(server_, &QLocalServer::newConnection, this, [this, onMessage] {
+  connect(server_, &QLocalServer::newConnection, this, [this, onMessage, onRefused] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      // Never more than one request's worth is taken in: beyond it the kernel holds the rest,
+      // and the sender waits, until the connection is dropped.
+      socket->setReadBufferSize(kMaxRequestBytes + 1);
+      auto* idle = new QTimer(socket);
+      idle->setSingleShot(true);
+      auto drop = [socket, onRefused](const QString& why) {
+        if (onRefused) onRefused(QStringLiteral("WARNING: A request to come forward was ") + why);
+        socket->abort();
+        socket->deleteLater();
+      };
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      connect(socket, &QLocalSocket::readyRead, socket, [socket, onMessage] {
-        while (socket->canReadLine()) {
-          const QByteArray line = socket->readLine().trimmed();
+      connect(idle, &QTimer::timeout, socket, [drop] {
+        drop(QStringLiteral("dropped: nothing whole came within a few seconds."));
+      });
+      auto consume = [socket, idle, onMessage, drop] {
+        if (!idle->isActive()) return;  // its one request was handled
+        if (socket->canReadLine()) {
+          const QByteArray line = socket->readLine(kMaxRequestBytes + 1).trimmed();
+          idle->stop();
           if (line == "raise") {
             onMessage(QString());
           } else if (line.startsWith("open ")) {
             onMessage(QString::fromUtf8(QByteArray::fromBase64(line.mid(5))));
           }
+          socket->disconnectFromServer();  // one request per connection
+          return;
         }
-      });
+        if (socket->bytesAvailable() > kMaxRequestBytes) {
+          idle->stop();
+          drop(QStringLiteral("dropped: it was longer than %1 bytes.").arg(kMaxRequestBytes));
+        }
+      };
+      connect(socket, &QLocalSocket::readyRead, socket, consume);
+      idle->start(idleTimeoutMs);
+      // What came before the connection was taken is there already.
+      if (socket->bytesAvailable() > 0) QTimer::singleShot(0, socket, consume);
     }
   });
 }

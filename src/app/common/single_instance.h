@@ -28,8 +28,13 @@ class SingleInstance final : public QObject {
   Role Claim();
   const QString& Error() const { return error_; }
   // The first instance listens; `onMessage` gets each request (an empty path: only come
-  // forward).
-  void Listen(std::function<void(const QString& listFile)> onMessage);
+  // forward). A connection carries one request of at most kMaxRequestBytes, within
+  // idleTimeoutMs; one that sends more, or stays silent that long, is dropped and `onRefused`
+  // says so (the socket is the user's own, but any of the user's programs may write to it).
+  void Listen(std::function<void(const QString& listFile)> onMessage,
+              std::function<void(const QString& line)> onRefused = {});
+  static constexpr qint64 kMaxRequestBytes = 8192;  // "open " and a path of 4 KiB in base64
+  int idleTimeoutMs = 3000;
   // The second instance's request to the first; answers whether it was delivered.
   bool Notify(const QString& listFile, int timeoutMs = 2000);
   // ReleaseInstanceMarker.

@@ -408,6 +408,7 @@ void MainWindow::OpenListFile(const QString& path) {
   const multirom::ListLoad loaded = multirom::LoadListFile(
       path.toStdString(), session_.list, session_.state.catalogue, session_.patches, log_, poll);
   sortGrid1_->viewport()->update();
+  session_.KeepDamaged(multirom::DamagedList(path.toStdString(), loaded));
   if (loaded == multirom::ListLoad::kNoFile) return;
   AfterListChange();
 }

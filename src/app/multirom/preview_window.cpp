@@ -50,7 +50,9 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("PreviewWindow"));
   setWindowTitle(T("プレビュー - VELTOR"));
   setAccessibleName(QStringLiteral("MultiROM menu preview"));
-  setToolTip(QStringLiteral("Arrows: pad, Z: A, X: B, Enter: Start, Esc: close"));
+  setToolTip(QStringLiteral(
+      "Arrows: pad, Z: A, X: B, Enter: Start, Backspace: Select; A or Start starts the chosen "
+      "game, Esc goes back to the menu from a game and closes the preview from the menu"));
   setFocusPolicy(Qt::StrongFocus);
   resize(platform::GbEmulator::kWidth * 3, platform::GbEmulator::kHeight * 3);
   setMinimumSize(platform::GbEmulator::kWidth, platform::GbEmulator::kHeight);
@@ -89,6 +91,8 @@ QString PreviewWindow::Start(const multirom::BuildSources& sources) {
   return {};
 }
 
+bool PreviewWindow::InGame() const { return emulator_ && emulator_->InGame(); }
+
 void PreviewWindow::RunFrames(int frames) {
   if (!emulator_ || (paused_ && paused_())) return;
   for (int i = 0; i < frames; ++i) emulator_->RunFrame(keys_);
@@ -116,7 +120,14 @@ void PreviewWindow::paintEvent(QPaintEvent*) {
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    close();
+    // From a game the menu's list comes back, as a cartridge's reset would bring it.
+    if (emulator_ && emulator_->InGame()) {
+      emulator_->BackToMenu();
+      keys_ = 0;
+      RunFrames(1);
+    } else {
+      close();
+    }
     return;
   }
   if (const std::uint16_t k = KeyFor(event->key())) {

@@ -18,7 +18,8 @@ namespace veltor::app {
 
 // The menu as the flashed cartridge will show it: the list's image built in memory and run in
 // the embedded emulator at the Game Boy's frame rate, scaled by whole steps without smoothing.
-// Arrow keys are the pad, Z and X are A and B, Enter is Start; Esc closes it.
+// Arrow keys are the pad, Z and X are A and B, Enter is Start, Backspace is Select. A game the
+// menu starts runs in its place; Esc goes back to the menu from it, and closes from the menu.
 class PreviewWindow final : public QDialog {
   Q_OBJECT
 
@@ -34,6 +35,7 @@ class PreviewWindow final : public QDialog {
   void RunFrames(int frames);
   const QImage& Frame() const { return frame_; }
   std::uint16_t KeysHeld() const { return keys_; }
+  bool InGame() const;
   QTimer& FrameTimer() { return timer_; }
 
  protected:

@@ -42,7 +42,7 @@ class VirtualParavox final : public PortIo {
   VirtualCartridge* Cartridge() { return cart_.get(); }
   std::uint16_t Base() const { return base_; }
   // Writes changed cartridge files back.
-  bool Persist() { return cart_ && cart_->Persist(); }
+  bool Persist() override { return cart_ && cart_->Persist(); }
 
   PortCounters counters;
   LinkerFaults faults;

@@ -45,6 +45,7 @@
 #include "app/desktop_session.h"
 #include "app/main_window/main_window.h"
 #include "app/multirom/compact_bar.h"
+#include "app/multirom/multirom_controller.h"
 #include "app/multirom/multirom_grid.h"
 #include "app/multirom/multirom_page.h"
 #include "catalogue/scanner.h"
@@ -137,7 +138,7 @@ struct Desktop {
     while (!desktop.Session().state.flags.loadComplete) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
-    window.SortGrid1()->viewport()->repaint();
+    window.CatalogueView()->viewport()->repaint();
   }
   app::DesktopSession desktop;
   app::MainWindow window;
@@ -207,8 +208,8 @@ BENCHMARK(HeadingSortCore)->Name("HeadingSort/Core")->Unit(benchmark::kMilliseco
 void HeadingSortDesktop(benchmark::State& state) {
   app::MainWindow& w = Shared().window;
   for (auto _ : state) {
-    emit w.SortGrid1()->HeadingClicked(0);  // what the click on the Title heading sends
-    w.SortGrid1()->viewport()->repaint();
+    emit w.CatalogueView()->HeadingClicked(0);  // what the click on the Title heading sends
+    w.CatalogueView()->viewport()->repaint();
   }
 }
 BENCHMARK(HeadingSortDesktop)->Name("HeadingSort/Desktop")->Unit(benchmark::kMillisecond);
@@ -225,7 +226,7 @@ class AskedRows final : public QIdentityProxyModel {
 
 void ScrollDesktop(benchmark::State& state) {
   app::MainWindow& w = Shared().window;
-  app::CatalogueGrid* grid = w.SortGrid1();
+  app::CatalogueGrid* grid = w.CatalogueView();
   AskedRows proxy;
   QAbstractItemModel* own = grid->model();
   proxy.setSourceModel(own);
@@ -266,13 +267,13 @@ void EmptyList(benchmark::State& state, multirom::MultiRomList& list, app::MainW
   state.PauseTiming();
   patches::PatchStore none;
   if (w != nullptr) {
-    w->ClearMultiRomList();
+    w->MultiRom().ClearMultiRomList();
   } else {
     list.ClearList(Shared().desktop.Session().state.catalogue, none);
   }
   // The grids take in the emptied list and the unmarked catalogue now, not in the timed part.
   QCoreApplication::processEvents();
-  Shared().window.SortGrid1()->viewport()->repaint();
+  Shared().window.CatalogueView()->viewport()->repaint();
   state.ResumeTiming();
 }
 
@@ -293,8 +294,8 @@ void ListDropDesktop(benchmark::State& state) {
   app::MainWindow& w = Shared().window;
   for (auto _ : state) {
     EmptyList(state, w.Session().list, &w);
-    w.DropFilesOnList(DroppedFiles());
-    w.StringGrid1()->viewport()->repaint();
+    w.MultiRom().DropFilesOnList(DroppedFiles());
+    w.ListGrid()->viewport()->repaint();
   }
   state.counters["entries"] = w.Session().list.Count();
 }
@@ -321,8 +322,8 @@ void RowsDragDesktop(benchmark::State& state) {
   app::MainWindow& w = Shared().window;
   for (auto _ : state) {
     EmptyList(state, w.Session().list, &w);
-    w.DropCatalogueRows(DraggedRows(), app::ListDropPoint{});
-    w.StringGrid1()->viewport()->repaint();
+    w.MultiRom().DropCatalogueRows(DraggedRows(), app::ListDropPoint{});
+    w.ListGrid()->viewport()->repaint();
   }
   state.counters["entries"] = w.Session().list.Count();
 }
@@ -355,17 +356,17 @@ BENCHMARK(CapacityCore)->Name("Capacity/Core")->Unit(benchmark::kMicrosecond);
 void CapacityDesktop(benchmark::State& state) {
   app::MainWindow& w = Shared().window;
   w.Session().list.Assign(FullList());
-  app::MultiRomPage* page = w.MultiRom();
-  app::CompactBar* bar = w.DropTarget1();
+  app::MultiRomPage* page = w.ListPage();
+  app::CompactBar* bar = w.CompactListBar();
   for (auto _ : state) {
-    w.RefreshCapacity();
+    w.MultiRom().RefreshCapacity();
     // What the refresh changes, drawn: the page's texts and counter, the bar with its gauge.
-    page->Label2()->repaint();
-    page->Label10()->repaint();
+    page->RomUsageLabel()->repaint();
+    page->RamUsageLabel()->repaint();
     bar->repaint();
   }
   state.counters["entries"] = w.Session().list.Count();
-  w.ClearMultiRomList();
+  w.MultiRom().ClearMultiRomList();
 }
 BENCHMARK(CapacityDesktop)->Name("Capacity/Desktop")->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 set(VELTOR_CORE_SOURCES
   src/base/activity_log.cpp
   src/base/atomic_file.cpp
+  src/base/crc32.cpp
   src/base/damaged_file.cpp
   src/base/clock.cpp
   src/base/progress_rate.cpp
@@ -16,6 +17,7 @@ set(VELTOR_CORE_SOURCES
   src/base/text_compare.cpp
   src/base/text_file.cpp
   src/catalogue/column_order.cpp
+  src/coled/catalogue_row_editor.cpp
   src/coled/colour_editor.cpp
   src/emulator/emulator_launch.cpp
   src/catalogue/rom_cache.cpp
@@ -38,10 +40,13 @@ set(VELTOR_CORE_SOURCES
   src/multirom/menu_hand_off.cpp
   src/multirom/multirom_list.cpp
   src/multirom/patch_host.cpp
+  src/patches/bps.cpp
+  src/patches/checked_patch.cpp
   src/patches/game_genie.cpp
   src/patches/ips.cpp
   src/patches/patch_panel.cpp
   src/patches/patch_store.cpp
+  src/patches/ups.cpp
   src/rom/background_strip.cpp
   src/rom/code_tables.cpp
   src/rom/header_texts.cpp
@@ -49,12 +54,14 @@ set(VELTOR_CORE_SOURCES
   src/rom/rom_header.cpp
   src/rom/stripping.cpp
   src/shell/app_session.cpp
+  src/shell/busy_rules.cpp
   src/shell/options_rules.cpp
   src/shell/window_rules.cpp
   src/sram/sram_manager.cpp
   src/sram/sram_backup.cpp
   src/dumper/rom_dumper.cpp
   src/dumper/dump_report.cpp
+  src/dumper/dat_file.cpp
 )
 list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
@@ -64,6 +71,7 @@ set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/ppdev.cpp
   src/linker/backends/port_doctor.cpp
   src/platform/digests.cpp
+  src/platform/dat_checks.cpp
   src/platform/gb_emulator.cpp
   src/platform/gb_screen.cpp
   src/platform/png_image.cpp
@@ -87,6 +95,7 @@ set(VELTOR_CLI_SOURCES
   src/cli/strip_command.cpp
   src/cli/scan_command.cpp
   src/cli/patch_commands.cpp
+  src/cli/checked_patch_command.cpp
   src/cli/multirom_commands.cpp
   src/cli/linker_session.cpp
   src/cli/linker_commands.cpp
@@ -105,8 +114,11 @@ set(VELTOR_APP_SOURCES
   src/app/catalogue/catalogue_model.h
   src/app/catalogue/folders_page.cpp
   src/app/catalogue/folders_page.h
+  src/app/coled/colour_editor_controller.cpp
+  src/app/coled/colour_editor_controller.h
   src/app/coled/colour_editor_window.cpp
   src/app/coled/colour_editor_window.h
+  src/app/common/action_host.h
   src/app/common/artwork.cpp
   src/app/common/artwork.h
   src/app/common/column_grid.cpp
@@ -115,6 +127,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/dialogs.h
   src/app/common/drag_data.cpp
   src/app/common/drag_data.h
+  src/app/common/file_drop.cpp
+  src/app/common/file_drop.h
   src/app/common/grad_gauge.cpp
   src/app/common/grad_gauge.h
   src/app/common/guarded_application.cpp
@@ -124,6 +138,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/qt_event_pump.cpp
   src/app/common/qt_event_pump.h
   src/app/common/rate_status.cpp
+  src/app/common/read_only_grid.cpp
+  src/app/common/read_only_grid.h
   src/app/common/rate_status.h
   src/app/common/rows_model.cpp
   src/app/common/rows_model.h
@@ -133,19 +149,21 @@ set(VELTOR_APP_SOURCES
   src/app/common/texts.h
   src/app/desktop_session.cpp
   src/app/desktop_session.h
+  src/app/dumper/dumper_controller.cpp
+  src/app/dumper/dumper_controller.h
   src/app/dumper/dumper_window.cpp
   src/app/dumper/dumper_window.h
   src/app/main_window/cart_panel.cpp
   src/app/main_window/cart_panel.h
-  src/app/main_window/flash_support.h
   src/app/main_window/log_page.cpp
   src/app/main_window/log_page.h
   src/app/main_window/main_window.cpp
   src/app/main_window/main_window.h
-  src/app/main_window/multirom_actions.cpp
-  src/app/main_window/sram_actions.cpp
   src/app/multirom/compact_bar.cpp
   src/app/multirom/compact_bar.h
+  src/app/multirom/multirom_controller.cpp
+  src/app/multirom/multirom_controller.h
+  src/app/multirom/multirom_error_box.h
   src/app/multirom/multirom_grid.cpp
   src/app/multirom/multirom_grid.h
   src/app/multirom/multirom_model.cpp
@@ -158,6 +176,8 @@ set(VELTOR_APP_SOURCES
   src/app/multirom/share_warning.h
   src/app/options/options_dialog.cpp
   src/app/options/options_dialog.h
+  src/app/options/dat_files_box.cpp
+  src/app/options/dat_files_box.h
   src/app/options/port_list.cpp
   src/app/options/port_list.h
   src/app/patches/patch_page.cpp
@@ -166,6 +186,8 @@ set(VELTOR_APP_SOURCES
   src/app/progress/progress_window.h
   src/app/sram/backups_dialog.cpp
   src/app/sram/backups_dialog.h
+  src/app/sram/sram_controller.cpp
+  src/app/sram/sram_controller.h
   src/app/sram/sram_page.cpp
   src/app/sram/sram_page.h
 )
@@ -173,4 +195,4 @@ list(TRANSFORM VELTOR_APP_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
 # libFuzzer targets (fuzz/fuzz_<name>.cpp), each also a test with a corpus in fuzz/corpus/<name>.
 set(VELTOR_FUZZ_TARGETS rom_header stripped_units stripped_shapes title_database rom_cache ips
-    game_genie patch_store list_files menu_hand_off)
+    game_genie patch_store list_files menu_hand_off checked_patch dat_file)

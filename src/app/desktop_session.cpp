@@ -17,18 +17,15 @@ std::optional<std::string> ParseDesktopArguments(const std::vector<std::string>&
                                                  DesktopOptions& options) {
   for (std::size_t i = 0; i < argv.size(); ++i) {
     const std::string& a = argv[i];
-    if (a == "--home" || a == "--lang" || platform::IsLinkerOption(a)) {
-      if (i + 1 >= argv.size()) return a + " needs a value";
-      const std::string& value = argv[++i];
-      if (a == "--lang") {
-        if (value != "ja" && value != "en") return std::string("--lang takes ja or en");
-        options.language = value;
-      } else if (a == "--home") {
-        if (value.empty()) return std::string("--home needs a folder");
-        options.home = value;
-      } else if (auto problem = platform::ApplyLinkerOption(a, value, options.linker)) {
+    if (platform::IsSharedOption(a)) {
+      if (auto problem = platform::ApplySharedOption(argv, i, options.home, options.linker)) {
         return problem;
       }
+    } else if (a == "--lang") {
+      if (i + 1 >= argv.size()) return a + " needs a value";
+      const std::string& value = argv[++i];
+      if (value != "ja" && value != "en") return std::string("--lang takes ja or en");
+      options.language = value;
     } else {
       options.arguments.push_back(a);  // the first of these is the list file or /DEBUGLEVEL
     }
@@ -85,7 +82,8 @@ DesktopSession::DesktopSession(const DesktopOptions& options, std::filesystem::p
   errors_.SetStatusProvider(session_.get());
 }
 
-DesktopSession::~DesktopSession() { stack_->Persist(); }
+// The linker stack writes the virtual cartridge back as it goes (a failure there is logged).
+DesktopSession::~DesktopSession() = default;
 
 std::string DesktopSession::StartLanguage(const DesktopOptions& options,
                                           const std::filesystem::path& programDir) {

@@ -14,6 +14,7 @@
 #include "app/common/texts.h"
 #include "app/desktop_session.h"
 #include "app/main_window/main_window.h"
+#include "app/multirom/multirom_controller.h"
 #include "base/program_dir.h"
 #include "platform/linker_options.h"
 
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
   instance.Listen(
       [&window](const QString& listFile) {
         window.BringForward();
-        if (!listFile.isEmpty()) window.OpenListFile(listFile);
+        if (!listFile.isEmpty()) window.MultiRom().OpenListFile(listFile);
       },
       [&desktop](const QString& line) { desktop.Log().LogActivity(line.toStdString()); });
   window.show();

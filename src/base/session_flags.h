@@ -12,6 +12,8 @@ struct SessionFlags {
   bool pollAllowed = false;
   bool searchFoldersChanged = false;
   bool scanInProgress = false;
+  // The window is closing: a running scan ends after the file it is reading.
+  bool scanStopRequested = false;
   bool registryCleared = false;
   bool progressWindowShown = false;
   AbortSwitch ctrlC;  // the main window's Ctrl+C (the console's SIGINT)

@@ -1,6 +1,7 @@
 #include "base/settings.h"
 
 #include "base/permutation.h"
+#include "base/text_file.h"
 
 namespace veltor::base {
 
@@ -161,6 +162,9 @@ SettingsState ReadAllSettings(SettingsStore& store, const SettingsEnvironment& e
   s.language = ReadTextSetting(store, "", "Language", "ja");
   if (s.language != "en") s.language = "ja";  // the windows know no other
   s.virtualParavox = ReadBoolSetting(store, "", "VirtualParavox", false);
+  for (const std::string& line : SplitTextLines(ReadTextSetting(store, "", "DatFiles", ""))) {
+    if (!line.empty()) s.datFiles.push_back(line);
+  }
 
   const std::int32_t count = ReadIntegerSetting(store, kSearchDirsKey, "NrSearchDirs", 0);
   for (std::int32_t k = 1; k <= count && k <= 65535; ++k) {
@@ -221,6 +225,13 @@ bool WriteAllSettings(SettingsStore& store, const SettingsState& s) {
   write("SramBackup", s.sramBackup);
   write("Language", s.language);
   write("VirtualParavox", s.virtualParavox);
+  std::string datFiles;
+  for (const std::string& f : s.datFiles) {
+    if (f.empty()) continue;
+    if (!datFiles.empty()) datFiles.push_back('\n');
+    datFiles.append(OneLine(f));
+  }
+  write("DatFiles", datFiles);
   store.Write(kSearchDirsKey, "NrSearchDirs", static_cast<std::int32_t>(s.searchDirs.size()));
   for (std::size_t k = 0; k < s.searchDirs.size(); ++k) {
     store.Write(kSearchDirsKey, "SearchDir" + std::to_string(k + 1), s.searchDirs[k]);

@@ -81,6 +81,8 @@ struct SettingsState {
   // VirtualParavox: without --linker, the virtual linker answers at the port the choice names
   // instead of the real ports (off by default; read at start).
   bool virtualParavox = false;
+  // DatFiles: the DAT files that dumps and images are checked against, one a line.
+  std::vector<std::string> datFiles;
 
   bool operator==(const SettingsState&) const = default;
 };

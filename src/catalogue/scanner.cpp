@@ -79,9 +79,11 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
         if (total < added + n) total = added + n;
         if (added + n > 0 && s.progress != nullptr) s.progress->OnProgress(added + n, total, "");
         s.log.Pump().ProcessMessages();
+        if (s.flags.scanStopRequested) break;
       }
       s.log.LogActivity("Scanned \"" + folders[f] + "\". " + std::to_string(n) + " ROMs found.");
       added += n;
+      if (s.flags.scanStopRequested) break;
     }
 
     if (s.progress != nullptr) {
@@ -92,10 +94,13 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
     const std::size_t titleColumn = s.columnOrder.GridColumnOf(Column::kTitle);
     s.catalogue.SortCatalogue(titleColumn, s.sortState.descending, s.columnOrder, &s.log);
     s.sortState.column = titleColumn;
-    s.log.LogActivity("Scanning complete ... " + std::to_string(added) + " ROMs found.");
+    s.log.LogActivity(
+        (s.flags.scanStopRequested ? "Scanning stopped ... " : "Scanning complete ... ") +
+        std::to_string(added) + " ROMs found.");
     s.log.LogActivity("");
   }
   s.flags.scanInProgress = false;
+  s.flags.scanStopRequested = false;
   s.stripper.Reset();
 }
 

@@ -57,6 +57,11 @@ base::SettingsState CliSession::StoredSettings() const {
   return base::ReadAllSettings(store, Environment());
 }
 
+std::vector<std::string> CliSession::DatFiles() const {
+  if (!options_.datFiles.empty()) return options_.datFiles;
+  return StoredSettings().datFiles;
+}
+
 bool CliSession::LockProgramDir(std::string_view command) {
   const std::string program = "veltor-cli " + std::string(command);
   switch (lock_.Acquire(programDir_, program, platform::LockWaitFromEnvironment())) {

@@ -46,6 +46,7 @@ struct GlobalOptions {
   bool noSramBackup = false;  // --no-sram-backup: this once, without the SRAM backup
   std::uint8_t debugLevel = 0;
   LinkerOptions linker;
+  std::vector<std::string> datFiles;  // --dat FILE, in place of the DatFiles setting
 };
 
 // What one run of the console owns: its clock, log, error report and program folder.
@@ -67,6 +68,9 @@ class CliSession {
   // The settings in ProgramDir/settings.ini, defaults for what it lacks. Reading never writes
   // the file.
   base::SettingsState StoredSettings() const;
+  // The DAT files to check dumps and images against: those given with --dat, else the
+  // DatFiles setting's.
+  std::vector<std::string> DatFiles() const;
   base::SettingsEnvironment Environment() const;
   std::filesystem::path ForeignSettingsPath() const;
   int RuntimeErrors() const { return errors_.RuntimeErrorCount(); }

@@ -31,6 +31,7 @@ int RunScanCommand(CliSession& session, const Arguments& args);
 int RunTitleDbCommand(CliSession& session, const Arguments& args);
 int RunGgCommand(CliSession& session, const Arguments& args);
 int RunIpsCommand(CliSession& session, const Arguments& args);
+int RunPatchCommand(CliSession& session, const Arguments& args);
 int RunBuildCommand(CliSession& session, const Arguments& args);
 int RunPreviewCommand(CliSession& session, const Arguments& args);
 int RunListCommand(CliSession& session, const Arguments& args);

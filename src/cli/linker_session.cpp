@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "base/display_text.h"
 #include "platform/linker_options.h"
 #include "sram/sram_backup.h"
 
@@ -46,27 +47,33 @@ CliLinker::CliLinker(CliSession& session) : session_(session) {
   std::signal(SIGINT, OnInterrupt);
 }
 
-CliLinker::~CliLinker() {
-  std::signal(SIGINT, SIG_DFL);
-  Persist();
-}
+// The linker stack writes the virtual cartridge back as it goes (a failure there is logged).
+CliLinker::~CliLinker() { std::signal(SIGINT, SIG_DFL); }
 
 void CliLinker::Persist() { stack_->Persist(); }
 
 bool CliLinker::ShowProgress() const { return !session_.Json() && StderrIsTerminal(); }
 
 bool CliLinker::BackUpSramBeforeWrite(const catalogue::TitleDatabase& titles, bool enabled) {
-  if (!enabled || session_.SkipSramBackup() || current_ == nullptr ||
-      !current_->flags.linkerUsable) {
-    return true;
-  }
-  const sram::BackupOutcome b = sram::BackUpCartSram(*current_, titles, session_.Log(),
-                                                     session_.ProgramDir(), std::time(nullptr));
-  if (b.ok) return true;
-  std::fprintf(stderr,
-               "ERROR: The cartridge's SRAM could not be backed up (%s); nothing was written. "
-               "Give --no-sram-backup to go on without a backup.\n",
-               b.error.c_str());
+  if (current_ == nullptr) return true;
+  const sram::BackupStep step = sram::BackUpBeforeWrite(
+      *current_, titles, session_.Log(), session_.ProgramDir(), std::time(nullptr),
+      enabled && !session_.SkipSramBackup(), kHowToGoOnWithoutBackup);
+  if (step.MayWrite()) return true;
+  std::fprintf(stderr, "%s\n", step.text.c_str());
+  return false;
+}
+
+bool CliLinker::RestoreWithBackup(const catalogue::TitleDatabase& titles, bool backupEnabled,
+                                  const std::filesystem::path& backup) {
+  if (current_ == nullptr) return false;
+  const auto problem = sram::RestoreWithBackup(
+      *current_, titles, session_.Log(), session_.ProgramDir(), std::time(nullptr),
+      backupEnabled && !session_.SkipSramBackup(), kHowToGoOnWithoutBackup, backup);
+  if (!problem) return true;
+  // A refused backup's text is whole already; the restore's own problem gets the prefix.
+  const bool whole = problem->rfind("ERROR: ", 0) == 0;
+  std::fprintf(stderr, whole ? "%s\n" : "ERROR: %s\n", base::DisplayText(*problem).c_str());
   return false;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "base/clock.h"
 #include "catalogue/title_database.h"
@@ -45,6 +47,12 @@ class CliLinker {
   // unless `enabled` is off (the SramBackup setting) or --no-sram-backup was given. False, after
   // saying why, when there is no backup and the write must not go ahead.
   bool BackUpSramBeforeWrite(const catalogue::TitleDatabase& titles, bool enabled);
+  // How a refused backup's message ends on the console.
+  static constexpr std::string_view kHowToGoOnWithoutBackup =
+      "Give --no-sram-backup to go on without a backup.";
+  // The restore with its backup first; false after saying why.
+  bool RestoreWithBackup(const catalogue::TitleDatabase& titles, bool backupEnabled,
+                         const std::filesystem::path& backup);
   // The port-access counters, to stderr and into an open JSON object under "stats".
   void ReportStats(JsonWriter* json);
   // The last flash's outcome: with --json one document (`leading` adds its own fields first:

@@ -38,6 +38,11 @@ constexpr CommandInfo kCommands[] = {
      "                        write a copy of ROM with an IPS patch applied\n"
      "  ips scan PATCH        how far into an image an IPS patch writes",
      RunIpsCommand, false, false, false},
+    {"patch",
+     "patch apply ROM PATCH OUT\n"
+     "                        write a copy of ROM with an IPS, BPS or UPS patch applied\n"
+     "  patch info PATCH      the patch's kind, sizes and CRC32s",
+     RunPatchCommand, false, false, false},
     {"build",
      "build --out FILE [--cart 0|4|16|64] [--advanced-menu on|off] [--fore #RRGGBB]\n"
      "        [--back #RRGGBB] (--list LIST | [--no-strip] ROM...)\n"
@@ -64,7 +69,9 @@ constexpr CommandInfo kCommands[] = {
      RunFlashMultiRomCommand},
     {"sram",
      "sram list             the games with saves on the cartridge\n"
-     "  sram save ROW FILE    copy a game's save into a file (ROW from sram list)\n"
+     "  sram save [--for-emulator] ROW FILE\n"
+     "                        copy a game's save into a file (ROW from sram list); with\n"
+     "                        --for-emulator exactly the game's RAM, as emulators read it\n"
      "  sram load ROW FILE    copy a file into a game's save",
      RunSramCommand},
     {"dump",
@@ -95,8 +102,10 @@ constexpr CommandHelp kHelp[] = {
      "computed), the ROM size the header declares against the file's, CRC32, MD5 and SHA-1,\n"
      "and the title database's entry. A file that fails a check is reported as suspect\n"
      "(a WARNING line, exit status 1). A MultiROM image's global checksum is its menu's and\n"
-     "is shown, not judged.\n"
-     "example: veltor-cli verify dump.gb\n"},
+     "is shown, not judged. With DAT files (--dat FILE, or the DatFiles setting) a line per\n"
+     "DAT names the entry whose CRC32, size and SHA-1 match, says the image is not in it, or\n"
+     "warns when only the CRC32 matches.\n"
+     "example: veltor-cli --dat 'Nintendo - Game Boy.dat' verify dump.gb\n"},
     {"strip",
      "Shows how much of each image is content (whole 32 KiB units).\n"
      "example: veltor-cli --json strip game.gb\n"},
@@ -115,6 +124,12 @@ constexpr CommandHelp kHelp[] = {
     {"ips",
      "Writes a copy of ROM with an IPS patch applied, or tells how far a patch writes.\n"
      "example: veltor-cli ips apply game.gb fix.ips fixed.gb\n"},
+    {"patch",
+     "Writes a copy of ROM with a patch applied: IPS, BPS or UPS, told by the file's first\n"
+     "bytes. A BPS or UPS patch names the CRC32 of the ROM it is for and of its result: a\n"
+     "patch for another ROM, a damaged patch or a wrong result is refused and OUT is not\n"
+     "written. `patch info` shows the kind, the sizes and CRC32s and the BPS metadata.\n"
+     "example: veltor-cli patch apply game.gb translation.bps translated.gb\n"},
     {"preview",
      "Builds the list's MultiROM in memory (or takes an image), runs it on an emulated Game Boy\n"
      "Color and writes the screen as a PNG file: the menu as the cartridge will show it.\n"
@@ -158,7 +173,11 @@ constexpr CommandHelp kHelp[] = {
      "example: veltor-cli flash-multirom --list games.vxl\n"},
     {"sram",
      "The games with saves on the cartridge, and one game's save to or from a .sav file.\n"
-     "example: veltor-cli sram save 2 zelda.sav\n"},
+     "A save is written in our own form (2 and 16 kbit saves filled up to 8192 bytes, a\n"
+     "2 kbit save one four-bit value a byte); --for-emulator writes exactly the game's RAM\n"
+     "(512 bytes for 2 kbit), as emulators read it. A load takes either form, a packed 2 kbit\n"
+     "save of 256 bytes, and a file with a clock block after the RAM (said in the log).\n"
+     "example: veltor-cli sram save --for-emulator 2 zelda.sav\n"},
     {"dump",
      "Reads the cartridge's ROM into a file, every bank verified.\n"
      "  --banks N        the number of 16 KiB banks (default: the header's ROM size)\n"
@@ -202,7 +221,9 @@ void PrintUsage(std::FILE* to) {
       "                     when it holds brismenu.gbc and is writable, else\n"
       "                     $XDG_DATA_HOME/veltor (~/.local/share/veltor)\n"
       "  --json             print the result as one JSON document on stdout\n"
-      "  --debug-level N    write the debug file log.txt in the program folder (0, 1 or 2)\n",
+      "  --debug-level N    write the debug file log.txt in the program folder (0, 1 or 2)\n"
+      "  --dat FILE         check verify's and dump's images against this DAT (Logiqx XML or\n"
+      "                     clrmamepro; again for more) in place of the DatFiles setting\n",
       to);
   std::fputs(platform::kLinkerOptionsHelp, to);
   std::fputs(
@@ -251,6 +272,7 @@ int Main(int argc, char** argv) {
   const CommandInfo* command = nullptr;
   Arguments args;
   bool optionsDone = false;
+  const std::vector<std::string> arguments(argv, argv + argc);
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (!optionsDone && a == "--") {
@@ -271,21 +293,25 @@ int Main(int argc, char** argv) {
       options.noSramBackup = true;
     } else if (!optionsDone && a == "--stats") {
       options.linker.stats = true;
-    } else if (!optionsDone &&
-               (a == "--home" || a == "--debug-level" || platform::IsLinkerOption(a))) {
-      if (i + 1 >= argc) return Usage((std::string(a) + " needs a value").c_str());
-      const std::string value = argv[++i];
-      if (a == "--home") {
-        if (value.empty()) return Usage("--home needs a folder");
-        options.home = value;
-      } else if (a == "--debug-level") {
-        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
-          return Usage("--debug-level takes a number (0, 1 or 2)");
-        }
-        options.debugLevel = base::DebugLevelFromText(value);
-      } else if (auto problem = platform::ApplyLinkerOption(a, value, options.linker)) {
+    } else if (!optionsDone && platform::IsSharedOption(a)) {
+      // --home and the linker options, checked as the window checks them.
+      auto at = static_cast<std::size_t>(i);
+      if (auto problem = platform::ApplySharedOption(arguments, at, options.home, options.linker)) {
         return Usage(problem->c_str());
       }
+      i = static_cast<int>(at);
+    } else if (!optionsDone && a == "--dat") {
+      if (i + 1 >= argc) return Usage("--dat needs a value");
+      const std::string value = argv[++i];
+      if (value.empty()) return Usage("--dat needs a file");
+      options.datFiles.push_back(FullPath(value));
+    } else if (!optionsDone && a == "--debug-level") {
+      if (i + 1 >= argc) return Usage((std::string(a) + " needs a value").c_str());
+      const std::string value = argv[++i];
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+        return Usage("--debug-level takes a number (0, 1 or 2)");
+      }
+      options.debugLevel = base::DebugLevelFromText(value);
     } else if (!optionsDone && a.size() > 1 && a[0] == '-' && command == nullptr) {
       return Usage(("unknown option " + std::string(a)).c_str());
     } else if (command == nullptr) {

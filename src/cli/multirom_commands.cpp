@@ -82,13 +82,10 @@ struct ListSession {
                    base::DisplayText(file.string()).c_str(), std::strerror(errno));
       return false;
     }
-    if (base::AsciiUpperCopy(file.extension().string()) == ".QNF") {
-      return multirom::ImportQnfFile(file, list, cat, titles, patches, session.Files(),
-                                     session.Log(), session.Log().Pump());
-    }
     std::vector<std::string> dropped;
     const multirom::ListLoad outcome =
-        multirom::LoadListFile(file, list, cat, patches, session.Log(), {}, &dropped);
+        multirom::OpenAnyListFile(file, list, cat, titles, patches, session.Files(), session.Log(),
+                                  session.Log().Pump(), {}, &dropped);
     state.App().KeepDamaged(multirom::DamagedList(file, outcome));
     if (outcome == multirom::ListLoad::kReadError) {
       // The log's line has only the error number.
@@ -325,9 +322,9 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
     if (!ls.Load(args[1])) return kExitFailed;
     const linker::Linker& l = link.Linker();
     ls.state.App().settings.lastEepromType = l.lastCartSizeMbit;  // as the poll remembers it
+    const multirom::Capacity capacity = multirom::RefreshCapacityFor(
+        ls.list.Entries(), l.cartSizeMbit, ls.state.App().settings.lastEepromType);
     const base::SettingsState& settings = ls.state.App().settings;
-    const multirom::Capacity capacity =
-        multirom::RefreshCapacity(ls.list.Entries(), l.cartSizeMbit, settings.lastEepromType);
     // With --json the one document on stdout carries these too; text goes to stderr then.
     std::fprintf(session.Json() ? stderr : stdout, "%s\n%s\n", capacity.romLine.c_str(),
                  capacity.ramLine.c_str());

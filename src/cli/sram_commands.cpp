@@ -84,26 +84,33 @@ int ListBackups(CliSession& session) {
 
 }  // namespace
 
-int RunSramCommand(CliSession& session, const Arguments& args) {
+int RunSramCommand(CliSession& session, const Arguments& given) {
+  // `sram save --for-emulator`: the save as emulators read it, exactly the game's RAM.
+  Arguments args;
+  bool forEmulator = false;
+  for (const std::string& a : given) {
+    if (a == "--for-emulator" && !given.empty() && given[0] == "save") {
+      forEmulator = true;
+    } else {
+      args.push_back(a);
+    }
+  }
   if (args.size() == 1 && args[0] == "backups") return ListBackups(session);
   const bool restore = args.size() == 2 && args[0] == "restore";
   const bool list = args.size() == 1 && args[0] == "list";
   const bool transfer = args.size() == 3 && (args[0] == "save" || args[0] == "load");
   if (!list && !transfer && !restore) {
     return UsageError(
-        "usage: sram list | sram save ROW FILE | sram load ROW FILE | sram backups | sram "
-        "restore BACKUP");
+        "usage: sram list | sram save [--for-emulator] ROW FILE | sram load ROW FILE | sram "
+        "backups | sram restore BACKUP");
   }
   if (restore) {
     return session.Guarded([&] {
       CartSession cart(session);
       if (auto status = cart.Unusable()) return *status;
       // What is on the cartridge now is kept first: a restore can be undone.
-      if (!cart.link.BackUpSramBeforeWrite(cart.titles, cart.state.App().settings.sramBackup)) {
-        return kExitFailed;
-      }
-      if (auto problem = sram::RestoreSramBackup(cart.link.Linker(), args[1], session.Log())) {
-        std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(*problem).c_str());
+      if (!cart.link.RestoreWithBackup(cart.titles, cart.state.App().settings.sramBackup,
+                                       args[1])) {
         return kExitFailed;
       }
       cart.link.Persist();
@@ -119,6 +126,7 @@ int RunSramCommand(CliSession& session, const Arguments& args) {
     CartSession cart(session);
     if (auto status = cart.Unusable()) return *status;
     sram::SramManager manager(cart.link.Linker(), cart.titles, session.Log());
+    manager.emulatorForm = forEmulator;
     manager.AnalyseCartSram();
     int status = kExitOk;
     if (list) {
@@ -237,6 +245,10 @@ int RunDumpCommand(CliSession& session, const Arguments& args) {
       std::string error;
       report = platform::ReportOnImageFile(file, cart.titles, error);
       if (!report) std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(error).c_str());
+      if (report) {
+        dumper::CheckReportAgainstDats(*report,
+                                       dumper::LoadDatFiles(session.DatFiles(), &session.Log()));
+      }
     }
     if (session.Json()) {
       JsonWriter j;

@@ -57,6 +57,20 @@ void WriteDumpReportJson(JsonWriter& j, const std::string& file, const dumper::D
   j.Key("problems").BeginArray();
   for (const std::string& p : r.problems) j.String(p);
   j.EndArray();
+  if (!r.datChecks.empty()) {
+    j.Key("dat").BeginArray();
+    for (const dumper::DatCheck& c : r.datChecks) {
+      j.BeginObject().Field("dat", c.datName);
+      j.Field("result", c.kind == dumper::DatCheck::Kind::kMatch     ? "match"
+                        : c.kind == dumper::DatCheck::Kind::kCrcOnly ? "crcOnly"
+                                                                     : "notListed");
+      if (c.kind != dumper::DatCheck::Kind::kNotListed) j.Field("game", c.game);
+      if (c.kind == dumper::DatCheck::Kind::kCrcOnly) j.Field("mismatch", c.mismatch);
+      j.Field("line", dumper::DatCheckLine(c));
+      j.EndObject();
+    }
+    j.EndArray();
+  }
   j.EndObject();
 }
 
@@ -65,13 +79,15 @@ int RunVerifyCommand(CliSession& session, const Arguments& files) {
   if (files.empty()) return UsageError("usage: verify FILE...");
   catalogue::TitleDatabase titles;
   catalogue::ReloadTitleDatabase(titles, session.ProgramDir());
+  const std::vector<dumper::DatFile> dats =
+      dumper::LoadDatFiles(session.DatFiles(), &session.Log());
   bool allGood = true;
   JsonWriter json;
   json.BeginArray();
   for (const std::string& file : files) {
     std::string error;
-    const std::optional<dumper::DumpReport> report =
-        platform::ReportOnImageFile(file, titles, error);
+    std::optional<dumper::DumpReport> report = platform::ReportOnImageFile(file, titles, error);
+    if (report) dumper::CheckReportAgainstDats(*report, dats);
     if (!report) {
       std::fprintf(stderr, "ERROR: %s\n", base::DisplayText(error).c_str());
       allGood = false;

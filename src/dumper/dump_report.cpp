@@ -106,6 +106,11 @@ std::string Crc32Text(std::uint32_t crc) {
   return text;
 }
 
+void CheckReportAgainstDats(DumpReport& report, const std::vector<DatFile>& dats) {
+  report.datChecks =
+      CheckAgainstDats(dats, report.digests.crc32, report.fileSize, report.digests.sha1);
+}
+
 std::vector<std::string> DumpReportLines(const DumpReport& r) {
   std::vector<std::string> lines;
   lines.push_back("Title: " + r.title);
@@ -136,6 +141,7 @@ std::vector<std::string> DumpReportLines(const DumpReport& r) {
   lines.push_back("SHA-1: " + r.digests.sha1);
   lines.push_back("Title database: " + (r.titleDbEntry ? *r.titleDbEntry + " (" + r.romKey + ")"
                                                        : "no entry for " + r.romKey));
+  for (const DatCheck& c : r.datChecks) lines.push_back(DatCheckLine(c));
   lines.push_back(std::string("Verdict: ") + (r.Suspect() ? "suspect" : "good"));
   return lines;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dumper/dat_file.h"
+
 namespace veltor::catalogue {
 class TitleDatabase;
 }
@@ -42,12 +44,17 @@ struct DumpReport {
 
   // The reasons the file is suspect, in the order the report shows its lines; none: good.
   std::vector<std::string> problems;
+  // One per DAT file checked against (none when no DAT is set); a line each in the report.
+  std::vector<DatCheck> datChecks;
   bool Suspect() const { return !problems.empty(); }
 };
 
 // Judges the image bytes. `digests` are those of the same bytes.
 DumpReport MakeDumpReport(std::span<const std::uint8_t> image, const FileDigests& digests,
                           const catalogue::TitleDatabase& titles);
+
+// Looks the report's CRC32, size and SHA-1 up in each DAT.
+void CheckReportAgainstDats(DumpReport& report, const std::vector<DatFile>& dats);
 
 // Sum of every byte but the two that hold it (0x14E, 0x14F), modulo 65536.
 std::uint16_t GlobalChecksum(std::span<const std::uint8_t> image);

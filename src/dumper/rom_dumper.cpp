@@ -12,7 +12,9 @@ namespace veltor::dumper {
 namespace {}  // namespace
 
 void RomDumper::RefreshDumperHeader() {
-  if (linker_.flags.flashInProgress || linker_.scanMethod == linker::ScanMethod::kNone) return;
+  if (linker_.flags.flashInProgress || linker_.flags.operation != linker::CartOperation::kNone ||
+      linker_.scanMethod == linker::ScanMethod::kNone)
+    return;
   std::fill(linker_.bankBuffer.begin(), linker_.bankBuffer.end(), 0);
   const rom::RomHeaderSummary h = linker_.ReadCartHeader(0);
   if (rom::IsLogoValid(h)) {
@@ -45,6 +47,13 @@ std::string RomDumper::SuggestedDumpFileName(bool headerTitleAsDefault) {
 
 RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file) {
   Outcome out;
+  const linker::LinkerClaim claim(linker_, linker::CartOperation::kDump);
+  if (!claim.Held()) {
+    out.refused = true;
+    out.caption = claim.Refusal();
+    log_.LogActivity("Dumping refused. " + out.caption);
+    return out;
+  }
   const base::AbortSwitch::Arm armed(linker_.Session().ctrlC, abort_);
   base::ProgressObserver& progress = progress_ != nullptr ? *progress_ : base::NoProgress();
   std::string caption;

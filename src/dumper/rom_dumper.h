@@ -30,13 +30,15 @@ class RomDumper {
     bool verifyFailed = false;
     bool linkerGone = false;  // the linker stopped answering: the rest was not read
     bool aborted = false;
+    // Another cartridge operation held the linker: nothing was read, no file written.
+    bool refused = false;
     int banks = 0;  // written
     std::uint64_t bytes = 0;
     std::string caption;  // the gauge's last caption
     // Where a dump that failed, stopped or was cut short went because a file was already at the
     // chosen name (which only a whole verified dump replaces); empty otherwise.
     std::filesystem::path failedCopy;
-    bool Ok() const { return !verifyFailed && !linkerGone && !aborted; }
+    bool Ok() const { return !verifyFailed && !linkerGone && !aborted && !refused; }
   };
   // The file name the save dialog proposes: the header title read again (blanks trimmed) when
   // `headerTitleAsDefault`, else DumpDefaultName (the database's alias when it knows the game).

@@ -26,8 +26,10 @@ void ImageFlasher::Refuse(const char* logText, const char* boxText) {
 
 bool ImageFlasher::CheckLinker() {
   const LinkerFlags& flags = linker_.flags;
-  // The second check always runs, even after the first refused.
-  const bool busy = flags.flashInProgress;
+  // The second check always runs, even after the first refused. Busy is any cartridge operation
+  // holding the linker: a flash started inside a dump's pump would leave a dump of old and new
+  // banks.
+  const bool busy = flags.flashInProgress || flags.operation != CartOperation::kNone;
   if (busy) Refuse("FLASH ERROR: Paravox busy.", "ERROR: Paravox busy.");
   if (!flags.linkerUsable) {
     Refuse("FLASH ERROR: Paravox not enabled.", "ERROR: Paravot not enabled.");
@@ -93,9 +95,14 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
   if (beforeWrite && !beforeWrite()) return;
   const bool rewound = std::fseek(file, 0, SEEK_SET) == 0;
 
+  // Held to the end of this function; a poll running in the pump is waited for.
+  const LinkerClaim claim(linker_, CartOperation::kFlash);
+  if (!claim.Held()) {
+    Refuse("FLASH ERROR: Paravox busy.", "ERROR: Paravox busy.");
+    return;
+  }
   last_.started = true;
   if (forgetDumperTitle) forgetDumperTitle();
-  linker_.WaitWhileLinkerBusy();
   ui.gaugeHint = true;
   flags.flashInProgress = true;
   flags.linkerBusy = true;

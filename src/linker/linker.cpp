@@ -12,6 +12,30 @@ std::uint8_t MapperTypeFor(std::uint8_t type) {
   return static_cast<std::uint8_t>(rom::MapperOf(type));
 }
 
+std::string_view OperationName(CartOperation op) {
+  switch (op) {
+    case CartOperation::kFlash:
+      return "a flash";
+    case CartOperation::kDump:
+      return "a dump";
+    case CartOperation::kSramTransfer:
+      return "an SRAM transfer";
+    case CartOperation::kSramBackup:
+      return "an SRAM backup";
+    case CartOperation::kSramRestore:
+      return "an SRAM restore";
+    case CartOperation::kSramAnalysis:
+      return "the SRAM analysis";
+    case CartOperation::kNone:
+      break;
+  }
+  return "nothing";
+}
+
+std::string LinkerInUseText(CartOperation holder) {
+  return "Paravox busy: " + std::string(OperationName(holder)) + " is running.";
+}
+
 Linker::Linker(PortIo& io, base::Clock& clock, base::EventPump& pump, base::ActivityLog& log)
     : protocol_(io), timing_(clock, pump), pump_(pump), log_(log) {}
 
@@ -232,7 +256,8 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
   PollOutcome out;
   // Never between the banks of a flash, whatever timer a front end forgot to stop: a poll's
   // probe and identification would land in the middle of the chip's programming.
-  if (flags.flashInProgress) {
+  // Nor inside any other cartridge operation's pump (a dump between its banks).
+  if (flags.flashInProgress || flags.operation != CartOperation::kNone) {
     out.panel = Panel();
     return out;
   }
@@ -312,13 +337,28 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
 }
 
 void Linker::WaitWhileLinkerBusy() {
-  // A poll that runs inside the window's message handling ends there. A flag that never falls
-  // (nothing on this thread could clear it) is given up on after ten seconds rather than hanging.
   const std::uint64_t start = timing_.Clock().NowMicros();
   while (flags.linkerBusy && !Elapsed(start, 10000)) {
     pump_.ProcessMessages();
     if (flags.linkerBusy) timing_.Clock().WaitMicros(1000);
   }
+}
+
+bool Linker::ClaimLinker(CartOperation op) {
+  if (flags.operation != CartOperation::kNone) return false;
+  WaitWhileLinkerBusy();
+  // An operation started from a click handled while the poll was waited for, and still running.
+  if (flags.operation != CartOperation::kNone) return false;
+  flags.operation = op;
+  if (operationChanged) operationChanged();
+  return true;
+}
+
+void Linker::ReleaseLinker() {
+  const CartOperation ended = flags.operation;
+  flags.operation = CartOperation::kNone;
+  if (operationEnded) operationEnded(ended);
+  if (operationChanged) operationChanged();
 }
 
 }  // namespace veltor::linker

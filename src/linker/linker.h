@@ -81,12 +81,31 @@ std::uint8_t MapperTypeFor(std::uint8_t cartTypeByte);
 std::vector<std::uint16_t> AutoScanOrder(const std::vector<std::uint16_t>& found,
                                          std::uint16_t stored);
 
+// The cartridge operations. Each holds the linker for its whole length, the event pump it runs
+// between banks included: a second one started from that pump would talk to the linker between
+// the first one's banks, and what the first one reads or writes could change under it.
+enum class CartOperation : std::uint8_t {
+  kNone,
+  kFlash,
+  kDump,
+  kSramTransfer,
+  kSramBackup,
+  kSramRestore,
+  kSramAnalysis,
+};
+// "a flash", "a dump", "an SRAM transfer", ...
+std::string_view OperationName(CartOperation op);
+// Why an operation was refused while `holder` runs: "Paravox busy: a flash is running."
+std::string LinkerInUseText(CartOperation holder);
+
 struct LinkerFlags {
   bool portSettled = false;
   bool linkerUsable = false;
   bool linkerBusy = false;
   bool cartMessagePending = true;
   bool flashInProgress = false;
+  // The cartridge operation that holds the linker (ClaimLinker), if any.
+  CartOperation operation = CartOperation::kNone;
   bool enabledLogArmed = true;
   bool disabledLogArmed = true;
 };
@@ -166,7 +185,19 @@ class Linker {
   // The poll timer's body. `sramPageActive` and `loadComplete` are the window's state;
   // `dumperVisible` whether the ROM dumper is open.
   PollOutcome PollLinker(bool sramPageActive, bool loadComplete, bool dumperVisible);
+  // A poll running inside the window's message handling ends there: waited for (ten seconds at
+  // most, for a flag nothing on this thread could clear).
   void WaitWhileLinkerBusy();
+  // The one "linker in use" rule of every cartridge operation: a running poll is waited for, but
+  // while another operation holds the linker the claim is refused at once (false). A claim that
+  // succeeds holds the linker until ReleaseLinker; LinkerClaim does both.
+  bool ClaimLinker(CartOperation op);
+  void ReleaseLinker();
+  // Told whenever an operation claims or releases the linker: the front end's busy state.
+  std::function<void()> operationChanged;
+  // Told when an operation has released the linker, with what it was: what the cartridge holds
+  // is kept at once (the virtual linker's files). Must not throw.
+  std::function<void(CartOperation)> operationEnded;
 
   // --- cartridge memory
   void SetMapperType();
@@ -235,6 +266,27 @@ class Linker {
   LinkerTiming timing_;
   base::EventPump& pump_;
   base::ActivityLog& log_;
+};
+
+// Holds the linker for one operation for as long as it lives (when the claim was granted).
+class LinkerClaim {
+ public:
+  LinkerClaim(Linker& linker, CartOperation op)
+      : linker_(linker), holder_(linker.flags.operation), held_(linker.ClaimLinker(op)) {}
+  ~LinkerClaim() {
+    if (held_) linker_.ReleaseLinker();
+  }
+  LinkerClaim(const LinkerClaim&) = delete;
+  LinkerClaim& operator=(const LinkerClaim&) = delete;
+
+  bool Held() const { return held_; }
+  // The refusal's text, when the claim was refused.
+  std::string Refusal() const { return LinkerInUseText(holder_); }
+
+ private:
+  Linker& linker_;
+  CartOperation holder_;
+  bool held_;
 };
 
 }  // namespace veltor::linker

@@ -251,7 +251,21 @@ BuildResult BuildInto(const BuildSources& s, OpenSink&& open) {
       continue;
     }
     const std::uint64_t size = e.Size();
-    ReadGame(file, size, image);
+    // A BPS or UPS patch names the CRC32 of the whole unpatched file: it comes first, over the
+    // whole file, and the row's size is its result's; the game's other patches follow.
+    const patches::PatchDefinition* whole = s.patches.ActiveWholeFilePatch(e.RomKey());
+    std::optional<std::vector<std::uint8_t>> patched;
+    if (whole != nullptr) {
+      std::string refusal;
+      patched = patches::ApplyWholeFilePatch(file, whole->code, refusal);
+      if (!patched) s.log.LogActivity("WARNING: " + refusal + " Patch not applied.");
+    }
+    if (patched) {
+      image = std::move(*patched);
+      image.resize(size, 0xFF);
+    } else {
+      ReadGame(file, size, image);
+    }
     patches::ApplyActivePatches(image, e.RomKey(), image.size(), s.patches, &s.log);
     std::string title = e.Cell(Column::kTitle);
     if (image.size() >= 0x150) {
@@ -333,9 +347,12 @@ bool FlashMultiRom(const BuildSources& s, const FlashConditions& c,
     errorBox.ShowError(boxText);
     return false;
   };
+  // As the writer's own checks: busy first, and "not enabled" still said after it.
+  if (c.linkerInUse) refuse("FLASH ERROR: Paravox busy.", "ERROR: Paravox busy.");
   if (!c.linkerUsable) {
     return refuse("FLASH ERROR: Paravox not enabled.", "ERROR: Paravot not enabled.");
   }
+  if (c.linkerInUse) return false;
   if (c.cartSizeMbit == 0) {
     return refuse("FLASH ERROR: No Flashcart inserted.", "ERROR: No Flashcart inserted.");
   }

@@ -94,6 +94,8 @@ struct FlashConditions {
   bool linkerUsable = false;
   int cartSizeMbit = 0;
   bool fits = false;  // the capacity display's result
+  // Another cartridge operation holds the linker (or a flash runs): refused before the build.
+  bool linkerInUse = false;
 };
 
 // The flash path: the five checks in order (log line + error box for the first that fails), the

@@ -5,6 +5,7 @@
 
 #include "base/atomic_file.h"
 #include "base/text_file.h"
+#include "patches/checked_patch.h"
 #include "patches/ips.h"
 #include "rom/header_texts.h"
 #include "rom/rom_header.h"
@@ -37,6 +38,20 @@ CatalogueIpsResult ApplyIpsToCatalogueFile(catalogue::RomCatalogue& cat, int row
   if (row < 0 || row >= cat.Count()) return result;
   const std::string romPath(cat.Entry(row).Cell(Column::kFile));
   std::string image = base::ReadFileBytes(romPath, base::file_limit::kRomImage);
+  const patches::PatchFormat format = patches::PatchFormatOfFile(ipsFile);
+  const bool whole = format == patches::PatchFormat::kBps || format == patches::PatchFormat::kUps;
+  std::string patched;
+  if (whole) {
+    // Checked before the backup is made: a patch for another ROM leaves everything as it was.
+    const base::FileBuffer patch = base::ReadFileBuffer(ipsFile, base::file_limit::kIpsPatch);
+    const patches::CheckedPatchResult r = patches::ApplyCheckedPatch(
+        {reinterpret_cast<const std::uint8_t*>(image.data()), image.size()}, patch.View());
+    if (r.refusal != patches::PatchRefusal::kNone) {
+      result.refusal = patches::PatchRefusalText(ipsFile.filename().string(), r);
+      return result;
+    }
+    patched.assign(r.target.begin(), r.target.end());
+  }
   if (backup) {
     const std::filesystem::path dir = programDir / "backup";
     std::error_code ec;
@@ -44,8 +59,13 @@ CatalogueIpsResult ApplyIpsToCatalogueFile(catalogue::RomCatalogue& cat, int row
     result.backup = FreeBackupPath(dir, romPath);
     base::WriteFileAtomically(result.backup, image);
   }
+  patches::IpsResult r;
+  if (whole) {
+    image = std::move(patched);
+    r.newSize = image.size();
+  }
   const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(image.data()), image.size());
-  const patches::IpsResult r = patches::ApplyIpsFile(bytes, ipsFile, image.size(), false, &log);
+  if (!whole) r = patches::ApplyIpsFile(bytes, ipsFile, image.size(), false, &log);
 
   const rom::RomHeaderSummary h = rom::ParseRomHeader(bytes);
   cat.UpdateEntry(row, [&](catalogue::CatalogueRow& entry) {

@@ -178,8 +178,14 @@ ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
   return outcome;
 }
 
+bool IsQnfListFile(const std::filesystem::path& path) {
+  return base::AsciiUpperCopy(path.extension().string()) == ".QNF";
+}
+
 std::optional<base::DamagedFile> DamagedList(const std::filesystem::path& path, ListLoad loaded) {
   if (loaded != ListLoad::kInvalid && loaded != ListLoad::kReadError) return std::nullopt;
+  // The other tool's list that imported nothing is left where it is, as it always was.
+  if (IsQnfListFile(path)) return std::nullopt;
   return base::DamagedFile{path, "the whole list"};
 }
 
@@ -216,6 +222,18 @@ bool ImportQnfFile(const std::filesystem::path& path, MultiRomList& list,
   catalogue::ApplyTitleDatabaseToMultiRomList(titles, list);
   log.LogActivity("Quillon MultiROM-List " + path.filename().string() + " loaded.");
   return true;
+}
+
+ListLoad OpenAnyListFile(const std::filesystem::path& path, MultiRomList& list,
+                         catalogue::RomCatalogue& cat, const catalogue::TitleDatabase& titles,
+                         patches::PatchStore& patches, const base::FileAccess& files,
+                         base::ActivityLog& log, base::EventPump& pump, const PollControl& poll,
+                         std::vector<std::string>* dropped) {
+  if (IsQnfListFile(path)) {
+    return ImportQnfFile(path, list, cat, titles, patches, files, log, pump) ? ListLoad::kLoaded
+                                                                             : ListLoad::kInvalid;
+  }
+  return LoadListFile(path, list, cat, patches, log, poll, dropped);
 }
 
 }  // namespace veltor::multirom

@@ -47,6 +47,8 @@ ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
                       catalogue::RomCatalogue& cat, patches::PatchStore& patches,
                       base::ActivityLog& log, const PollControl& poll = {},
                       std::vector<std::string>* dropped = nullptr);
+// The other tool's list file: its extension is ".qnf" in any case.
+bool IsQnfListFile(const std::filesystem::path& path);
 // A list that was there but could not be read, as a damaged file to keep; none otherwise.
 std::optional<base::DamagedFile> DamagedList(const std::filesystem::path& path, ListLoad loaded);
 
@@ -57,5 +59,13 @@ bool ImportQnfFile(const std::filesystem::path& path, MultiRomList& list,
                    catalogue::RomCatalogue& cat, const catalogue::TitleDatabase& titles,
                    patches::PatchStore& patches, const base::FileAccess& files,
                    base::ActivityLog& log, base::EventPump& pump);
+
+// The list button's file: a ".qnf" (any case) is imported (kLoaded when anything was, else
+// kInvalid), anything else loaded as a list file.
+ListLoad OpenAnyListFile(const std::filesystem::path& path, MultiRomList& list,
+                         catalogue::RomCatalogue& cat, const catalogue::TitleDatabase& titles,
+                         patches::PatchStore& patches, const base::FileAccess& files,
+                         base::ActivityLog& log, base::EventPump& pump,
+                         const PollControl& poll = {}, std::vector<std::string>* dropped = nullptr);
 
 }  // namespace veltor::multirom

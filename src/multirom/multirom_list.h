@@ -42,6 +42,11 @@ struct MultiRomEntry {
 };
 
 // What a Share double-click did.
+// A Share cell just set to "Yes" warns, while the ShareWarning setting is on.
+inline bool ShareWarningDue(std::string_view share, bool shareWarningSetting) {
+  return share == "Yes" && shareWarningSetting;
+}
+
 enum class ShareToggle : std::uint8_t {
   kToggled,       // "No" <-> "Yes"; the other grid's row follows
   kAddRequested,  // a catalogue ROM without SRAM: add it as a double-click elsewhere would

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text_compare.h"
+#include "patches/checked_patch.h"
 #include "patches/game_genie.h"
 
 namespace veltor::patches {
@@ -40,7 +41,7 @@ void PatchPanel::ShowPatchesForSelectedGame() {
   const std::string key = host_.CurrentRomKey();
   heading = "Patches for ROM \"" + host_.CurrentTitle() + "\"";
   for (const std::string& id : store_.AssignedPatchIds(key)) {
-    items.push_back({store_.FindDefinition(id)->description, false});
+    items.push_back({store_.FindDefinition(id)->description, false, true, {}});
     index.push_back(id);
   }
   for (const PatchPair& p : store_.activeSet) {
@@ -48,6 +49,7 @@ void PatchPanel::ShowPatchesForSelectedGame() {
     const auto it = std::find(index.begin(), index.end(), p.patchId);
     if (it != index.end()) items[static_cast<std::size_t>(it - index.begin())].checked = true;
   }
+  MarkApplicability();
   selected = items.empty() ? -1 : 0;
   if (!items.empty()) {
     LoadSelectedPatch();
@@ -62,13 +64,13 @@ void PatchPanel::LoadSelectedPatch() {
   const PatchDefinition* d = store_.FindDefinition(index[static_cast<std::size_t>(selected)]);
   if (d == nullptr) return;
   description = d->description;
-  if (d->kind == kKindGameGenie || d->kind == kKindIps) kind = d->kind;
+  if (d->kind == kKindGameGenie || d->kind == kKindIps || d->kind == kKindBpsUps) kind = d->kind;
   code = d->code;
   UpdateKindControls();
 }
 
 void PatchPanel::UpdateKindControls() {
-  if (kind == kKindIps) {
+  if (kind == kKindIps || kind == kKindBpsUps) {
     chooseFileVisible = true;
     codeLabel = "File";
     codeRed = false;
@@ -106,7 +108,7 @@ void PatchPanel::NewPatch() {
     if (!kind) kind = std::string(kKindGameGenie);
     code.clear();
   }
-  items.push_back({std::string(kNewPatchDescription), false});
+  items.push_back({std::string(kNewPatchDescription), false, true, {}});
   selected = static_cast<int>(items.size()) - 1;
   index.push_back(store_.NewPatch(host_.CurrentRomKey(), *kind));
 }
@@ -147,7 +149,7 @@ void PatchPanel::SetKind(std::optional<std::string_view> kindText) {
 }
 
 void PatchPanel::SetCode(std::string_view text) {
-  code = kind == kKindIps ? std::string(text) : base::AsciiUpperCopy(text);
+  code = kind == kKindIps || kind == kKindBpsUps ? std::string(text) : base::AsciiUpperCopy(text);
   StoreSelectedPatch();
   if (kind == kKindGameGenie) codeRed = CheckGameGenieCode(code) != gg_error::kValid;
 }
@@ -167,12 +169,22 @@ std::optional<std::string> PatchPanel::ClickCheck(int itemNumber) {
   Item& item = items[static_cast<std::size_t>(selected)];
   const std::string& id = index[static_cast<std::size_t>(selected)];
   std::optional<std::string> refusal;
+  const bool whole = kind == kKindBpsUps;
+  if (!item.checked && whole) {
+    MarkApplicability();
+    if (!item.applicable) return item.hint;
+    if (store_.ActiveWholeFilePatch(host_.CurrentRomKey()) != nullptr) {
+      return std::string(
+          "Another BPS or UPS patch is switched on for this game: switch it off first.");
+    }
+  }
   if (!item.checked) {
     const auto why = store_.SwitchOn(host_.CurrentRomKey(), id, kind.value_or(std::string()), code);
     if (why) {
       refusal = std::string(*why);
     } else {
       item.checked = true;
+      if (whole) KeepWholeFilePatchFirst();
     }
   } else {
     store_.SwitchOff(id);
@@ -199,19 +211,63 @@ void PatchPanel::Reorder(int from, int to) {
   items.insert(items.begin() + to, std::move(item));
   index.insert(index.begin() + to, std::move(id));
   selected = to;
+  KeepWholeFilePatchFirst();
+}
+
+void PatchPanel::MarkApplicability() {
+  if (!host_.HasGame()) return;
+  const std::string file = host_.CurrentSizeRow().File();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PatchDefinition* d = store_.FindDefinition(index[i]);
+    items[i].applicable = true;
+    items[i].hint.clear();
+    if (d == nullptr || d->kind != kKindBpsUps || d->code.empty()) continue;
+    if (auto problem = WholeFilePatchProblem(file, d->code)) {
+      items[i].applicable = false;
+      items[i].hint = "Not applicable: " + *problem;
+    }
+  }
+}
+
+void PatchPanel::KeepWholeFilePatchFirst() {
+  if (!host_.HasGame()) return;
+  const PatchDefinition* whole = store_.ActiveWholeFilePatch(host_.CurrentRomKey());
+  if (whole == nullptr) return;
+  const auto it = std::find(index.begin(), index.end(), whole->patchId);
+  if (it == index.end() || it == index.begin()) return;
+  const std::string id = whole->patchId;
+  const auto at = it - index.begin();
+  store_.MoveAssignmentFirst(host_.CurrentRomKey(), id);
+  Item item = items[static_cast<std::size_t>(at)];
+  const bool wasSelected = selected == static_cast<int>(at);
+  items.erase(items.begin() + at);
+  index.erase(index.begin() + at);
+  items.insert(items.begin(), std::move(item));
+  index.insert(index.begin(), id);
+  if (wasSelected) {
+    selected = 0;
+  } else if (selected >= 0 && selected < static_cast<int>(at)) {
+    ++selected;
+  }
+  notice = "\"" + items.front().text +
+           "\" applies to the whole ROM file before the game's other patches: it is listed first.";
 }
 
 void PatchPanel::DropFiles(const std::vector<std::filesystem::path>& files) {
   for (const auto& file : files) {
-    if (!StartsLikeIps(file) || !host_.HasGame()) continue;
+    const PatchFormat format = PatchFormatOfFile(file);
+    const bool whole = format == PatchFormat::kBps || format == PatchFormat::kUps;
+    if ((!whole && !StartsLikeIps(file)) || !host_.HasGame()) continue;
     NewPatch();
     if (items.empty()) continue;
     SetDescription(file.filename().string());
-    kind = std::string(kKindIps);
+    kind = std::string(whole ? kKindBpsUps : kKindIps);
     UpdateKindControls();
-    SetCode(file.string());
+    // The full path: a BPS or UPS patch is only ever stored with one.
+    SetCode(whole ? std::filesystem::absolute(file).lexically_normal().string() : file.string());
     items.back().text = description;
   }
+  MarkApplicability();
 }
 
 }  // namespace veltor::patches

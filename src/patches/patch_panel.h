@@ -30,6 +30,10 @@ class PatchPanel {
   struct Item {
     std::string text;
     bool checked = false;
+    // A BPS or UPS patch for another file than the game's is never switched on; the hint says
+    // why.
+    bool applicable = true;
+    std::string hint;
   };
 
   PatchPanel(PatchStore& store, PatchPanelHost& host) : store_(store), host_(host) {}
@@ -45,6 +49,9 @@ class PatchPanel {
   std::string codeLabel = "Code";   // "Code" or "File"
   bool chooseFileVisible = false;   // the IPS file button
   bool codeRed = false;             // an invalid Game Genie code
+  // What the panel did on its own that the user should be told (a BPS or UPS patch moved first);
+  // the front end shows it and clears it.
+  std::string notice;
 
   // Refills the panel for the current game of the MultiROM list.
   void ShowPatchesForSelectedGame();
@@ -68,12 +75,16 @@ class PatchPanel {
   std::optional<std::string> ClickCheck(int item);
   void Reorder(int from, int to);
   // Files dropped on the panel: each that starts with "PATCH" becomes a new IPS patch of the
-  // current game, named after its file. Throws base::FileError for a file that cannot be read
-  // (the files after it are not looked at).
+  // current game, and each BPS or UPS file a new patch of that kind, named after its file. Throws
+  // base::FileError for a file that cannot be read (the files after it are not looked at).
   void DropFiles(const std::vector<std::filesystem::path>& files);
 
  private:
   void RecomputeSize();
+  // Whether each BPS or UPS item fits the game's file, with its hint.
+  void MarkApplicability();
+  // A switched-on BPS or UPS patch applies before the others: it is kept first in the list.
+  void KeepWholeFilePatchFirst();
 
   PatchStore& store_;
   PatchPanelHost& host_;

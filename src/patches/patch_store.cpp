@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/text_compare.h"
 #include "base/text_file.h"
+#include "patches/checked_patch.h"
 #include "patches/game_genie.h"
 #include "patches/ips.h"
 #include "rom/header_texts.h"
@@ -173,6 +174,15 @@ std::optional<std::string_view> PatchStore::SwitchOn(std::string_view romKey,
       return kMissingIpsMessage;
     }
   }
+  if (kind == kKindBpsUps) {
+    // Only a full path: an older program reads this patch as a Game Genie code, and a path that
+    // starts with '/' can never be one.
+    std::error_code ec;
+    const std::filesystem::path file(code);
+    if (!file.is_absolute() || !std::filesystem::is_regular_file(file, ec)) {
+      return kMissingBpsUpsMessage;
+    }
+  }
   activeSet.push_back({std::string(romKey), std::string(patchId)});
   return std::nullopt;
 }
@@ -241,9 +251,62 @@ void ApplyActivePatches(std::span<std::uint8_t> image, std::string_view romKey, 
     if (d == nullptr) continue;
     if (d->kind == kKindIps) {
       ApplyIpsFile(image, d->code, size, false, log);
+    } else if (d->kind == kKindBpsUps) {
+      continue;  // applied to the whole file before these
     } else {
       ApplyGameGenieCode(image, d->code, size);
     }
+  }
+}
+
+const PatchDefinition* PatchStore::ActiveWholeFilePatch(std::string_view romKey) const {
+  for (const PatchPair& pair : activeSet) {
+    if (!base::EqualsIgnoringCase(pair.romKey, romKey)) continue;
+    const PatchDefinition* d = FindDefinition(pair.patchId);
+    if (d != nullptr && d->kind == kKindBpsUps) return d;
+  }
+  return nullptr;
+}
+
+bool PatchStore::MoveAssignmentFirst(std::string_view romKey, std::string_view patchId) {
+  const std::vector<std::string> ids = AssignedPatchIds(romKey);
+  if (ids.empty() || ids.front() == patchId) return false;
+  if (std::find(ids.begin(), ids.end(), patchId) == ids.end()) return false;
+  MoveAssignment(patchId, ids.front());
+  return true;
+}
+
+std::optional<std::string> WholeFilePatchProblem(const std::filesystem::path& romFile,
+                                                 const std::filesystem::path& patchFile) {
+  std::string refusal;
+  if (ApplyWholeFilePatch(romFile, patchFile, refusal)) return std::nullopt;
+  return refusal;
+}
+
+std::optional<std::vector<std::uint8_t>> ApplyWholeFilePatch(const std::filesystem::path& romFile,
+                                                             const std::filesystem::path& patchFile,
+                                                             std::string& refusal) {
+  const std::string name = patchFile.filename().string();
+  const PatchFormat format = PatchFormatOfFile(patchFile);
+  if (format != PatchFormat::kBps && format != PatchFormat::kUps) {
+    std::error_code ec;
+    refusal = std::filesystem::is_regular_file(patchFile, ec) ? name + " is no BPS or UPS patch."
+                                                              : std::string(kMissingBpsUpsMessage);
+    return std::nullopt;
+  }
+  try {
+    const base::FileBuffer patch = base::ReadFileBuffer(patchFile, base::file_limit::kIpsPatch);
+    const base::FileBuffer rom = base::ReadFileBuffer(romFile, base::file_limit::kRomImage);
+    CheckedPatchResult r = ApplyCheckedPatch(
+        {reinterpret_cast<const std::uint8_t*>(rom.data.get()), rom.size}, patch.View());
+    if (r.refusal != PatchRefusal::kNone) {
+      refusal = PatchRefusalText(name, r);
+      return std::nullopt;
+    }
+    return std::move(r.target);
+  } catch (const base::FileError& e) {
+    refusal = e.what();
+    return std::nullopt;
   }
 }
 
@@ -257,6 +320,12 @@ void RecomputePatchedRowSize(
     const std::function<std::optional<std::uint64_t>(const std::string& file)>& catalogueSize) {
   if (catalogueSize) {
     if (const auto size = catalogueSize(row.File())) SetMultiRomRowSize(row, *size);
+  }
+  if (const PatchDefinition* whole = store.ActiveWholeFilePatch(romKey)) {
+    std::string refusal;
+    if (const auto result = ApplyWholeFilePatch(row.File(), whole->code, refusal)) {
+      SetMultiRomRowSize(row, std::uint64_t{rom::StrippedUnits(*result)} * 32768);
+    }
   }
   std::int64_t need = row.SizeBytes();
   for (const std::string& id : store.AssignedPatchIds(romKey)) {

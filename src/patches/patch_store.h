@@ -16,18 +16,25 @@ namespace veltor::patches {
 
 inline constexpr std::string_view kKindGameGenie = "Game Genie";
 inline constexpr std::string_view kKindIps = "IPS";
+// A BPS or UPS file, applied to the whole ROM file before the game's other patches. A program
+// that knows only the two kinds above keeps such a definition as it is and would take it for a
+// Game Genie code; its code is always a full path, whose leading '/' is no hex digit, so the
+// Game Genie rule refuses it and nothing is changed.
+inline constexpr std::string_view kKindBpsUps = "BPS/UPS";
 inline constexpr std::string_view kNewPatchDescription = "New Patch";
 // 0x80000001: the first PatchId ever given is -2147483647.
 inline constexpr std::int32_t kDefaultPatchIdCounter = -2147483647;
 
 inline constexpr std::string_view kInvalidCodeMessage = "This is not a valid GameGenie-code.";
 inline constexpr std::string_view kMissingIpsMessage = "IPS-file does not exist.";
+inline constexpr std::string_view kMissingBpsUpsMessage =
+    "BPS/UPS-file does not exist (the file must be given with its full path).";
 
 struct PatchDefinition {
   std::string patchId;  // decimal text of a signed 32-bit number
   std::string description;
-  std::string kind;  // "Game Genie", "IPS", or empty when no kind was chosen
-  std::string code;  // the Game Genie code, or the IPS file's full path
+  std::string kind;  // "Game Genie", "IPS", "BPS/UPS", or empty when no kind was chosen
+  std::string code;  // the Game Genie code, or the IPS, BPS or UPS file's full path
 };
 
 // A patch belonging to (or switched on for) a game, by the game's six-character ROM key.
@@ -98,15 +105,32 @@ class PatchStore {
   // shorter than five bytes.
   std::optional<std::string> AddDroppedIpsFile(std::string_view romKey,
                                                const std::filesystem::path& file);
+
+  // The game's switched-on BPS or UPS patch (the first in the active set), or null.
+  const PatchDefinition* ActiveWholeFilePatch(std::string_view romKey) const;
+  // Moves the patch's assignment before the game's other assignments; answers whether it moved.
+  bool MoveAssignmentFirst(std::string_view romKey, std::string_view patchId);
 };
+
+// Why a BPS or UPS patch cannot be applied to the game's file, or nothing when it can: the
+// patch file is missing, damaged or not BPS or UPS, or its source CRC32 is another file's.
+// Reads both files whole (within their limits).
+std::optional<std::string> WholeFilePatchProblem(const std::filesystem::path& romFile,
+                                                 const std::filesystem::path& patchFile);
+
+// The game's file with the BPS or UPS patch applied, or nothing with `refusal` saying why.
+std::optional<std::vector<std::uint8_t>> ApplyWholeFilePatch(const std::filesystem::path& romFile,
+                                                             const std::filesystem::path& patchFile,
+                                                             std::string& refusal);
 
 // Whether a file starts with "PATCH". Throws base::FileError when it cannot be opened or is
 // shorter than five bytes.
 bool StartsLikeIps(const std::filesystem::path& file);
 
 // Applies the game's switched-on patches to the first `size` bytes of its image, in active-set
-// order: IPS files through ApplyIpsFile, every other kind as a Game Genie code. A pair whose
-// definition is gone is skipped.
+// order: IPS files through ApplyIpsFile, Game Genie codes, and every other kind as a Game Genie
+// code. A BPS or UPS patch is not applied here: it applies to the whole file before these (see
+// ApplyWholeFilePatch). A pair whose definition is gone is skipped.
 void ApplyActivePatches(std::span<std::uint8_t> image, std::string_view romKey, std::size_t size,
                         const PatchStore& store, base::ActivityLog* log);
 
@@ -124,8 +148,9 @@ class PatchSizeRow {
 void SetMultiRomRowSize(PatchSizeRow& row, std::uint64_t n);
 
 // After a patch was switched on or off: the row starts again from the size the catalogue holds
-// for its file (when the catalogue has it), then grows to reach past the highest offset of every
-// switched-on IPS patch of the game.
+// for its file (when the catalogue has it), or with a switched-on BPS or UPS patch from the
+// stripped size of its result, then grows to reach past the highest offset of every switched-on
+// IPS patch of the game.
 void RecomputePatchedRowSize(
     PatchSizeRow& row, std::string_view romKey, const PatchStore& store,
     const std::function<std::optional<std::uint64_t>(const std::string& file)>& catalogueSize);

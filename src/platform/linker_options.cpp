@@ -20,6 +20,22 @@ bool IsLinkerOption(std::string_view name) {
          name == "--virtual-mode" || name == "--virtual-fault";
 }
 
+bool IsSharedOption(std::string_view name) { return name == "--home" || IsLinkerOption(name); }
+
+std::optional<std::string> ApplySharedOption(const std::vector<std::string>& argv, std::size_t& i,
+                                             std::optional<std::filesystem::path>& home,
+                                             LinkerConfig& linker) {
+  const std::string& name = argv[i];
+  if (i + 1 >= argv.size()) return name + " needs a value";
+  const std::string& value = argv[++i];
+  if (name == "--home") {
+    if (value.empty()) return std::string("--home needs a folder");
+    home = value;
+    return std::nullopt;
+  }
+  return ApplyLinkerOption(name, value, linker);
+}
+
 void ResolveLinkerChoice(LinkerConfig& config, const base::SettingsState& stored) {
   if (config.backend.empty()) config.backend = stored.virtualParavox ? "virtual" : "ppdev";
   const std::uint8_t method = stored.record.scanMethod;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/settings.h"
 #include "platform/linker_stack.h"
@@ -17,6 +19,15 @@ bool IsLinkerOption(std::string_view name);
 // not one the option takes.
 std::optional<std::string> ApplyLinkerOption(std::string_view name, const std::string& value,
                                              LinkerConfig& config);
+// The arguments both front ends take alike: --home DIR and the linker options. Whether `name` is
+// one of them; and its value applied, answering the usage complaint when there is one (a missing
+// value, an empty folder, a value the option does not take). `i` is the option's index in
+// `argv` and moves past its value.
+bool IsSharedOption(std::string_view name);
+std::optional<std::string> ApplySharedOption(const std::vector<std::string>& argv, std::size_t& i,
+                                             std::optional<std::filesystem::path>& home,
+                                             LinkerConfig& linker);
+
 // What the stored settings decide where the command line said nothing: without --linker the
 // real ports (ppdev), or the virtual linker when VirtualParavox asks for it; without --port the
 // port choice ScanMethod with the base it names (UserPort for 4, portaddr or $378 for 1).

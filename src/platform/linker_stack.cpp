@@ -1,6 +1,7 @@
 #include "platform/linker_stack.h"
 
 #include "base/atomic_file.h"
+#include "base/errors.h"
 #include "base/text_file.h"
 #include "linker/backends/backends.h"
 #include "linker/backends/port_doctor.h"
@@ -38,7 +39,8 @@ std::optional<std::string> ApplyVirtualFault(const std::string& fault,
 }
 
 LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& programDir,
-                         base::ActivityLog& log, base::EventPump& pump) {
+                         base::ActivityLog& log, base::EventPump& pump)
+    : log_(log) {
   std::vector<std::uint16_t> lpt;
   // The virtual linker answers at the port the choice names (the stored one, for automatic).
   const std::uint16_t virtualBase = o.port.value_or(o.choiceBase);
@@ -116,10 +118,28 @@ LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& pro
     linker_->noLinkerDiagnosis = [tried] {
       return linker::backends::NoLinkerLine(linker::backends::NoAnswerText(tried));
     };
+  } else {
+    // As a real cartridge keeps what was flashed: the virtual one's files are written after
+    // every operation that changed them (only what changed is written), not only at exit.
+    linker_->operationEnded = [this](linker::CartOperation) {
+      try {
+        Persist();
+      } catch (const base::FileError& e) {
+        log_.LogActivity(std::string("ERROR: ") + e.what());
+      }
+    };
   }
 }
 
-LinkerStack::~LinkerStack() { Persist(); }
+// The last write-back runs from a destructor, where an error must not escape: it is logged
+// with the file and the reason (each operation has written its own changes back already).
+LinkerStack::~LinkerStack() {
+  try {
+    Persist();
+  } catch (const base::FileError& e) {
+    log_.LogActivity(std::string("ERROR: ") + e.what());
+  }
+}
 
 void LinkerStack::Persist() {
   if (virtual_ != nullptr) virtual_->Persist();

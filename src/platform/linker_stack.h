@@ -59,6 +59,7 @@ class LinkerStack {
   void Persist();
 
  private:
+  base::ActivityLog& log_;
   std::optional<std::string> setupError_;
   std::string triedPorts_;  // the real ports opened, "$0378, $D010"
   base::SimulatedClock simulated_;

@@ -219,6 +219,29 @@ void AppSession::LogClosingLines(int runtimeErrorCount) {
   log_.LogDebug("VELTOR end. " + std::to_string(runtimeErrorCount) + " Runtime-error(s) occured.");
 }
 
+BusyState AppSession::Busy() const {
+  if (linker_ != nullptr) {
+    switch (linker_->flags.operation) {
+      case linker::CartOperation::kFlash:
+        return BusyState::kFlash;
+      case linker::CartOperation::kDump:
+        return BusyState::kDump;
+      case linker::CartOperation::kSramTransfer:
+      case linker::CartOperation::kSramBackup:
+      case linker::CartOperation::kSramRestore:
+      case linker::CartOperation::kSramAnalysis:
+        return BusyState::kSram;
+      case linker::CartOperation::kNone:
+        break;
+    }
+    if (linker_->flags.flashInProgress) return BusyState::kFlash;
+  }
+  if (imageBuildRunning) return BusyState::kBuild;
+  if (state.flags.scanInProgress) return BusyState::kScan;
+  if (linker_ != nullptr && linker_->flags.linkerBusy) return BusyState::kPoll;
+  return BusyState::kIdle;
+}
+
 base::RuntimeStatus AppSession::CurrentStatus() const {
   base::RuntimeStatus s;
   s.searchDirCount = state.folders.Count();

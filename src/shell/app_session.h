@@ -16,6 +16,7 @@
 #include "linker/linker.h"
 #include "multirom/multirom_list.h"
 #include "patches/patch_store.h"
+#include "shell/busy_rules.h"
 
 namespace veltor::shell {
 
@@ -82,6 +83,13 @@ class AppSession final : public base::RuntimeStatusProvider {
   // lines. The console writes the lines only once its command's last error was counted.
   void WriteBackOnHide();
   void LogClosingLines(int runtimeErrorCount);
+
+  // What the program is busy with now: a cartridge operation holding the linker, a scan, a poll.
+  BusyState Busy() const;
+  // A MultiROM image is being built (its log lines let the window's messages through).
+  bool imageBuildRunning = false;
+  // The one busy rule, for the state the program is in now (see shell::MayStart).
+  bool MayStart(Action action) const { return shell::MayStart(action, Busy()); }
 
   // The error report's status block: the run's real counts. The selections are the front
   // end's (rows counted from 1, 0 for none).

@@ -72,6 +72,11 @@ BackupOutcome BackUpCartSram(linker::Linker& linker, const catalogue::TitleDatab
     out.error = "the Paravox does not answer";
     return out;
   }
+  const linker::LinkerClaim claim(linker, linker::CartOperation::kSramBackup);
+  if (!claim.Held()) {
+    out.error = claim.Refusal();
+    return out;
+  }
   const int banks = CartSramBankCount(linker);
   if (banks == 0) {
     out.ok = true;  // nothing to lose
@@ -98,7 +103,7 @@ BackupOutcome BackUpCartSram(linker::Linker& linker, const catalogue::TitleDatab
   SramManager page(linker, titles, log);
   page.fixUp = false;
   page.quiet = true;
-  page.AnalyseCartSram();
+  page.AnalyseClaimedCartSram();
   const rom::RomHeaderSummary h = linker.ReadCartHeader(0);
   SramBackup& backup = out.backup;
   backup.stamp = Stamp(now);
@@ -182,6 +187,8 @@ std::optional<std::string> RestoreSramBackup(linker::Linker& linker, const fs::p
   } catch (const base::FileError& e) {
     return std::string(e.what());
   }
+  const linker::LinkerClaim claim(linker, linker::CartOperation::kSramRestore);
+  if (!claim.Held()) return claim.Refusal();
   const int banks = CartSramBankCount(linker);
   if (banks == 0) return std::string("the cartridge has no SRAM");
   if (image.size() != static_cast<std::size_t>(banks) * 8192) {
@@ -207,6 +214,33 @@ std::optional<std::string> RestoreSramBackup(linker::Linker& linker, const fs::p
   }
   log.LogActivity(linker.OutcomeText("SRAM restored from " + backup.string() + "."));
   return std::nullopt;
+}
+
+BackupStep BackUpBeforeWrite(linker::Linker& linker, const catalogue::TitleDatabase& titles,
+                             base::ActivityLog& log, const fs::path& programDir, std::time_t now,
+                             bool enabled, std::string_view howToGoOn) {
+  BackupStep step;
+  if (!enabled || !linker.flags.linkerUsable) return step;
+  const BackupOutcome b = BackUpCartSram(linker, titles, log, programDir, now);
+  if (b.ok) {
+    step.result = BackupStep::Result::kDone;
+    return step;
+  }
+  step.result = BackupStep::Result::kRefused;
+  step.text = "ERROR: The cartridge's SRAM could not be backed up (" + b.error +
+              "); nothing was written. " + std::string(howToGoOn);
+  return step;
+}
+
+std::optional<std::string> RestoreWithBackup(linker::Linker& linker,
+                                             const catalogue::TitleDatabase& titles,
+                                             base::ActivityLog& log, const fs::path& programDir,
+                                             std::time_t now, bool backupEnabled,
+                                             std::string_view howToGoOn, const fs::path& backup) {
+  const BackupStep step =
+      BackUpBeforeWrite(linker, titles, log, programDir, now, backupEnabled, howToGoOn);
+  if (!step.MayWrite()) return step.text;
+  return RestoreSramBackup(linker, backup, log);
 }
 
 }  // namespace veltor::sram

@@ -48,4 +48,25 @@ std::optional<std::string> RestoreSramBackup(linker::Linker& linker,
                                              const std::filesystem::path& backup,
                                              base::ActivityLog& log);
 
+// The backup before a write over the cartridge's saves (a flash, a save file loaded, a restore):
+// skipped when the SramBackup setting is off or no linker answers, else done, else refused with
+// the text to show ("ERROR: The cartridge's SRAM could not be backed up (...); nothing was
+// written. " and the front end's way to go on without one, `howToGoOn`).
+struct BackupStep {
+  enum class Result : std::uint8_t { kSkipped, kDone, kRefused };
+  Result result = Result::kSkipped;
+  std::string text;  // the refusal's, when refused
+  bool MayWrite() const { return result != Result::kRefused; }
+};
+BackupStep BackUpBeforeWrite(linker::Linker& linker, const catalogue::TitleDatabase& titles,
+                             base::ActivityLog& log, const std::filesystem::path& programDir,
+                             std::time_t now, bool enabled, std::string_view howToGoOn);
+
+// A backup written back after the SRAM that is there was backed up (BackUpBeforeWrite): a
+// restore can be undone. Answers the text to show when nothing was restored.
+std::optional<std::string> RestoreWithBackup(
+    linker::Linker& linker, const catalogue::TitleDatabase& titles, base::ActivityLog& log,
+    const std::filesystem::path& programDir, std::time_t now, bool backupEnabled,
+    std::string_view howToGoOn, const std::filesystem::path& backup);
+
 }  // namespace veltor::sram

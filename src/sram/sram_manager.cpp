@@ -63,11 +63,18 @@ void SramManager::SramLog(std::string_view text) {
 
 void SramManager::AnalyseCartSram() {
   if (linker_.flags.flashInProgress || linker_.scanMethod == linker::ScanMethod::kNone) return;
+  // Another operation's pump asked for it (a poll's refresh): it runs again once that one ends,
+  // the SRAM page still not analysed.
+  const linker::LinkerClaim claim(linker_, linker::CartOperation::kSramAnalysis);
+  if (!claim.Held()) return;
+  AnalyseClaimedCartSram();
+}
+
+void SramManager::AnalyseClaimedCartSram() {
   log_.LogDebug("Analysing SRAM.");
   memo.clear();
   rows.clear();
   linker_.Session().pollAllowed = false;
-  linker_.WaitWhileLinkerBusy();
   if (!rom::IsLogoValid(linker_.ReadCartHeader(0))) {
     SramLog("No Cart found");
   } else {
@@ -271,8 +278,12 @@ bool SramManager::Transfer(int rowNumber, const std::filesystem::path& file, boo
   fileErrorDetail.clear();
   failedCopy.clear();
   if (!linker_.sramAnalysed) return false;
+  const linker::LinkerClaim claim(linker_, linker::CartOperation::kSramTransfer);
+  if (!claim.Held()) {
+    SramLog(claim.Refusal());
+    return false;
+  }
   linker_.Session().pollAllowed = false;
-  linker_.WaitWhileLinkerBusy();
   bool ok = false;
   if (rowNumber >= 1 && rowNumber <= static_cast<int>(rows.size())) {
     const SramRow& row = rows[static_cast<std::size_t>(rowNumber - 1)];
@@ -363,19 +374,55 @@ bool SramManager::WriteSaveFile(const std::filesystem::path& file, std::string_v
   return false;
 }
 
+namespace {
+
+// A 2 kbit save of 256 bytes holds its 512 four-bit values two a byte, the first in the high
+// half (as a slot of ours holds them): one value a byte, as our own and the emulators' form.
+std::string SpreadPackedValues(std::string_view packed) {
+  std::string values(packed.size() * 2, '\0');
+  for (std::size_t j = 0; j < packed.size(); ++j) {
+    values[2 * j] = static_cast<char>(static_cast<std::uint8_t>(packed[j]) >> 4);
+    values[2 * j + 1] = static_cast<char>(packed[j] & 0x0F);
+  }
+  return values;
+}
+
+std::string TooShortText(const std::filesystem::path& file, std::uintmax_t size, std::size_t need) {
+  return file.string() + " holds " + std::to_string(size) + " bytes; this save needs " +
+         std::to_string(need);
+}
+
+}  // namespace
+
+void SramManager::NoteBytesNotLoaded(const std::filesystem::path& file, std::uintmax_t fileSize,
+                                     std::size_t ramBytes) {
+  // Our own form fills small saves up to one bank: those bytes after the RAM say nothing.
+  if (fileSize <= ramBytes || fileSize <= 8192) return;
+  const std::uintmax_t extra = fileSize - ramBytes;
+  // Emulators append the cartridge clock's registers and a time stamp: 44 or 48 bytes.
+  // Appended piece by piece: g++ 12 misreads `"literal" + std::string` as an overlapping copy
+  // at -O3.
+  std::string text(1, '"');
+  text += file.filename().string();
+  text += "\": ";
+  text += std::to_string(extra);
+  text += " bytes after the game's RAM were not loaded";
+  text += extra == 44 || extra == 48 ? " (a real-time-clock block)." : ".";
+  SramLog(text);
+}
+
 bool SramManager::ReadSaveFile(const std::filesystem::path& file, std::size_t need,
-                               std::string& data) {
+                               std::string& data, std::size_t packedSize) {
   try {
     data = base::ReadFileBytes(file, base::file_limit::kSramFile);
-    if (data.size() < need) {
-      throw base::FileError(base::io_error::kDiskReadError,
-                            file.string() + " holds " + std::to_string(data.size()) +
-                                " bytes; this save needs " + std::to_string(need));
+    if (data.size() < need && (packedSize == 0 || data.size() != packedSize)) {
+      throw base::FileError(base::io_error::kDiskReadError, TooShortText(file, data.size(), need));
     }
   } catch (const base::FileError& e) {
     LogFileError(e.ErrorNumber(), false, file, e.what());
     return false;
   }
+  NoteBytesNotLoaded(file, data.size(), need);
   return true;
 }
 
@@ -384,14 +431,15 @@ bool SramManager::SaveMbc2(const std::filesystem::path& file) {
     LogBankError(0, r);
     return true;
   }
-  std::string bytes(8192, '\0');
+  std::string bytes(emulatorForm ? 512 : 8192, '\0');
   for (std::size_t i = 0; i < 512; ++i) bytes[i] = static_cast<char>(linker_.bankBuffer[i] & 0x0F);
   return WriteSaveFile(file, bytes);
 }
 
 bool SramManager::LoadMbc2(const std::filesystem::path& file) {
   std::string data;
-  if (!ReadSaveFile(file, 512, data)) return true;
+  if (!ReadSaveFile(file, 512, data, 256)) return true;
+  if (data.size() == 256) data = SpreadPackedValues(data);
   // The RAM keeps four bits and answers the other four as ones; the whole window mirrors the
   // 512 values, so the bank is written that way and reads back equal.
   for (std::size_t i = 0; i < 8192; ++i) {
@@ -423,7 +471,7 @@ bool SramManager::SaveSramSlots(std::uint8_t bank, int first, int end, bool nibb
       }
     }
   }
-  if (bytes.size() < 8192) bytes.resize(8192, '\0');
+  if (!emulatorForm && bytes.size() < 8192) bytes.resize(8192, '\0');
   return WriteSaveFile(file, bytes);
 }
 
@@ -467,7 +515,8 @@ bool SramManager::SaveSramBanks(int first, int end, const std::filesystem::path&
 bool SramManager::LoadSramSlots(std::uint8_t bank, int first, int end, bool nibbles,
                                 const std::filesystem::path& file) {
   std::string data;
-  if (!ReadSaveFile(file, nibbles ? 512 : 2048, data)) return true;
+  if (!ReadSaveFile(file, nibbles ? 512 : 2048, data, nibbles ? 256 : 0)) return true;
+  if (nibbles && data.size() == 256) data = SpreadPackedValues(data);
   if (const auto r = linker_.ReadSramBankVerified(bank); r != linker::result::kOk) {
     LogBankError(bank, r, false);
     return true;
@@ -510,6 +559,13 @@ bool SramManager::LoadSramBanks(int first, int end, const std::filesystem::path&
   }
   bool error = false;
   const int count = std::max(end - first, 1);
+  const std::size_t need = static_cast<std::size_t>(count) * 8192;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (!ec && size < need) {
+    LogFileError(base::io_error::kDiskReadError, false, file, TooShortText(file, size, need));
+    return true;
+  }
+  if (!ec) NoteBytesNotLoaded(file, size, need);
   for (int i = first; i < end || i == first; ++i) {
     Progress(i - first, count);
     if (std::fread(linker_.bankBuffer.data(), 1, 8192, in.get()) != 8192) {

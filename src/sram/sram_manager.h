@@ -36,7 +36,10 @@ class SramManager {
       : linker_(linker), titles_(titles), log_(log) {}
 
   // The whole analysis: MultiROM of ours, the "TUVIMS" multicart, the camera, or one game.
+  // Refused (nothing done) while another cartridge operation holds the linker.
   void AnalyseCartSram();
+  // The same analysis for an operation that holds the linker already (a backup's description).
+  void AnalyseClaimedCartSram();
   // Moves small saves that the menu left in its marked place (a valid trailer) into their slots.
   void SramFixUp();
   // Memo line (bullet and blank before the text) and activity line.
@@ -72,6 +75,9 @@ class SramManager {
   // (quiet).
   bool fixUp = true;
   bool quiet = false;
+  // Saves written in the form emulators read: exactly the game's RAM (for 2 kbit its 512 four-bit
+  // values, one a byte), where our own form fills 2 and 16 kbit saves up to 8192 bytes.
+  bool emulatorForm = false;
 
   // Memo1: the status lines; the grid's rows (none when it shows its single empty row).
   std::vector<std::string> memo;
@@ -96,8 +102,14 @@ class SramManager {
                     std::string detail);
   // The whole save file at once (atomically); answers true on an error, which it logs.
   bool WriteSaveFile(const std::filesystem::path& file, std::string_view bytes);
-  // At least `need` bytes of the file; answers false (logged) when it cannot be had.
-  bool ReadSaveFile(const std::filesystem::path& file, std::size_t need, std::string& data);
+  // At least `need` bytes of the file (or exactly `packedSize`, a packed form of the same RAM);
+  // answers false (logged) when it cannot be had. Logs what follows the RAM's `need` bytes in a
+  // file longer than our own form.
+  bool ReadSaveFile(const std::filesystem::path& file, std::size_t need, std::string& data,
+                    std::size_t packedSize = 0);
+  // The line about the bytes after the RAM that a longer file holds (an emulator's clock block).
+  void NoteBytesNotLoaded(const std::filesystem::path& file, std::uintmax_t fileSize,
+                          std::size_t ramBytes);
   // An ordinary MBC2 cartridge: its own 512 four-bit values, one per file byte.
   bool SaveMbc2(const std::filesystem::path& file);
   bool LoadMbc2(const std::filesystem::path& file);

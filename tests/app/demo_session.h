@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "app/coled/colour_editor_controller.h"
 #include "app/desktop_session.h"
+#include "app/dumper/dumper_controller.h"
 #include "app/main_window/main_window.h"
+#include "app/multirom/multirom_controller.h"
+#include "app/sram/sram_controller.h"
 #include "base/settings_store.h"
 #include "support/rom_builder.h"
 

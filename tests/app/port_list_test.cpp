@@ -51,7 +51,7 @@ class PortListTest : public QObject {
     DemoDesktop demo(home.Path());
     ShowAndLoad(demo);
     demo.window.OpenOptions();
-    QWidget* form4 = demo.window.Form4();
+    QWidget* form4 = demo.window.Options();
     QVERIFY(form4->isVisible());
     auto* box = form4->findChild<veltor::app::PortListBox*>();
     QVERIFY(box != nullptr);
@@ -96,7 +96,7 @@ class PortListTest : public QObject {
       DemoDesktop demo(home.Path());
       ShowAndLoad(demo);
       demo.window.OpenOptions();
-      QWidget* form4 = demo.window.Form4();
+      QWidget* form4 = demo.window.Options();
       auto* box = Child<QCheckBox>(form4, "CheckBoxVirtualParavox");
       QVERIFY(!box->text().isEmpty());
       QVERIFY(!box->isChecked());  // off by default

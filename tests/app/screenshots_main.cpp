@@ -75,30 +75,30 @@ int main(int argc, char** argv) {
       const double mbit =
           std::atof(std::string(cat.Entry(row).Cell(veltor::catalogue::Column::kMBit)).c_str());
       if (sram != "-" && sram.find("1024") == std::string::npos && mbit <= 4) {
-        form1.AddCatalogueRow(row, true);
+        form1.MultiRom().AddCatalogueRow(row, true);
       }
     }
-    form1.FlashMultiRom();
-    form1.PageControl1()->setCurrentIndex(1);
+    form1.MultiRom().FlashMultiRom();
+    form1.UpperTabs()->setCurrentIndex(1);
     form1.PollLinker();
-    form1.PageControl1()->setCurrentIndex(0);
-    form1.BackUpSramBeforeWrite();  // a backup of the MultiROM's saves, for the backups list
-    form1.ClearMultiRomList();
+    form1.UpperTabs()->setCurrentIndex(0);
+    form1.Sram().BackUpSramBeforeWrite();  // a backup of the MultiROM's saves, for the backups list
+    form1.MultiRom().ClearMultiRomList();
     // The MultiROM list holds most of the demo games, the first with a patch switched on.
-    for (int row = 0; row < cat.Count() - 1; ++row) form1.AddCatalogueRow(row, true);
-    form1.SelectListEntry(0);
+    for (int row = 0; row < cat.Count() - 1; ++row) form1.MultiRom().AddCatalogueRow(row, true);
+    form1.MultiRom().SelectListEntry(0);
     veltor::app::PatchPage& patches = *form1.Patches();
     patches.NewPatch();
-    patches.Edit1()->setText(QStringLiteral("Infinite lives"));
-    patches.Edit2()->setText(QStringLiteral("00A-17B-C49"));
+    patches.DescriptionEdit()->setText(QStringLiteral("Infinite lives"));
+    patches.CodeEdit()->setText(QStringLiteral("00A-17B-C49"));
     patches.NewPatch();
-    patches.Edit1()->setText(QStringLiteral("Start on level 4"));
-    patches.Edit2()->setText(QStringLiteral("3E8-ACF-E6E"));
+    patches.DescriptionEdit()->setText(QStringLiteral("Start on level 4"));
+    patches.CodeEdit()->setText(QStringLiteral("3E8-ACF-E6E"));
     patches.ClickCheck(0);
     QApplication::processEvents();
 
     // Each page of each tab set in turn, the other set on its first page.
-    for (QTabWidget* pages : {form1.PageControl1(), form1.PageControl2()}) {
+    for (QTabWidget* pages : {form1.UpperTabs(), form1.LowerTabs()}) {
       for (int page = 0; page < pages->count(); ++page) {
         pages->setCurrentIndex(page);
         QApplication::processEvents();
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
       pages->setCurrentIndex(0);
     }
     // The compact MultiROM bar in place of the lower tab set.
-    form1.SetUpperTabsHeight(form1.Splitter1()->height() - 45);
+    form1.SetUpperTabsHeight(form1.Splitter()->height() - 45);
     form1.ApplySplitterRule();
     QApplication::processEvents();
     ok = Save(form1, out / "Form1-DropTarget1.png") && ok;
@@ -121,26 +121,26 @@ int main(int argc, char** argv) {
     form1.SetUpperTabsHeight(200);
     form1.ApplySplitterRule();
     for (int page : {0, 1}) {
-      form1.PageControl1()->setCurrentIndex(page);
+      form1.UpperTabs()->setCurrentIndex(page);
       QApplication::processEvents();
       const char* name = page == 0 ? "Form1-640x430.png" : "Form1-640x430-SRAM.png";
       ok = Save(form1, out / name) && ok;
     }
-    form1.PageControl1()->setCurrentIndex(0);
+    form1.UpperTabs()->setCurrentIndex(0);
     form1.resize(full);
     form1.SetUpperTabsHeight(260);
     form1.ApplySplitterRule();
 
     // The Share warning over the window.
-    form1.Form2()->ShowOver(&form1);
+    form1.ShareWarningBox()->ShowOver(&form1);
     QApplication::processEvents();
-    ok = Save(*form1.Form2(), out / "Form2.png") && ok;
-    form1.Form2()->hide();
+    ok = Save(*form1.ShareWarningBox(), out / "Form2.png") && ok;
+    form1.ShareWarningBox()->hide();
 
     // The ROM dumper after a dump of the MultiROM's first banks, with its report.
-    if (veltor::app::DumperWindow* form5 = form1.Form5()) {
-      form1.ShowDumper();
-      form5->SpinEdit1()->setValue(4);
+    if (veltor::app::DumperWindow* form5 = form1.DumperBox()) {
+      form1.Dumper()->ShowDumper();
+      form5->BankCountBox()->setValue(4);
       dialogs.saveFile = QString::fromStdString((home / "dump.gbc").string());
       form5->DumpCartridge();
       QApplication::processEvents();
@@ -150,23 +150,23 @@ int main(int argc, char** argv) {
     // The colour editor on a monochrome game, its second background colour chosen.
     for (int row = 0; row < cat.Count(); ++row) {
       if (cat.Entry(row).Cell(veltor::catalogue::Column::kCgb) != "No") continue;
-      form1.SortGrid1()->setCurrentIndex(form1.SortGrid1()->model()->index(row, 0));
-      form1.OpenColourEditor();
+      form1.CatalogueView()->setCurrentIndex(form1.CatalogueView()->model()->index(row, 0));
+      emit form1.CatalogueView()->EditRequested();
       QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-      QApplication::sendEvent(form1.Form6()->Field(5), &in);
+      QApplication::sendEvent(form1.ColourEditorBox()->Field(5), &in);
       QApplication::processEvents();
-      ok = Save(*form1.Form6(), out / "Form6.png") && ok;
-      form1.Form6()->hide();
+      ok = Save(*form1.ColourEditorBox(), out / "Form6.png") && ok;
+      form1.ColourEditorBox()->hide();
       break;
     }
     // The backups of the program folder.
-    form1.ShowBackups();
+    form1.Sram().ShowBackups();
     QApplication::processEvents();
     ok = Save(*form1.Backups(), out / "BackupsDialog.png") && ok;
     form1.Backups()->hide();
 
     // The menu preview after a second of running.
-    form1.ShowPreview();
+    form1.MultiRom().ShowPreview();
     if (veltor::app::PreviewWindow* preview = form1.Preview()) {
       preview->FrameTimer().stop();
       preview->RunFrames(60);
@@ -176,15 +176,15 @@ int main(int argc, char** argv) {
     }
 
     // The progress window halfway, and the options dialog.
-    veltor::app::ProgressWindow& form3 = *form1.Form3();
+    veltor::app::ProgressWindow& form3 = *form1.ProgressBox();
     form3.show();
     form3.OnProgress(50, 100, {});
     ok = Save(form3, out / "Form3.png") && ok;
     form3.hide();
-    form1.Form4()->show();
+    form1.Options()->show();
     QApplication::processEvents();
-    ok = Save(*form1.Form4(), out / "Form4.png") && ok;
-    form1.Form4()->Ok();
+    ok = Save(*form1.Options(), out / "Form4.png") && ok;
+    form1.Options()->Ok();
     form1.close();
   }
   std::filesystem::remove_all(home);

@@ -38,7 +38,8 @@ TEST(ReadAllSettings, FirstStartStoresEveryDefaultInOrder) {
       "PatchID",       "SplitHeight",   "DefaultSearchDir",
       "portaddr",      "SRAM_Dir",      "ROMList_Dir",
       "Log_dir",       "MultiROM_dir",  "IPS_dir",
-      "SramBackup",    "Language",      "VirtualParavox"};
+      "SramBackup",    "Language",      "VirtualParavox",
+      "DatFiles"};
   EXPECT_EQ(store.Names(""), expected);  // no RowOrder_ values
   EXPECT_EQ(store.Names(kSearchDirsKey), std::vector<std::string>{"NrSearchDirs"});
   EXPECT_TRUE(store.HasKey(kColumnWidthsKey));
@@ -128,6 +129,19 @@ TEST(ReadAllSettings, TheLanguageIsJapaneseOrEnglish) {
   s.language = "en";
   WriteAllSettings(store, s);
   EXPECT_EQ(ReadAllSettings(store, Env()).language, "en");
+}
+
+TEST(ReadAllSettings, DatFilesOneALine) {
+  MemorySettingsStore store;
+  SettingsState s = ReadAllSettings(store, Env());
+  EXPECT_TRUE(s.datFiles.empty());
+  s.datFiles = {"/dats/Nintendo - Game Boy.dat", "", "/dats/gbc\nodd.xml"};
+  WriteAllSettings(store, s);
+  const auto stored = store.Read("", "DatFiles");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(std::get<std::string>(*stored), "/dats/Nintendo - Game Boy.dat\n/dats/gbc odd.xml");
+  EXPECT_EQ(ReadAllSettings(store, Env()).datFiles,
+            (std::vector<std::string>{"/dats/Nintendo - Game Boy.dat", "/dats/gbc odd.xml"}));
 }
 
 TEST(WriteAllSettings, OrderAndTheMaximisedWindow) {

@@ -197,6 +197,39 @@ TEST(LinkerStack, TheVirtualLinkerAsBothFrontEndsBuildIt) {
   EXPECT_EQ(odd.SetupError(), "unknown virtual fault melt=1");
 }
 
+// The stack writes the virtual cartridge back once more when it ends; a write that fails there
+// (a full disk) is logged with the file and the reason instead of ending the program.
+TEST(LinkerStack, AFailedWriteBackAtTheEndIsLoggedNotFatal) {
+  testing::TempDir home;
+  base::SimulatedClock clock;
+  base::EventPump pump;
+  testing::RecordingSink lines;
+  base::ActivityLog log(clock, pump, &lines);
+  platform::LinkerConfig config;
+  config.backend = "virtual";
+  config.virtualCart = "flash4";
+  {
+    platform::LinkerStack stack(config, home.Path(), log, pump);
+    ASSERT_NE(stack.Virtual(), nullptr);
+    auto* cart = dynamic_cast<virt::FlashCartridge*>(stack.Virtual()->Cartridge());
+    ASSERT_NE(cart, nullptr);
+    const std::filesystem::path sram = home / "virtual" / "flash4.sram";
+    std::filesystem::remove(sram);
+    std::filesystem::create_symlink("/dev/full", sram);
+    for (auto [address, value] : {std::pair<std::uint16_t, std::uint8_t>{0x0000, 0x0A},
+                                  {0x0000, 0xC0},
+                                  {0xA000, 0xA0},
+                                  {0xA100, 0xC0},
+                                  {0x0000, 0x0A},
+                                  {0xA000, 0x55}}) {
+      cart->Write(address, value, 0);
+    }
+  }
+  ASSERT_FALSE(lines.texts.empty());
+  EXPECT_NE(lines.texts.back().find("flash4.sram"), std::string::npos) << lines.texts.back();
+  EXPECT_EQ(lines.texts.back().rfind("ERROR: ", 0), 0u) << lines.texts.back();
+}
+
 // A run killed while it wrote a cartridge left its empty temporary file in virtual/: the next
 // virtual linker clears it, whichever cartridge it was for, and leaves anything else there.
 TEST(LinkerStack, TheVirtualLinkerClearsTheLeftoversOfAKilledRun) {

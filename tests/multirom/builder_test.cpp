@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/event_pump.h"
@@ -13,6 +14,7 @@
 #include "multirom/menu_hand_off.h"
 #include "platform/posix_file_access.h"
 #include "rom/header_texts.h"
+#include "support/checked_patch_builder.h"
 #include "support/progress_recorder.h"
 #include "support/recording_sink.h"
 #include "support/rom_builder.h"
@@ -259,12 +261,15 @@ TEST_F(BuildFixture, SaveAndFlashPaths) {
       {{true, 16, false},
        "FLASH ERROR: MultiROM doesn't fit on cart",
        "ERROR: MultiROM is too big."},
+      // Another operation holds the linker: refused before anything is built.
+      {{true, 16, true, true}, "FLASH ERROR: Paravox busy.", "ERROR: Paravox busy."},
   };
   for (const auto& c : refusals) {
     box.shown.clear();
     EXPECT_FALSE(FlashMultiRom(Sources(), c.c, dir.Path(), writer, box));
     EXPECT_EQ(lines.texts.back(), c.log);
     EXPECT_EQ(box.shown, std::vector<std::string>{c.box});
+    EXPECT_TRUE(writer.name.empty()) << c.log;
   }
   platform::PosixFileAccess files;
   for (const base::FileAccess* access :
@@ -355,6 +360,65 @@ TEST(BuilderHelpers, ColoursMasksCodesAndChecksum) {
   for (const auto& [banks, code] : codes) EXPECT_EQ(RomSizeCodeForBanks(banks), code) << banks;
   std::vector<std::uint8_t> header(0x150, 0);
   EXPECT_EQ(HeaderChecksum(header), static_cast<std::uint8_t>(-25));
+}
+
+}  // namespace
+}  // namespace veltor::multirom
+
+namespace veltor::multirom {
+namespace {
+
+// A BPS patch and an IPS patch on one game: the BPS over the whole unpatched file first, then
+// the IPS patch on its result, whatever order they were switched on in.
+TEST_F(BuildFixture, AWholeFilePatchComesFirstThenTheGamesOthers) {
+  list.Assign({Game("HACKED", 32768)});
+  const std::string key = list.Entry(0).RomKey();
+  const std::string source =
+      base::ReadFileBytes(list.Entry(0).Cell(Column::kFile), veltor::testing::kReadAll);
+  std::string added(32768, '\0');
+  for (std::size_t i = 0; i < added.size(); ++i) added[i] = static_cast<char>(i * 13 + 3);
+  const std::string target = source.substr(0, 0x100) + "TRANSLATED" + source.substr(0x10A) + added;
+  base::WriteFileAtomically(
+      dir / "hack.bps",
+      testing::BpsPatch(source, target,
+                        testing::SourceRead(0x100) + testing::TargetRead("TRANSLATED") +
+                            testing::SourceCopy(source.size() - 0x10A, 0x10A) +
+                            testing::TargetRead(added)));
+  // An IPS record at 0x8010, past the unpatched file: only the BPS result has it.
+  base::WriteFileAtomically(dir / "fix.ips", std::string("PATCH\x00\x80\x10\x00\x02OKEOF", 15));
+  const std::string ips = store.NewPatch(key, patches::kKindIps);
+  store.StorePatchFields(ips, "fix", patches::kKindIps, (dir / "fix.ips").string());
+  ASSERT_EQ(store.SwitchOn(key, ips, patches::kKindIps, (dir / "fix.ips").string()), std::nullopt);
+  const std::string bps = store.NewPatch(key, patches::kKindBpsUps);
+  store.StorePatchFields(bps, "hack", patches::kKindBpsUps, (dir / "hack.bps").string());
+  ASSERT_EQ(store.SwitchOn(key, bps, patches::kKindBpsUps, (dir / "hack.bps").string()),
+            std::nullopt);
+  list.UpdateEntry(0, [](MultiRomEntry& e) { e.sizeBytes = "65536"; });  // as the page sets it
+
+  ASSERT_EQ(BuildMultiRom(Sources(), dir / "out.gbc").status, BuildResult::Status::kWritten);
+  const std::vector<std::uint8_t> built = Built();
+  ASSERT_GE(built.size(), 0x8000u + 65536);
+  std::string expected = target;
+  expected[0x8010] = 'O';
+  expected[0x8011] = 'K';
+  EXPECT_EQ(std::string(built.begin() + 0x8000, built.begin() + 0x8000 + 65536), expected);
+  EXPECT_EQ(base::ReadFileBytes(list.Entry(0).Cell(Column::kFile), veltor::testing::kReadAll),
+            source);  // the file itself is left as it was
+
+  // A patch for another file is not applied: a warning, and the game's own bytes.
+  base::WriteFileAtomically(dir / "hack.bps",
+                            testing::BpsPatch("other", "x", testing::TargetRead("x")));
+  list.UpdateEntry(0, [](MultiRomEntry& e) { e.sizeBytes = "32768"; });
+  ASSERT_EQ(BuildMultiRom(Sources(), dir / "out.gbc").status, BuildResult::Status::kWritten);
+  const std::vector<std::uint8_t> plain = Built();
+  EXPECT_EQ(std::string(plain.begin() + 0x8000, plain.begin() + 0x8000 + 0x110),
+            source.substr(0, 0x110));
+  EXPECT_NE(std::find_if(lines.texts.begin(), lines.texts.end(),
+                         [](const std::string& t) {
+                           return t.starts_with("WARNING: hack.bps is for another ROM") &&
+                                  t.ends_with(" Patch not applied.");
+                         }),
+            lines.texts.end());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "base/text_file.h"
 #include "rom/header_texts.h"
+#include "support/checked_patch_builder.h"
 #include "support/recording_sink.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
@@ -75,6 +76,58 @@ TEST(ApplyIpsToCatalogueFile, PatchesTheFileAndBothGrids) {
       ApplyIpsToCatalogueFile(cat, 0, dir / "short.ips", list, titles, dir.Path(), false, log),
       base::FileError);
   EXPECT_EQ(base::ReadFileBytes(rom, veltor::testing::kReadAll), patched);
+}
+
+TEST(ApplyIpsToCatalogueFile, TakesBpsAndUpsWithTheSameBackupAndChecksTheSourceFirst) {
+  testing::TempDir dir;
+  base::SimulatedClock clock;
+  base::EventPump pump;
+  testing::RecordingSink lines;
+  base::ActivityLog log(clock, pump, &lines);
+  testing::RomSpec spec;
+  spec.title = "OLD NAME";
+  spec.size = 0x8000;
+  spec.contentEnd = 0x4000;
+  const auto rom = dir / "game.gb";
+  testing::WriteRom(rom, spec);
+  const std::string original = base::ReadFileBytes(rom, veltor::testing::kReadAll);
+  catalogue::RomCatalogue cat;
+  catalogue::TRowInfo info;
+  info.file = rom.string();
+  info.size = 0x8000;
+  cat.AddCatalogueRow(info);
+  MultiRomList list;
+  catalogue::TitleDatabase titles;
+
+  // For another ROM: refused before anything is written, no backup.
+  base::WriteFileAtomically(dir / "other.ups",
+                            testing::UpsPatch("abc", "abd", testing::Hunk(2, "\x07")));
+  CatalogueIpsResult r =
+      ApplyIpsToCatalogueFile(cat, 0, dir / "other.ups", list, titles, dir.Path(), true, log);
+  EXPECT_NE(r.refusal.find("other.ups is for another ROM (its source CRC32 is "), std::string::npos)
+      << r.refusal;
+  EXPECT_TRUE(r.backup.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "backup" / "game.gb"));
+  EXPECT_EQ(base::ReadFileBytes(rom, veltor::testing::kReadAll), original);
+
+  // A BPS that renames the game and grows it to 64 KiB of content.
+  std::string added(0x8000, '\0');
+  for (std::size_t i = 0; i < added.size(); ++i) added[i] = static_cast<char>(i * 5 + 1);
+  const std::string target =
+      original.substr(0, 0x134) + "NEW NAME" + original.substr(0x13C) + added;
+  base::WriteFileAtomically(
+      dir / "hack.bps",
+      testing::BpsPatch(original, target,
+                        testing::SourceRead(0x134) + testing::TargetRead("NEW NAME") +
+                            testing::SourceCopy(original.size() - 0x13C, 0x13C) +
+                            testing::TargetRead(added)));
+  r = ApplyIpsToCatalogueFile(cat, 0, dir / "hack.bps", list, titles, dir.Path(), true, log);
+  EXPECT_TRUE(r.refusal.empty()) << r.refusal;
+  EXPECT_EQ(r.backup, dir / "backup" / "game.gb");
+  EXPECT_EQ(base::ReadFileBytes(r.backup, veltor::testing::kReadAll), original);
+  EXPECT_EQ(base::ReadFileBytes(rom, veltor::testing::kReadAll), target);
+  EXPECT_EQ(r.catalogueSize, 0x10000u);
+  EXPECT_EQ(cat.Entry(0).Cell(Column::kTitle).substr(0, 8), "NEW NAME");
 }
 
 }  // namespace

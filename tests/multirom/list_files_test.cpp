@@ -171,3 +171,42 @@ TEST_F(ListFileFixture, QnfImport) {
 
 }  // namespace
 }  // namespace veltor::multirom
+
+namespace veltor::multirom {
+namespace {
+
+// The one loader both front ends use: a ".qnf" in any case is imported, anything else is a list.
+TEST_F(ListFileFixture, OneLoaderImportsQnfAndLoadsTheRest) {
+  MultiRomEntry a = Game("ALPHA", 1);
+  catalogue::TitleDatabase titles;
+  const auto vxl = dir / "list.whatever";
+  MultiRomList one;
+  one.AddFile(std::string(a.Cell(Column::kFile)), false, nullptr, files);
+  ASSERT_TRUE(SaveListFile(one, store, vxl, log));
+  for (const char* name : {"other.qnf", "OTHER.QNF", "Other.Qnf"}) {
+    const auto qnf = dir / name;
+    base::WriteTextLines(qnf, {"1", "x", "x", "x", "x", std::string(a.Cell(Column::kFile))});
+    list.ClearList(cat, store);
+    EXPECT_EQ(OpenAnyListFile(qnf, list, cat, titles, store, files, log, pump), ListLoad::kLoaded)
+        << name;
+    EXPECT_EQ(list.Count(), 1) << name;
+    EXPECT_EQ(lines.texts.back().rfind("Quillon MultiROM-List ", 0), 0u) << name;
+  }
+  // A .qnf that is none: nothing imported.
+  base::WriteTextLines(dir / "bad.qnf", {"many"});
+  EXPECT_EQ(OpenAnyListFile(dir / "bad.qnf", list, cat, titles, store, files, log, pump),
+            ListLoad::kInvalid);
+  // Any other name is read as our own list.
+  list.ClearList(cat, store);
+  EXPECT_EQ(OpenAnyListFile(vxl, list, cat, titles, store, files, log, pump), ListLoad::kLoaded);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(OpenAnyListFile(dir / "gone.vxl", list, cat, titles, store, files, log, pump),
+            ListLoad::kNoFile);
+  // A list of ours that cannot be read is kept aside as damaged; the other tool's never is.
+  EXPECT_TRUE(DamagedList(dir / "bad.vxl", ListLoad::kInvalid).has_value());
+  EXPECT_FALSE(DamagedList(dir / "bad.qnf", ListLoad::kInvalid).has_value());
+  EXPECT_FALSE(DamagedList(dir / "BAD.QNF", ListLoad::kReadError).has_value());
+}
+
+}  // namespace
+}  // namespace veltor::multirom

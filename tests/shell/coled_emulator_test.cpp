@@ -5,10 +5,16 @@
 #include <cerrno>
 
 #include "base/atomic_file.h"
+#include "base/errors.h"
 #include "base/text_file.h"
+#include "catalogue/rom_catalogue.h"
+#include "coled/catalogue_row_editor.h"
 #include "coled/colour_editor.h"
 #include "emulator/emulator_launch.h"
+#include "platform/posix_file_access.h"
 #include "platform/process_launcher.h"
+#include "rom/rom_header.h"
+#include "support/rom_builder.h"
 #include "support/temp_dir.h"
 
 namespace veltor {
@@ -174,3 +180,35 @@ TEST(Emulator, StartedProgramsLeaveNoZombies) {
 }
 
 }  // namespace veltor
+
+namespace veltor::coled {
+namespace {
+
+// The editor opened for a catalogue row reads the title from the file's own header; a file that
+// cannot be read is the file error the window reports.
+TEST(ColourEditorForARow, TheHeaderTitleFromTheFileAndItsError) {
+  testing::TempDir dir;
+  testing::RomSpec spec;
+  spec.title = "HEADER NAME";
+  const auto file = dir / "game.gb";
+  testing::WriteRom(file, spec);
+  catalogue::RomCatalogue cat;
+  cat.AddScannedRow(rom::ParseRomHeader(testing::BuildRom(spec)), file.string(), 32768);
+  cat.UpdateEntry(0,
+                  [](catalogue::CatalogueRow& r) { r.Cell(catalogue::Column::kTitle) = "Alias"; });
+  platform::PosixFileAccess files;
+  ColourEditor editor;
+  OpenForCatalogueRow(editor, cat.Entry(0), files);
+  EXPECT_EQ(editor.headerTitle.rfind("HEADER NAME", 0), 0u);
+  EXPECT_EQ(editor.crc, cat.Entry(0).Cell(catalogue::Column::kCrc));
+  std::filesystem::remove(file);
+  try {
+    OpenForCatalogueRow(editor, cat.Entry(0), files);
+    ADD_FAILURE() << "no error for a file that is gone";
+  } catch (const base::FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot read the header of " + file.string() + ".");
+  }
+}
+
+}  // namespace
+}  // namespace veltor::coled

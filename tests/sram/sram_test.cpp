@@ -417,3 +417,157 @@ TEST(SramTransfers, TheRowIsRefusedBeforeAnyFileIsChosen) {
 
 }  // namespace
 }  // namespace veltor::sram
+
+namespace veltor::sram {
+namespace {
+
+// Where a row's save lies in the cartridge's SRAM, and how many bytes it takes there (a 2 kbit
+// slot holds its 512 values two a byte).
+std::string CartSave(SramFixture& f, const SramRow& row) {
+  auto* cart = dynamic_cast<virt::FlashCartridge*>(f.device.Cartridge());
+  const std::size_t at = std::size_t{row.startBank} * 8192 + std::size_t{row.slot} * 256;
+  const std::size_t bytes[] = {0, 256, 2048, 8192, 32768};
+  const std::size_t n = bytes[rom::Number(row.type)];
+  return {cart->Sram().begin() + static_cast<std::ptrdiff_t>(at),
+          cart->Sram().begin() + static_cast<std::ptrdiff_t>(at + n)};
+}
+
+std::string Nibbles(std::string packed) {
+  std::string v;
+  for (char c : packed) {
+    v += static_cast<char>(static_cast<std::uint8_t>(c) >> 4);
+    v += static_cast<char>(c & 0x0F);
+  }
+  return v;
+}
+
+TEST(SaveForms, EmulatorFormIsExactlyTheGamesRamBothWays) {
+  SramFixture f;
+  FlashMultiRom(f, 16);
+  f.manager.AnalyseCartSram();
+  ASSERT_EQ(f.manager.rows.size(), 5u);
+  const std::size_t emulatorSizes[] = {512, 2048, 8192, 32768, 8192};
+  for (int r = 1; r <= 5; ++r) {
+    const SramRow& row = f.manager.rows[static_cast<std::size_t>(r - 1)];
+    const std::size_t size = emulatorSizes[r - 1];
+    std::string data = Pattern(size, r + 10);
+    if (size == 512) {
+      for (auto& c : data) c = static_cast<char>(c & 0x0F);
+    }
+    // An emulator's file, exactly the RAM, loads onto the cartridge...
+    const auto in = f.dir / ("emu" + std::to_string(r) + ".sav");
+    base::WriteFileAtomically(in, data);
+    ASSERT_TRUE(f.manager.LoadSelectedSram(r, in)) << r;
+    const std::string onCart = CartSave(f, row);
+    EXPECT_EQ(size == 512 ? Nibbles(onCart) : onCart, data) << r;
+    // ...and comes back the same, in either form.
+    f.manager.emulatorForm = true;
+    ASSERT_TRUE(f.manager.SaveSelectedSram(r, f.dir / "back.sav")) << r;
+    EXPECT_EQ(f.Bytes(f.dir / "back.sav"), data) << r;
+    f.manager.emulatorForm = false;
+    ASSERT_TRUE(f.manager.SaveSelectedSram(r, f.dir / "ours.sav")) << r;
+    const std::string ours = f.Bytes(f.dir / "ours.sav");
+    EXPECT_EQ(ours.size(), std::max<std::size_t>(size, 8192)) << r;
+    EXPECT_EQ(ours.substr(0, size), data) << r;
+  }
+}
+
+TEST(SaveForms, APacked2KbitSaveLoadsByItsSize) {
+  SramFixture f;
+  FlashMultiRom(f, 16);
+  f.manager.AnalyseCartSram();
+  const std::string packed = Pattern(256, 4);
+  base::WriteFileAtomically(f.dir / "packed.sav", packed);
+  ASSERT_TRUE(f.manager.LoadSelectedSram(1, f.dir / "packed.sav"));
+  EXPECT_EQ(CartSave(f, f.manager.rows[0]), packed);
+  f.manager.emulatorForm = true;
+  ASSERT_TRUE(f.manager.SaveSelectedSram(1, f.dir / "spread.sav"));
+  EXPECT_EQ(f.Bytes(f.dir / "spread.sav"), Nibbles(packed));
+  // 256 bytes mean the packed form only for 2 kbit: a 16 kbit save of 256 bytes is short.
+  EXPECT_FALSE(f.manager.LoadSelectedSram(2, f.dir / "packed.sav"));
+  EXPECT_EQ(f.manager.fileErrorDetail,
+            (f.dir / "packed.sav").string() + " holds 256 bytes; this save needs 2048");
+}
+
+TEST(SaveForms, WhatFollowsTheRamIsNamedAndShortFilesAreRefused) {
+  SramFixture f;
+  FlashMultiRom(f, 16);
+  f.manager.AnalyseCartSram();
+  struct Case {
+    int row;
+    std::size_t size;
+    std::string line;  // empty: no line about bytes not loaded
+  } cases[] = {
+      {3, 8192 + 48,
+       "\"x.sav\": 48 bytes after the game's RAM were not loaded (a real-time-clock "
+       "block)."},
+      {3, 8192 + 44,
+       "\"x.sav\": 44 bytes after the game's RAM were not loaded (a real-time-clock "
+       "block)."},
+      {3, 8192 + 100, "\"x.sav\": 100 bytes after the game's RAM were not loaded."},
+      {4, 32768 + 48,
+       "\"x.sav\": 48 bytes after the game's RAM were not loaded (a real-time-clock "
+       "block)."},
+      {1, 8192, ""},  // our own form of 2 and 16 kbit
+      {2, 8192, ""},
+      {2, 2048 + 48, ""},  // still within our own form
+      {2, 8192 + 48, "\"x.sav\": 6192 bytes after the game's RAM were not loaded."},
+      {3, 8192, ""},
+  };
+  for (const Case& c : cases) {
+    f.lines.texts.clear();
+    std::string data = Pattern(c.size, c.row);
+    if (c.row == 1) {
+      for (auto& ch : data) ch = static_cast<char>(ch & 0x0F);
+    }
+    base::WriteFileAtomically(f.dir / "x.sav", data);
+    ASSERT_TRUE(f.manager.LoadSelectedSram(c.row, f.dir / "x.sav")) << c.size;
+    const bool named = std::find_if(f.lines.texts.begin(), f.lines.texts.end(), [](auto& t) {
+                         return t.find("were not loaded") != std::string::npos;
+                       }) != f.lines.texts.end();
+    EXPECT_EQ(named, !c.line.empty()) << c.row << " " << c.size;
+    if (!c.line.empty()) {
+      EXPECT_NE(std::find(f.lines.texts.begin(), f.lines.texts.end(), c.line), f.lines.texts.end())
+          << c.line;
+    }
+  }
+  // Shorter than the game's RAM: refused, naming the file, its size and the size needed, and
+  // the cartridge's save is left as it was.
+  const std::string before = CartSave(f, f.manager.rows[3]);
+  for (const auto& [row, size, need] : std::vector<std::tuple<int, std::size_t, std::size_t>>{
+           {1, 300, 512}, {2, 2047, 2048}, {3, 8191, 8192}, {4, 8192, 32768}}) {
+    base::WriteFileAtomically(f.dir / "short.sav", std::string(size, '\x11'));
+    EXPECT_FALSE(f.manager.LoadSelectedSram(row, f.dir / "short.sav")) << row;
+    EXPECT_EQ(f.manager.fileErrorDetail, (f.dir / "short.sav").string() + " holds " +
+                                             std::to_string(size) + " bytes; this save needs " +
+                                             std::to_string(need))
+        << row;
+  }
+  EXPECT_EQ(CartSave(f, f.manager.rows[3]), before);
+}
+
+TEST(SaveForms, AnMbc2CartridgeTakesBothFormsAndThePackedOne) {
+  SramFixture m;
+  testing::RomSpec mbc2;
+  mbc2.title = "NIBBLES";
+  mbc2.cartType = 0x06;
+  m.device.Insert(std::make_unique<virt::RomCartridge>(testing::BuildRom(mbc2)));
+  ASSERT_TRUE(m.linker.ProbeLinker(0x378, PortMode::kEpp));
+  m.manager.AnalyseCartSram();
+  const std::string packed = Pattern(256, 5);
+  base::WriteFileAtomically(m.dir / "p.sav", packed);
+  ASSERT_TRUE(m.manager.LoadSelectedSram(1, m.dir / "p.sav"));
+  m.manager.emulatorForm = true;
+  ASSERT_TRUE(m.manager.SaveSelectedSram(1, m.dir / "e.sav"));
+  EXPECT_EQ(m.Bytes(m.dir / "e.sav"), Nibbles(packed));
+  m.manager.emulatorForm = false;
+  ASSERT_TRUE(m.manager.SaveSelectedSram(1, m.dir / "o.sav"));
+  EXPECT_EQ(m.Bytes(m.dir / "o.sav"), Nibbles(packed) + std::string(7680, '\0'));
+  auto* cart = dynamic_cast<virt::RomCartridge*>(m.device.Cartridge());
+  ASSERT_NE(cart, nullptr);
+  EXPECT_EQ(static_cast<std::uint8_t>(cart->Ram()[1] & 0x0F),
+            static_cast<std::uint8_t>(packed[0] & 0x0F));
+}
+
+}  // namespace
+}  // namespace veltor::sram

@@ -78,6 +78,10 @@ CatalogueGrid::CatalogueGrid(CatalogueModel* model, QWidget* parent) : ColumnGri
           &CatalogueGrid::ApplyIpsRequested);
   connect(item("RuninEmulator1", "エミュレータを起動する"), &QAction::triggered, this,
           &CatalogueGrid::RunInEmulatorRequested);
+  QAction* dats = menu->addAction(QStringLiteral("Check against DATs"));
+  dats->setObjectName(QStringLiteral("CheckagainstDATs1"));
+  dats->setToolTip(QStringLiteral("Look the selected ROMs up in the DAT files of the options"));
+  connect(dats, &QAction::triggered, this, &CatalogueGrid::CheckDatsRequested);
 }
 
 std::vector<int> CatalogueGrid::SelectedRows() const {

@@ -28,7 +28,6 @@ class CatalogueGrid final : public ColumnGrid {
   explicit CatalogueGrid(CatalogueModel* model, QWidget* parent = nullptr);
 
   RowHighlight& Highlight() { return highlight_; }
-  QMenu* PopupMenu2() const { return PopupMenu(); }
   // The selected rows, top to bottom.
   std::vector<int> SelectedRows() const;
   // The top row of the selection, or the current row when nothing is selected; -1 for none.
@@ -45,6 +44,7 @@ class CatalogueGrid final : public ColumnGrid {
   void RunInEmulatorRequested();
   void EditRequested();
   void ApplyIpsRequested();
+  void CheckDatsRequested();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -15,6 +15,7 @@
 #include "app/common/artwork.h"
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
+#include "app/common/file_drop.h"
 #include "base/display_text.h"
 #include "shell/app_session.h"
 
@@ -25,16 +26,16 @@ FoldersPage::FoldersPage(shell::AppSession& session, base::ActivityLog& log, QWi
   setObjectName(QStringLiteral("TabSheet4"));
   auto* dropTarget = new QWidget(this);
   dropTarget->setObjectName(QStringLiteral("DropTarget4"));
-  listBox1_ = new QListWidget(dropTarget);
-  listBox1_->setObjectName(QStringLiteral("ListBox1"));
+  folderList_ = new QListWidget(dropTarget);
+  folderList_->setObjectName(QStringLiteral("ListBox1"));
   // Each click toggles one entry's selection.
-  listBox1_->setSelectionMode(QAbstractItemView::MultiSelection);
-  listBox1_->setAccessibleName(QStringLiteral("Search folders"));
-  listBox1_->setAcceptDrops(true);
-  listBox1_->viewport()->setAcceptDrops(true);
-  listBox1_->setDragDropMode(QAbstractItemView::DropOnly);
-  listBox1_->viewport()->installEventFilter(this);
-  listBox1_->installEventFilter(this);
+  folderList_->setSelectionMode(QAbstractItemView::MultiSelection);
+  folderList_->setAccessibleName(QStringLiteral("Search folders"));
+  folderList_->setAcceptDrops(true);
+  folderList_->viewport()->setAcceptDrops(true);
+  folderList_->setDragDropMode(QAbstractItemView::DropOnly);
+  folderList_->viewport()->installEventFilter(this);
+  folderList_->installEventFilter(this);
 
   auto* add = new QToolButton(dropTarget);
   add->setObjectName(QStringLiteral("SpeedButton5"));
@@ -59,21 +60,21 @@ FoldersPage::FoldersPage(shell::AppSession& session, base::ActivityLog& log, QWi
   buttons->addStretch();
   auto* row = new QHBoxLayout(dropTarget);
   row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(listBox1_, 1);
+  row->addWidget(folderList_, 1);
   row->addLayout(buttons);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(dropTarget);
 
-  popupMenu5_ = new QMenu(this);
-  popupMenu5_->setObjectName(QStringLiteral("PopupMenu5"));
-  QAction* a = popupMenu5_->addAction(T("ロムフォルダを追加"));
+  menu_ = new QMenu(this);
+  menu_->setObjectName(QStringLiteral("PopupMenu5"));
+  QAction* a = menu_->addAction(T("ロムフォルダを追加"));
   a->setObjectName(QStringLiteral("AddSearchdir1"));
   connect(a, &QAction::triggered, this, &FoldersPage::AddSearchFolder);
-  QAction* r = popupMenu5_->addAction(T("ロムフォルダを消去"));
+  QAction* r = menu_->addAction(T("ロムフォルダを消去"));
   r->setObjectName(QStringLiteral("RemoveSearchdir1"));
   connect(r, &QAction::triggered, this, &FoldersPage::RemoveSelectedFolders);
-  QAction* c = popupMenu5_->addAction(T("リスト消去"));
+  QAction* c = menu_->addAction(T("リスト消去"));
   c->setObjectName(QStringLiteral("ClearList2"));
   connect(c, &QAction::triggered, this, &FoldersPage::ClearList);
 
@@ -81,36 +82,40 @@ FoldersPage::FoldersPage(shell::AppSession& session, base::ActivityLog& log, QWi
 }
 
 void FoldersPage::ShowSearchFolders() {
-  listBox1_->clear();
+  folderList_->clear();
   for (const std::string& folder : session_.state.folders.Folders()) {
-    listBox1_->addItem(QString::fromStdString(base::DisplayText(folder)));
+    folderList_->addItem(QString::fromStdString(base::DisplayText(folder)));
   }
 }
 
 void FoldersPage::AddSearchFolder() {
   const QString chosen = CurrentDialogs().PickFolder(
       this, T("ロムフォルダを選択"), QString::fromStdString(session_.settings.defaultSearchDir));
-  if (chosen.isEmpty()) return;
+  // The scan reads the folder list as it goes: not changed under it.
+  if (chosen.isEmpty() || !session_.MayStart(shell::Action::kEditSearchFolders)) return;
   session_.state.folders.Add(chosen.toStdString(), session_.settings.defaultSearchDir,
                              session_.state.flags, log_);
   ShowSearchFolders();
 }
 
 void FoldersPage::RemoveSelectedFolders() {
+  if (!session_.MayStart(shell::Action::kEditSearchFolders)) return;
   std::vector<int> positions;
-  for (int i = 0; i < listBox1_->count(); ++i) {
-    if (listBox1_->item(i)->isSelected()) positions.push_back(i);
+  for (int i = 0; i < folderList_->count(); ++i) {
+    if (folderList_->item(i)->isSelected()) positions.push_back(i);
   }
   session_.state.folders.RemoveSelected(std::move(positions), session_.state.flags, log_);
   ShowSearchFolders();
 }
 
 void FoldersPage::ClearList() {
+  if (!session_.MayStart(shell::Action::kEditSearchFolders)) return;
   session_.state.folders.Clear();
   ShowSearchFolders();
 }
 
 void FoldersPage::DropPaths(const QStringList& paths) {
+  if (!session_.MayStart(shell::Action::kEditSearchFolders)) return;
   std::vector<std::string> dropped;
   for (const QString& p : paths) dropped.push_back(p.toStdString());
   session_.state.folders.Drop(dropped, session_.state.flags);
@@ -122,7 +127,7 @@ bool FoldersPage::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::RightButton) {
-        popupMenu5_->popup(mouse->globalPosition().toPoint());
+        menu_->popup(mouse->globalPosition().toPoint());
         return true;
       }
       break;
@@ -134,29 +139,15 @@ bool FoldersPage::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (drag->mimeData()->hasUrls() && !DropsLocked(listBox1_)) {
-        drag->acceptProposedAction();
-      } else {
-        drag->ignore();
-      }
-      return true;
-    }
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(event);
-      if (DropsLocked(listBox1_)) {
-        drop->ignore();
-        return true;
-      }
-      QStringList paths;
-      for (const QUrl& url : drop->mimeData()->urls()) {
-        if (url.isLocalFile()) paths << url.toLocalFile();
-      }
-      DropPaths(paths);
-      drop->acceptProposedAction();
-      return true;
-    }
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return HandleFileDrop(event, folderList_,
+                            [this](const std::vector<std::filesystem::path>& files) {
+                              QStringList paths;
+                              for (const auto& f : files)
+                                paths << QString::fromStdString(f.string());
+                              DropPaths(paths);
+                            });
     default:
       break;
   }

@@ -35,8 +35,8 @@ class FoldersPage final : public QWidget {
   // DropTarget4DropFiles.
   void DropPaths(const QStringList& paths);
 
-  QListWidget* ListBox1() const { return listBox1_; }
-  QMenu* PopupMenu5() const { return popupMenu5_; }
+  QListWidget* FolderList() const { return folderList_; }
+  QMenu* Menu() const { return menu_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,8 +44,8 @@ class FoldersPage final : public QWidget {
  private:
   shell::AppSession& session_;
   base::ActivityLog& log_;
-  QListWidget* listBox1_ = nullptr;
-  QMenu* popupMenu5_ = nullptr;
+  QListWidget* folderList_ = nullptr;
+  QMenu* menu_ = nullptr;
 };
 
 }  // namespace veltor::app

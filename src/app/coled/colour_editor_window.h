@@ -43,8 +43,8 @@ class ColourEditorWindow final : public QDialog {
   QScrollBar* ScrollBar(int component) const {
     return scrollBars_[static_cast<std::size_t>(component)];
   }
-  QPushButton* BitBtn1() const { return write_; }
-  QPushButton* BitBtn2() const { return cancel_; }
+  QPushButton* WriteButton() const { return write_; }
+  QPushButton* CancelButton() const { return cancel_; }
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -139,6 +139,7 @@ void DumperWindow::DumpCartridge() {
   const QString file = hooks_.pickFile(QString::fromStdString(
       dumper_.SuggestedDumpFileName(hooks_.headerTitleAsDefault && hooks_.headerTitleAsDefault())));
   if (file.isEmpty()) return;
+  if (hooks_.dumpStarting) hooks_.dumpStarting();
   dumping_ = true;
   dump_->setEnabled(false);
   report_->hide();
@@ -149,6 +150,7 @@ void DumperWindow::DumpCartridge() {
       w.dumping_ = false;
       w.dump_->setEnabled(true);
       w.gauge_->setToolTip({});
+      if (w.hooks_.dumpEnded) w.hooks_.dumpEnded();
     }
   } done{*this};
   std::optional<RateStatus> rate;

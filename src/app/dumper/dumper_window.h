@@ -31,6 +31,9 @@ class DumperWindow final : public QDialog, private base::ProgressObserver {
   struct Hooks {
     std::function<void()> lockMainControls;
     std::function<void()> unlockMainControls;
+    // Around the dump itself, once its file is chosen.
+    std::function<void()> dumpStarting;
+    std::function<void()> dumpEnded;
     // SaveDialog1 with the suggested name: the chosen file, or empty.
     std::function<QString(const QString& suggested)> pickFile;
     // The window was shown (the position to restore) or hidden (the position to keep).
@@ -53,11 +56,11 @@ class DumperWindow final : public QDialog, private base::ProgressObserver {
   // BitBtn1: the dialog, then the dump.
   void DumpCartridge();
 
-  QSpinBox* SpinEdit1() const { return spin_; }
+  QSpinBox* BankCountBox() const { return spin_; }
   QLabel* LabelNamed(int n) const;  // Label1..Label11
   GradGauge* Gauge() const { return gauge_; }
-  QPushButton* BitBtn1() const { return dump_; }
-  QPushButton* BitBtn2() const { return stop_; }
+  QPushButton* DumpButton() const { return dump_; }
+  QPushButton* StopButton() const { return stop_; }
   QPlainTextEdit* Report() const { return report_; }
   QLabel* RateLabel() const { return rate_; }
   bool Dumping() const { return dumping_; }

@@ -32,26 +32,27 @@ CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), p
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   // The whole panel takes files from the file manager (the first is flashed).
-  dropTarget3_ = new QWidget(this);
-  dropTarget3_->setObjectName(QStringLiteral("DropTarget3"));
-  dropTarget3_->setAcceptDrops(true);
-  dropTarget3_->installEventFilter(this);
-  outer->addWidget(dropTarget3_);
-  auto* layout = new QVBoxLayout(dropTarget3_);
+  dropArea_ = new QWidget(this);
+  dropArea_->setObjectName(QStringLiteral("DropTarget3"));
+  dropArea_->setAcceptDrops(true);
+  dropArea_->installEventFilter(this);
+  outer->addWidget(dropArea_);
+  auto* layout = new QVBoxLayout(dropArea_);
   layout->setContentsMargins(6, 4, 6, 6);
   layout->setSpacing(3);
 
-  image2_ = Picture(this, "Image2", art::Linker(false), QStringLiteral("No Paravox found"));
-  image3_ = Picture(this, "Image3", art::Linker(true), QStringLiteral("Paravox found"));
-  layout->addWidget(image2_);
-  layout->addWidget(image3_);
+  noLinkerPicture_ =
+      Picture(this, "Image2", art::Linker(false), QStringLiteral("No Paravox found"));
+  linkerPicture_ = Picture(this, "Image3", art::Linker(true), QStringLiteral("Paravox found"));
+  layout->addWidget(noLinkerPicture_);
+  layout->addWidget(linkerPicture_);
 
-  label1_ = new QLabel(this);
-  label1_->setObjectName(QStringLiteral("Label1"));
-  label1_->setAlignment(Qt::AlignCenter);
-  label1_->setWordWrap(true);  // "Virtual Paravox $0378/EPP" takes two lines
-  label1_->setAccessibleName(QStringLiteral("Port"));
-  layout->addWidget(label1_);
+  portLabel_ = new QLabel(this);
+  portLabel_->setObjectName(QStringLiteral("Label1"));
+  portLabel_->setAlignment(Qt::AlignCenter);
+  portLabel_->setWordWrap(true);  // "Virtual Paravox $0378/EPP" takes two lines
+  portLabel_->setAccessibleName(QStringLiteral("Port"));
+  layout->addWidget(portLabel_);
 
   // The cartridge pictures share one place: at most one of them is shown.
   auto* carts = new QWidget(this);
@@ -59,33 +60,33 @@ CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), p
   auto* cartRow = new QHBoxLayout(carts);
   cartRow->setContentsMargins(0, 0, 0, 0);
   const QString dumpHint = QStringLiteral(" (double-click: dump it)");
-  image4_ = Picture(carts, "Image4", art::Cartridge(linker::CartPicture::kFlash64),
-                    QStringLiteral("64 MBit cartridge") + dumpHint);
-  image5_ = Picture(carts, "Image5", art::Cartridge(linker::CartPicture::kFlash16),
-                    QStringLiteral("16 MBit cartridge") + dumpHint);
-  image6_ = Picture(carts, "Image6", art::Cartridge(linker::CartPicture::kFlash4),
-                    QStringLiteral("4 MBit cartridge") + dumpHint);
-  image7_ = Picture(carts, "Image7", art::Cartridge(linker::CartPicture::kPlain),
-                    QStringLiteral("Cartridge") + dumpHint);
-  for (QLabel* cart : {image4_, image5_, image6_, image7_}) {
+  cart64Picture_ = Picture(carts, "Image4", art::Cartridge(linker::CartPicture::kFlash64),
+                           QStringLiteral("64 MBit cartridge") + dumpHint);
+  cart16Picture_ = Picture(carts, "Image5", art::Cartridge(linker::CartPicture::kFlash16),
+                           QStringLiteral("16 MBit cartridge") + dumpHint);
+  cart4Picture_ = Picture(carts, "Image6", art::Cartridge(linker::CartPicture::kFlash4),
+                          QStringLiteral("4 MBit cartridge") + dumpHint);
+  plainCartPicture_ = Picture(carts, "Image7", art::Cartridge(linker::CartPicture::kPlain),
+                              QStringLiteral("Cartridge") + dumpHint);
+  for (QLabel* cart : {cart64Picture_, cart16Picture_, cart4Picture_, plainCartPicture_}) {
     cartRow->addWidget(cart);
     cart->installEventFilter(this);
     cart->setAcceptDrops(true);
   }
   layout->addWidget(carts);
 
-  gradgauge1_ = new GradGauge(this);
-  gradgauge1_->setObjectName(QStringLiteral("gradgauge1"));
-  gradgauge1_->SetRange(1, 100);
-  gradgauge1_->SetProgress(1);
-  layout->addWidget(gradgauge1_);
+  gauge_ = new GradGauge(this);
+  gauge_->setObjectName(QStringLiteral("gradgauge1"));
+  gauge_->SetRange(1, 100);
+  gauge_->SetProgress(1);
+  layout->addWidget(gauge_);
 
-  label4_ = new QLabel(this);
-  label4_->setObjectName(QStringLiteral("Label4"));
-  label4_->setAlignment(Qt::AlignCenter);
-  label4_->setWordWrap(true);
-  label4_->setAccessibleName(QStringLiteral("Flash status"));
-  layout->addWidget(label4_);
+  statusLabel_ = new QLabel(this);
+  statusLabel_->setObjectName(QStringLiteral("Label4"));
+  statusLabel_->setAlignment(Qt::AlignCenter);
+  statusLabel_->setWordWrap(true);
+  statusLabel_->setAccessibleName(QStringLiteral("Flash status"));
+  layout->addWidget(statusLabel_);
   rate_ = new QLabel(this);
   rate_->setObjectName(QStringLiteral("RateLabel"));
   rate_->setAlignment(Qt::AlignCenter);
@@ -99,26 +100,26 @@ CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), p
 }
 
 void CartPanel::Show(const linker::LinkerIndicators& in) {
-  image2_->setVisible(in.linkerAbsentShown);
-  image3_->setVisible(in.linkerPresentShown);
-  if (!in.linkerAbsentShown && !in.linkerPresentShown) image2_->setVisible(true);
-  image4_->setVisible(in.cart64Shown);
-  image5_->setVisible(in.cart16Shown);
-  image6_->setVisible(in.cart4Shown);
-  image7_->setVisible(in.plainCartShown);
-  label1_->setText(QString::fromStdString(in.portText));
-  gradgauge1_->SetRange(1, in.gaugeMax);
-  gradgauge1_->SetProgress(in.gaugeProgress);
-  gradgauge1_->SetCaption(QString::fromStdString(in.gaugeCaption));
-  gradgauge1_->setToolTip(in.gaugeHint ? QStringLiteral("Flashing ... Press CTRL-C to abort")
-                                       : QString());
-  label4_->setVisible(in.statusVisible);
-  label4_->setText(QString::fromStdString(in.statusText));
+  noLinkerPicture_->setVisible(in.linkerAbsentShown);
+  linkerPicture_->setVisible(in.linkerPresentShown);
+  if (!in.linkerAbsentShown && !in.linkerPresentShown) noLinkerPicture_->setVisible(true);
+  cart64Picture_->setVisible(in.cart64Shown);
+  cart16Picture_->setVisible(in.cart16Shown);
+  cart4Picture_->setVisible(in.cart4Shown);
+  plainCartPicture_->setVisible(in.plainCartShown);
+  portLabel_->setText(QString::fromStdString(in.portText));
+  gauge_->SetRange(1, in.gaugeMax);
+  gauge_->SetProgress(in.gaugeProgress);
+  gauge_->SetCaption(QString::fromStdString(in.gaugeCaption));
+  gauge_->setToolTip(in.gaugeHint ? QStringLiteral("Flashing ... Press CTRL-C to abort")
+                                  : QString());
+  statusLabel_->setVisible(in.statusVisible);
+  statusLabel_->setText(QString::fromStdString(in.statusText));
 }
 
 bool CartPanel::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
-  if (type == QEvent::MouseButtonDblClick && watched != dropTarget3_) {
+  if (type == QEvent::MouseButtonDblClick && watched != dropArea_) {
     emit CartPictureDoubleClicked();
     return true;
   }
@@ -127,9 +128,9 @@ bool CartPanel::eventFilter(QObject* watched, QEvent* event) {
     const QMimeData* mime = drop->mimeData();
     // Catalogue rows on a cartridge picture flash that ROM; files anywhere flash the first.
     const auto rows =
-        watched != dropTarget3_ ? DraggedRows(mime, DragKind::kCatalogueRows) : std::nullopt;
+        watched != dropArea_ ? DraggedRows(mime, DragKind::kCatalogueRows) : std::nullopt;
     const bool files = HasDroppedFiles(mime);
-    if (DropsLocked(dropTarget3_) || (!rows && !files)) {
+    if (DropsLocked(dropArea_) || (!rows && !files)) {
       drop->ignore();
       return true;
     }

@@ -23,7 +23,7 @@ class CartPanel final : public QGroupBox {
 
   // The panel as the linker's indicators stand after a poll (or a flash step).
   void Show(const linker::LinkerIndicators& indicators);
-  GradGauge* Gauge() const { return gradgauge1_; }
+  GradGauge* Gauge() const { return gauge_; }
   // Our status line under Label4: the flash's speed and time left.
   QLabel* RateLabel() const { return rate_; }
 
@@ -38,16 +38,16 @@ class CartPanel final : public QGroupBox {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QWidget* dropTarget3_ = nullptr;
-  QLabel* image2_ = nullptr;
-  QLabel* image3_ = nullptr;
-  QLabel* image4_ = nullptr;
-  QLabel* image5_ = nullptr;
-  QLabel* image6_ = nullptr;
-  QLabel* image7_ = nullptr;
-  QLabel* label1_ = nullptr;
-  QLabel* label4_ = nullptr;
-  GradGauge* gradgauge1_ = nullptr;
+  QWidget* dropArea_ = nullptr;
+  QLabel* noLinkerPicture_ = nullptr;
+  QLabel* linkerPicture_ = nullptr;
+  QLabel* cart64Picture_ = nullptr;
+  QLabel* cart16Picture_ = nullptr;
+  QLabel* cart4Picture_ = nullptr;
+  QLabel* plainCartPicture_ = nullptr;
+  QLabel* portLabel_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+  GradGauge* gauge_ = nullptr;
   QLabel* rate_ = nullptr;
 };
 

@@ -24,12 +24,12 @@ LogPage::LogPage(QWidget* parent) : QPlainTextEdit(parent) {
   setFont(f);
   setAccessibleName(QStringLiteral("Activity log"));
 
-  popupMenu1_ = new QMenu(this);
-  popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-  QAction* clear = popupMenu1_->addAction(T("履歴を消去"));
+  menu_ = new QMenu(this);
+  menu_->setObjectName(QStringLiteral("PopupMenu1"));
+  QAction* clear = menu_->addAction(T("履歴を消去"));
   clear->setObjectName(QStringLiteral("ClearLog1"));
   connect(clear, &QAction::triggered, this, &LogPage::ClearLog);
-  QAction* save = popupMenu1_->addAction(T("履歴を保存..."));
+  QAction* save = menu_->addAction(T("履歴を保存..."));
   save->setObjectName(QStringLiteral("SaveLog1"));
   connect(save, &QAction::triggered, this, [this] { SaveLog(folder_); });
 }
@@ -69,7 +69,7 @@ QString LogPage::SaveLog(const QString& folder) {
 
 void LogPage::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
-    popupMenu1_->popup(event->globalPosition().toPoint());
+    menu_->popup(event->globalPosition().toPoint());
     return;
   }
   QPlainTextEdit::mousePressEvent(event);

@@ -28,7 +28,7 @@ class LogPage final : public QPlainTextEdit, public base::ActivitySink {
   const std::vector<std::string>& Lines() const { return lines_; }
   void SetFolder(const QString& folder) { folder_ = folder; }
   const QString& Folder() const { return folder_; }
-  QMenu* PopupMenu1() const { return popupMenu1_; }
+  QMenu* Menu() const { return menu_; }
 
  signals:
   // The folder of a saved log, which becomes Log_dir.
@@ -40,7 +40,7 @@ class LogPage final : public QPlainTextEdit, public base::ActivitySink {
 
  private:
   std::vector<std::string> lines_;
-  QMenu* popupMenu1_ = nullptr;
+  QMenu* menu_ = nullptr;
   QString folder_;
 };
 

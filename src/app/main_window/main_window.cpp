@@ -21,35 +21,33 @@
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/catalogue_model.h"
 #include "app/catalogue/folders_page.h"
+#include "app/coled/colour_editor_controller.h"
 #include "app/coled/colour_editor_window.h"
 #include "app/common/artwork.h"
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
 #include "app/common/led_label.h"
 #include "app/common/rate_status.h"
+#include "app/dumper/dumper_controller.h"
 #include "app/dumper/dumper_window.h"
 #include "app/main_window/cart_panel.h"
-#include "app/main_window/flash_support.h"
 #include "app/main_window/log_page.h"
 #include "app/multirom/compact_bar.h"
+#include "app/multirom/multirom_controller.h"
 #include "app/multirom/multirom_grid.h"
-#include "app/multirom/multirom_model.h"
 #include "app/multirom/multirom_page.h"
 #include "app/multirom/preview_window.h"
 #include "app/multirom/share_warning.h"
 #include "app/options/options_dialog.h"
 #include "app/patches/patch_page.h"
 #include "app/progress/progress_window.h"
+#include "app/sram/backups_dialog.h"
+#include "app/sram/sram_controller.h"
 #include "app/sram/sram_page.h"
 #include "base/display_text.h"
 #include "base/runtime_error_report.h"
 #include "catalogue/title_database.h"
-#include "coled/colour_editor.h"
-#include "dumper/rom_dumper.h"
 #include "linker/linker.h"
-#include "multirom/list_files.h"
-#include "multirom/patch_host.h"
-#include "patches/patch_panel.h"
 #include "platform/list_file_association.h"
 #include "shell/app_session.h"
 #include "shell/options_rules.h"
@@ -77,10 +75,7 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
       log_(log),
       linker_(linker),
       errors_(errors),
-      catalogueModel_(std::make_unique<CatalogueModel>(session.state.catalogue)),
-      multiRomModel_(std::make_unique<MultiRomModel>(session.list)),
-      patchHost_(std::make_unique<multirom::ListPatchHost>(session.list, session.state.catalogue)),
-      patchPanel_(std::make_unique<patches::PatchPanel>(session.patches, *patchHost_)) {
+      catalogueModel_(std::make_unique<CatalogueModel>(session.state.catalogue)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("VELTOR"));
   setWindowIcon(art::ProgramIcon());
@@ -90,6 +85,9 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   setFont(f);
 
   auto* central = new QWidget(this);
+  // The features' dialogs come after the central widget among the window's children: a search
+  // by object name finds the window's own controls first.
+  MakeFeatures();
   auto* row = new QHBoxLayout(central);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(4);
@@ -98,123 +96,125 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   auto* column = new QVBoxLayout(work);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  splitter1_ = new QSplitter(Qt::Vertical, work);
-  splitter1_->setObjectName(QStringLiteral("Splitter1"));
-  splitter1_->setChildrenCollapsible(true);
-  splitter1_->setHandleWidth(5);
+  splitter_ = new QSplitter(Qt::Vertical, work);
+  splitter_->setObjectName(QStringLiteral("Splitter1"));
+  splitter_->setChildrenCollapsible(true);
+  splitter_->setHandleWidth(5);
 
-  pageControl1_ = new QTabWidget(splitter1_);
-  pageControl1_->setObjectName(QStringLiteral("PageControl1"));
-  pageControl1_->setMinimumHeight(36);
-  pageControl1_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 84px; }"));
+  upperTabs_ = new QTabWidget(splitter_);
+  upperTabs_->setObjectName(QStringLiteral("PageControl1"));
+  upperTabs_->setMinimumHeight(36);
+  upperTabs_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 84px; }"));
 
   auto* tabSheet1 = Page("TabSheet1");
-  sortGrid1_ = new CatalogueGrid(catalogueModel_.get(), tabSheet1);
+  catalogueGrid_ = new CatalogueGrid(catalogueModel_.get(), tabSheet1);
   auto* l1 = new QVBoxLayout(tabSheet1);
   l1->setContentsMargins(0, 0, 0, 0);
-  l1->addWidget(sortGrid1_);
-  pageControl1_->addTab(tabSheet1, QStringLiteral("ROM"));
-  MakeSramDumperAndEditor();
-  pageControl1_->addTab(sramPage_, QStringLiteral("SRAM"));
+  l1->addWidget(catalogueGrid_);
+  upperTabs_->addTab(tabSheet1, QStringLiteral("ROM"));
+  upperTabs_->addTab(sram_->Page(), QStringLiteral("SRAM"));
   auto* tabSheet3 = Page("TabSheet3");
-  memo3_ = new LogPage(tabSheet3);
+  logPage_ = new LogPage(tabSheet3);
   auto* l3 = new QVBoxLayout(tabSheet3);
   l3->setContentsMargins(0, 0, 0, 0);
-  l3->addWidget(memo3_);
-  pageControl1_->addTab(tabSheet3, T("履歴"));
+  l3->addWidget(logPage_);
+  upperTabs_->addTab(tabSheet3, T("履歴"));
   folders_ = new FoldersPage(session_, log_);
-  pageControl1_->addTab(folders_, T("ロムフォルダ"));
+  upperTabs_->addTab(folders_, T("ロムフォルダ"));
 
   // Below the splitter: the lower tab set, or the compact MultiROM bar in its place when too
   // little room is left for it.
-  lowerPane_ = new QWidget(splitter1_);
+  lowerPane_ = new QWidget(splitter_);
   lowerPane_->setMinimumHeight(0);
   auto* lower = new QVBoxLayout(lowerPane_);
   lower->setContentsMargins(0, 0, 0, 0);
   lower->setSpacing(0);
-  pageControl2_ = new QTabWidget(lowerPane_);
-  pageControl2_->setObjectName(QStringLiteral("PageControl2"));
-  pageControl2_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 84px; }"));
+  lowerTabs_ = new QTabWidget(lowerPane_);
+  lowerTabs_->setObjectName(QStringLiteral("PageControl2"));
+  lowerTabs_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 84px; }"));
   // Its pages hold grids and tool bars; the splitter may still squeeze it to nothing.
-  pageControl2_->setMinimumHeight(1);
-  multiRomPage_ = new MultiRomPage(multiRomModel_.get());
-  pageControl2_->addTab(multiRomPage_, T("マルチロム"));
-  PatchPage::Hooks patchHooks;
-  patchHooks.pickIpsFile = [this] { return PickIpsFile(); };
-  patchHooks.sizeMayHaveChanged = [this] { RefreshCapacity(); };
-  patchPage_ = new PatchPage(*patchPanel_, std::move(patchHooks));
-  pageControl2_->addTab(patchPage_, T("パッチファイル"));
-  compactBar_ = new CompactBar(lowerPane_);
-  compactBar_->hide();
-  lower->addWidget(pageControl2_, 1);
-  lower->addWidget(compactBar_, 1);
-  splitter1_->setStretchFactor(0, 1);
-  splitter1_->setStretchFactor(1, 0);
+  lowerTabs_->setMinimumHeight(1);
+  lowerTabs_->addTab(multiRom_->Page(), T("マルチロム"));
+  lowerTabs_->addTab(multiRom_->Patches(), T("パッチファイル"));
+  lower->addWidget(lowerTabs_, 1);
+  lower->addWidget(multiRom_->Bar(), 1);
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 0);
 
-  column->addWidget(splitter1_, 1);
+  column->addWidget(splitter_, 1);
   row->addWidget(work, 1);
   row->addWidget(MakeRightColumn());
   setCentralWidget(central);
 
-  form3_ = new ProgressWindow(this);
+  progressWindow_ = new ProgressWindow(this);
   OptionsHooks hooks;
   hooks.lockMainControls = [this] { LockMainControls(); };
   hooks.unlockMainControls = [this] { UnlockMainControls(); };
-  hooks.repaintCatalogue = [this] { sortGrid1_->viewport()->update(); };
+  hooks.repaintCatalogue = [this] { catalogueGrid_->viewport()->update(); };
   hooks.setIdleWork = [this](bool on) { SetIdleWork(on); };
   hooks.applyGridScrollBars = [this] { ApplyGridScrollBars(); };
-  hooks.setPollInterval = [this](int ms) { timer1_.setInterval(ms); };
+  hooks.setPollInterval = [this](int ms) { pollTimer_.setInterval(ms); };
   hooks.clearRegistryAndQuit = [this] {
     session_.ClearRegistryData();
     platform::RemoveListFileAssociation(platform::UserDataHome());
-    form4_->hide();
+    optionsDialog_->hide();
     close();
   };
-  form4_ = new OptionsDialog(session_, linker_, std::move(hooks), this);
-  ShareWarning::Hooks shareHooks;
-  shareHooks.lockMainControls = [this] { LockMainControls(); };
-  shareHooks.unlockMainControls = [this] { UnlockMainControls(); };
-  form2_ = new ShareWarning(session_.settings.record.shareWarning, std::move(shareHooks), this);
+  optionsDialog_ = new OptionsDialog(session_, linker_, std::move(hooks), this);
 
-  timer1_.setObjectName(QStringLiteral("Timer1"));
-  timer1_.setInterval(1500);
-  connect(&timer1_, &QTimer::timeout, this, &MainWindow::PollLinker);
-  timer2_.setObjectName(QStringLiteral("Timer2"));
-  timer2_.setInterval(100);
-  timer2_.setSingleShot(true);
-  connect(&timer2_, &QTimer::timeout, this, &MainWindow::RunDeferredLoad);
+  pollTimer_.setObjectName(QStringLiteral("Timer1"));
+  pollTimer_.setInterval(1500);
+  connect(&pollTimer_, &QTimer::timeout, this, &MainWindow::PollLinker);
+  deferredLoadTimer_.setObjectName(QStringLiteral("Timer2"));
+  deferredLoadTimer_.setInterval(100);
+  deferredLoadTimer_.setSingleShot(true);
+  connect(&deferredLoadTimer_, &QTimer::timeout, this, &MainWindow::RunDeferredLoad);
   idleTimer_.setObjectName(QStringLiteral("IdleControl1"));
   idleTimer_.setInterval(0);  // one step whenever the event loop has nothing else to do
   connect(&idleTimer_, &QTimer::timeout, this, [this] {
     if (!IdleStep()) idleTimer_.stop();
   });
 
-  connect(pageControl1_, &QTabWidget::currentChanged, this, [this](int page) {
+  connect(upperTabs_, &QTabWidget::currentChanged, this, [this](int page) {
     if (!created_) return;
     session_.PageChanged(page);
     if (page == 0) RestartIdleWork();
   });
-  connect(splitter1_, &QSplitter::splitterMoved, this, [this] {
-    upperHeight_ = pageControl1_->height();
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+    upperHeight_ = upperTabs_->height();
     ApplySplitterRule();
   });
-  connect(sortGrid1_, &CatalogueGrid::HeadingClicked, this, &MainWindow::SortByHeading);
-  connect(sortGrid1_, &CatalogueGrid::ColumnMoved, this, &MainWindow::MoveCatalogueColumn);
-  connect(sortGrid1_, &CatalogueGrid::HideColumnRequested, this, &MainWindow::HideColumn);
-  connect(sortGrid1_, &CatalogueGrid::ShowAllColumnsRequested, this, &MainWindow::ShowAllColumns);
-  connect(sortGrid1_, &CatalogueGrid::RestoreDefaultWidthsRequested, this,
+  connect(catalogueGrid_, &CatalogueGrid::HeadingClicked, this, &MainWindow::SortByHeading);
+  connect(catalogueGrid_, &CatalogueGrid::ColumnMoved, this, &MainWindow::MoveCatalogueColumn);
+  connect(catalogueGrid_, &CatalogueGrid::HideColumnRequested, this, &MainWindow::HideColumn);
+  connect(catalogueGrid_, &CatalogueGrid::ShowAllColumnsRequested, this,
+          &MainWindow::ShowAllColumns);
+  connect(catalogueGrid_, &CatalogueGrid::RestoreDefaultWidthsRequested, this,
           &MainWindow::RestoreDefaultWidths);
-  connect(sortGrid1_, &CatalogueGrid::AutoFitRequested, this, &MainWindow::AutoFitColumn);
-  connect(memo3_, &LogPage::LogSaved, this,
+  connect(catalogueGrid_, &CatalogueGrid::AutoFitRequested, this, &MainWindow::AutoFitColumn);
+  connect(logPage_, &LogPage::LogSaved, this,
           [this](const QString& folder) { session_.settings.logDir = folder.toStdString(); });
-  connect(groupBox1_, &CartPanel::CartPictureDoubleClicked, this, &MainWindow::RomDumperRequested);
-  ConnectMultiRom();
-  sortGrid1_->Highlight().enabled = [this] {
+  connect(cartPanel_, &CartPanel::CartPictureDoubleClicked, this, &MainWindow::RomDumperRequested);
+  multiRom_->Attach(catalogueGrid_, cartPanel_);
+  connect(multiRom_.get(), &MultiRomController::TitlesChanged, this,
+          &MainWindow::ReloadTitleDatabase);
+  connect(lowerTabs_, &QTabWidget::currentChanged, this, [this](int page) {
+    if (page == 1) multiRom_->ShowPatchesForSelectedGame();
+  });
+  connect(catalogueGrid_, &CatalogueGrid::EditRequested, this,
+          [this] { colourEditor_->OpenForCatalogueRow(CatalogueCurrentRow()); });
+  colourEditor_->SetHighlight([this] { return catalogueGrid_->Highlight().normal; });
+  connect(colourEditor_.get(), &ColourEditorController::UserIniWritten, this, [this] {
+    ReloadTitleDatabase();
+    catalogueGrid_->viewport()->update();
+  });
+  ConnectColumns();
+  catalogueGrid_->Highlight().enabled = [this] {
     return session_.state.flags.loadComplete && session_.settings.record.highLight;
   };
 
   // The tab bars' own scroll arrows, named for screen readers like every other button.
-  for (QTabWidget* tabs : {pageControl1_, pageControl2_}) {
+  for (QTabWidget* tabs : {upperTabs_, lowerTabs_}) {
     const auto arrows = tabs->tabBar()->findChildren<QToolButton*>();
     for (int i = 0; i < arrows.size(); ++i) {
       arrows[i]->setAccessibleName(i == 0 ? QStringLiteral("Scroll tabs left")
@@ -222,9 +222,72 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
     }
   }
 
-  log_.SetSink(memo3_);
+  if (linker_ != nullptr) linker_->operationChanged = [this] { BusyStateChanged(); };
+  log_.SetSink(logPage_);
   // The window sees every key first: Ctrl+C asks the running operation to stop.
   qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  if (linker_ != nullptr) linker_->operationChanged = nullptr;
+  log_.SetSink(nullptr);
+  // The grid lets go of its model before the model lets go of the core's rows.
+  catalogueGrid_->setModel(nullptr);
+}
+
+void MainWindow::MakeFeatures() {
+  multiRom_ = std::make_unique<MultiRomController>(session_, log_, linker_, *this);
+  sram_ = std::make_unique<SramController>(session_, log_, linker_, *this);
+  multiRom_->SetBackUpBeforeWrite([this] { return sram_->BackUpSramBeforeWrite(); });
+  if (linker_ != nullptr) {
+    dumper_ = std::make_unique<DumperController>(session_, log_, *linker_, *this);
+  }
+  colourEditor_ = std::make_unique<ColourEditorController>(session_, *this);
+}
+
+void MainWindow::ConnectColumns() {
+  // The column commands of either grid act on both.
+  MultiRomGrid* list = ListGrid();
+  connect(list, &ColumnGrid::ColumnMoved, this, &MainWindow::MoveCatalogueColumn);
+  connect(list, &ColumnGrid::HideColumnRequested, this, &MainWindow::HideColumn);
+  connect(list, &ColumnGrid::ShowAllColumnsRequested, this, &MainWindow::ShowAllColumns);
+  connect(list, &ColumnGrid::RestoreDefaultWidthsRequested, this,
+          &MainWindow::RestoreDefaultWidths);
+  connect(list, &ColumnGrid::AutoFitRequested, this, &MainWindow::AutoFitColumn);
+  connect(list, &ColumnGrid::WidthsReleased, this,
+          [this] { ColumnsFollow(ListGrid(), catalogueGrid_); });
+  connect(catalogueGrid_, &ColumnGrid::WidthsReleased, this,
+          [this] { ColumnsFollow(catalogueGrid_, ListGrid()); });
+}
+
+MultiRomPage* MainWindow::ListPage() const { return multiRom_->Page(); }
+MultiRomGrid* MainWindow::ListGrid() const { return multiRom_->Grid(); }
+CompactBar* MainWindow::CompactListBar() const { return multiRom_->Bar(); }
+PatchPage* MainWindow::Patches() const { return multiRom_->Patches(); }
+ShareWarning* MainWindow::ShareWarningBox() const { return multiRom_->Warning(); }
+PreviewWindow* MainWindow::Preview() const { return multiRom_->Preview(); }
+SramPage* MainWindow::SramTab() const { return sram_->Page(); }
+BackupsDialog* MainWindow::Backups() const { return sram_->Backups(); }
+DumperWindow* MainWindow::DumperBox() const { return dumper_ ? dumper_->Window() : nullptr; }
+ColourEditorWindow* MainWindow::ColourEditorBox() const { return colourEditor_->Window(); }
+sram::SramManager* MainWindow::SramManagerOrNull() const { return sram_->Manager(); }
+
+void MainWindow::HoldTimers(bool held) {
+  if (held) {
+    pollTimer_.stop();
+    idleTimer_.stop();
+  } else {
+    pollTimer_.start();
+    if (idleEnabled_) idleTimer_.start();
+  }
+}
+
+void MainWindow::ShowTitle(const QString& title) { setWindowTitle(title); }
+
+int MainWindow::CatalogueCurrentRow() const {
+  return catalogueGrid_->currentIndex().isValid() ? catalogueGrid_->currentIndex().row()
+                                                  : catalogueGrid_->TopSelectedRow();
 }
 
 QWidget* MainWindow::MakeRightColumn() {
@@ -232,8 +295,8 @@ QWidget* MainWindow::MakeRightColumn() {
   right->setFixedWidth(kRightColumnWidth);
   auto* column = new QVBoxLayout(right);
   column->setContentsMargins(0, 0, 0, 0);
-  groupBox1_ = new CartPanel(right);
-  column->addWidget(groupBox1_);
+  cartPanel_ = new CartPanel(right);
+  column->addWidget(cartPanel_);
 
   auto* panel15 = new QWidget(right);
   panel15->setObjectName(QStringLiteral("Panel15"));
@@ -250,17 +313,19 @@ QWidget* MainWindow::MakeRightColumn() {
   connect(rescan, &QToolButton::clicked, this, &MainWindow::RescanSearchFolders);
   connect(ini, &QToolButton::clicked, this, &MainWindow::ReloadTitleDatabase);
   connect(dumper, &QToolButton::clicked, this, &MainWindow::RomDumperRequested);
-  connect(this, &MainWindow::RomDumperRequested, this, &MainWindow::ShowDumper);
+  connect(this, &MainWindow::RomDumperRequested, this, [this] {
+    if (dumper_ != nullptr) dumper_->ShowDumper();
+  });
   connect(options, &QToolButton::clicked, this, &MainWindow::OpenOptions);
   column->addWidget(panel15);
   column->addStretch();
 
-  image1_ = new QLabel(right);
-  image1_->setObjectName(QStringLiteral("Image1"));
-  image1_->setPixmap(art::Logo());
-  image1_->setAlignment(Qt::AlignCenter);
-  image1_->setAccessibleName(QStringLiteral("VELTOR"));
-  column->addWidget(image1_);
+  logo_ = new QLabel(right);
+  logo_->setObjectName(QStringLiteral("Image1"));
+  logo_->setPixmap(art::Logo());
+  logo_->setAlignment(Qt::AlignCenter);
+  logo_->setAccessibleName(QStringLiteral("VELTOR"));
+  column->addWidget(logo_);
   return right;
 }
 
@@ -268,7 +333,7 @@ bool MainWindow::FormCreate(bool anotherInstanceRunning) {
   session_.hooks.showProgress = [this] { ShowProgressWindow(); };
   session_.hooks.hideProgress = [this] { HideProgressWindow(); };
   session_.hooks.setIdleWork = [this](bool on) { SetIdleWork(on); };
-  session_.hooks.progress = form3_;
+  session_.hooks.progress = progressWindow_;
   session_.hooks.registerListFiles = [this] {
     const std::string exe = session_.Environment().executablePath;
     if (exe.empty()) return;
@@ -287,13 +352,13 @@ bool MainWindow::FormCreate(bool anotherInstanceRunning) {
     showMinimized();
     return false;
   }
-  memo3_->ClearLog();
-  pageControl1_->setCurrentIndex(0);
-  pageControl2_->setCurrentIndex(0);
-  image1_->setToolTip(QStringLiteral("v1.4"));
+  logPage_->ClearLog();
+  upperTabs_->setCurrentIndex(0);
+  lowerTabs_->setCurrentIndex(0);
+  logo_->setToolTip(QStringLiteral("v1.4"));
   ApplySettingsToWidgets();
   created_ = true;
-  timer1_.start();
+  pollTimer_.start();
   return true;
 }
 
@@ -303,20 +368,20 @@ void MainWindow::ApplySettingsToWidgets() {
          std::max<int>(s.window.height, shell::kMinimumWindowHeight));
   move(s.window.left, s.window.top);
   if (s.window.maximized) setWindowState(windowState() | Qt::WindowMaximized);
-  timer1_.setInterval(s.record.scanInterval);
-  sortGrid1_->ApplyColumnOrder(session_.state.columnOrder);
-  StringGrid1()->ApplyColumnOrder(session_.state.columnOrder);
+  pollTimer_.setInterval(s.record.scanInterval);
+  catalogueGrid_->ApplyColumnOrder(session_.state.columnOrder);
+  ListGrid()->ApplyColumnOrder(session_.state.columnOrder);
   std::array<int, 9> widths{};
   std::copy(s.sortGridWidths.begin(), s.sortGridWidths.end(), widths.begin());
-  sortGrid1_->SetColumnWidths(widths);
+  catalogueGrid_->SetColumnWidths(widths);
   std::copy(s.stringGrid1Widths.begin(), s.stringGrid1Widths.end(), widths.begin());
-  StringGrid1()->SetColumnWidths(widths);
+  ListGrid()->SetColumnWidths(widths);
   for (int c = 0; c < 2; ++c) {
     const int w = s.stringGrid2Widths[static_cast<std::size_t>(c)];
-    if (w > 0) sramPage_->StringGrid2()->setColumnWidth(c, w);
+    if (w > 0) sram_->Page()->Grid()->setColumnWidth(c, w);
   }
   folders_->ShowSearchFolders();
-  memo3_->SetFolder(QString::fromStdString(s.logDir));
+  logPage_->SetFolder(QString::fromStdString(s.logDir));
   ApplyGridScrollBars();
 }
 
@@ -326,46 +391,43 @@ void MainWindow::showEvent(QShowEvent* event) {
   shown_ = true;
   // The upper tab set takes the stored split height, the lower one the rest.
   SetUpperTabsHeight(session_.settings.splitHeight);
-  refCatalogueWidth_ = sortGrid1_->width();
+  refCatalogueWidth_ = catalogueGrid_->width();
   refWindowHeight_ = height();
   ApplySplitterRule();
   ApplyDisplayDepth();
   session_.BeginPolling({});
-  timer2_.start();
+  deferredLoadTimer_.start();
 }
 
 void MainWindow::ApplyDisplayDepth() {
   const QScreen* screen = this->screen();
   const shell::DepthColours c =
       shell::DisplayDepthColours(screen != nullptr ? screen->depth() : 24);
-  sortGrid1_->Highlight().normal = c.highlight;
-  sortGrid1_->Highlight().selected = c.highlightSelected;
-  multiRomPage_->CLEDLabel1()->SetUnlitColour(c.ledUnlit);
-  compactBar_->CLEDLabel2()->SetUnlitColour(c.ledUnlit);
+  catalogueGrid_->Highlight().normal = c.highlight;
+  catalogueGrid_->Highlight().selected = c.highlightSelected;
+  multiRom_->Page()->Counter()->SetUnlitColour(c.ledUnlit);
+  multiRom_->Bar()->Counter()->SetUnlitColour(c.ledUnlit);
 }
 
 void MainWindow::RunDeferredLoad() {
-  timer2_.stop();
+  deferredLoadTimer_.stop();
   // The shared column order stays put while the scan fills the catalogue.
-  StringGrid1()->SetColumnsMovable(false);
+  ListGrid()->SetColumnsMovable(false);
   session_.RunDeferredLoad();
-  StringGrid1()->SetColumnsMovable(true);
-  sortGrid1_->viewport()->update();
-  RefreshCapacity();
-  StringGrid1()->ShowCurrent(session_.list.Current());
-  patchPage_->ShowPatchesForSelectedGame();
+  ListGrid()->SetColumnsMovable(true);
+  multiRom_->AfterListChange();
 }
 
 void MainWindow::PollLinker() {
   if (linker_ == nullptr || !created_) return;
   const linker::PollOutcome outcome =
-      linker_->PollLinker(pageControl1_->currentIndex() == 1, session_.state.flags.loadComplete,
-                          form5_ != nullptr && form5_->isVisible());
-  groupBox1_->Show(linker_->indicators);
-  if (outcome.clearSramPage) sramPage_->ShowNotEnabled();
-  if (outcome.refreshSramPage && !sramBusy_) AnalyseSram();
-  if (outcome.refreshDumper && form5_ != nullptr) form5_->RefreshDumperHeader();
-  RefreshCapacity();
+      linker_->PollLinker(upperTabs_->currentIndex() == 1, session_.state.flags.loadComplete,
+                          DumperBox() != nullptr && DumperBox()->isVisible());
+  cartPanel_->Show(linker_->indicators);
+  if (outcome.clearSramPage) sram_->Page()->ShowNotEnabled();
+  if (outcome.refreshSramPage && !sram_->Busy()) sram_->AnalyseSram();
+  if (outcome.refreshDumper && dumper_ != nullptr) dumper_->RefreshHeader();
+  multiRom_->RefreshCapacity();
 }
 
 bool MainWindow::IdleStep() {
@@ -403,41 +465,31 @@ void MainWindow::BringForward() {
   activateWindow();
 }
 
-void MainWindow::OpenListFile(const QString& path) {
-  multirom::PollControl poll{[this] { timer1_.stop(); }, [this] { timer1_.start(); }};
-  const multirom::ListLoad loaded = multirom::LoadListFile(
-      path.toStdString(), session_.list, session_.state.catalogue, session_.patches, log_, poll);
-  sortGrid1_->viewport()->update();
-  session_.KeepDamaged(multirom::DamagedList(path.toStdString(), loaded));
-  if (loaded == multirom::ListLoad::kNoFile) return;
-  AfterListChange();
-}
-
 void MainWindow::RescanSearchFolders() {
-  if (session_.state.flags.scanInProgress) return;
-  StringGrid1()->SetColumnsMovable(false);
+  if (!MayStart(shell::Action::kRescan)) return;
+  ListGrid()->SetColumnsMovable(false);
   session_.Rescan();
-  StringGrid1()->SetColumnsMovable(true);
+  ListGrid()->SetColumnsMovable(true);
   RestartIdleWork();
 }
 
 void MainWindow::ReloadTitleDatabase() {
+  if (!MayStart(shell::Action::kReloadTitles)) return;
   catalogue::ReloadTitlesIntoGrids(session_.state.titles, session_.Environment().programDir,
                                    session_.state.catalogue, &session_.list);
 }
 
 void MainWindow::OpenOptions() {
   log_.LogDebug("Opening options");
-  const bool linkerWorking =
-      linker_ != nullptr && (linker_->flags.flashInProgress || linker_->flags.linkerBusy);
-  if (session_.state.flags.scanInProgress || linkerWorking) return;
-  form4_->show();
-  form4_->raise();
-  form4_->activateWindow();
+  if (!MayStart(shell::Action::kOptions)) return;
+  optionsDialog_->show();
+  optionsDialog_->raise();
+  optionsDialog_->activateWindow();
 }
 
 void MainWindow::SortByHeading(int gridColumn) {
-  if (gridColumn < 0 || droppingRows_) return;
+  // No heading sort while catalogue rows are being dropped on the list.
+  if (gridColumn < 0 || multiRom_->DroppingRows()) return;
   auto& state = session_.state;
   state.sortState =
       catalogue::HeadingClicked(state.sortState, static_cast<std::size_t>(gridColumn));
@@ -453,36 +505,38 @@ void MainWindow::MoveCatalogueColumn(int from, int to) {
   state.sortState = catalogue::SortStateAfterColumnMove(
       state.sortState, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
   // Both grids show the order the move left; each scrolls back to its left edge.
-  sortGrid1_->ApplyColumnOrder(state.columnOrder);
-  StringGrid1()->ApplyColumnOrder(state.columnOrder);
-  sortGrid1_->horizontalScrollBar()->setValue(0);
-  StringGrid1()->horizontalScrollBar()->setValue(0);
+  catalogueGrid_->ApplyColumnOrder(state.columnOrder);
+  ListGrid()->ApplyColumnOrder(state.columnOrder);
+  catalogueGrid_->horizontalScrollBar()->setValue(0);
+  ListGrid()->horizontalScrollBar()->setValue(0);
 }
 
 void MainWindow::HideColumn(int gridColumn) {
   if (gridColumn < 0) return;
-  sortGrid1_->SetColumnWidth(static_cast<std::size_t>(gridColumn), 0);
-  StringGrid1()->SetColumnWidth(static_cast<std::size_t>(gridColumn), 0);
+  catalogueGrid_->SetColumnWidth(static_cast<std::size_t>(gridColumn), 0);
+  ListGrid()->SetColumnWidth(static_cast<std::size_t>(gridColumn), 0);
 }
 
 void MainWindow::ShowAllColumns() {
   // The hidden columns of the grid whose menu was used come back, in both grids.
   auto* menuGrid = qobject_cast<ColumnGrid*>(sender());
   const std::array<int, 9> widths =
-      (menuGrid != nullptr ? menuGrid : static_cast<ColumnGrid*>(sortGrid1_))->ColumnWidths();
+      (menuGrid != nullptr ? menuGrid : static_cast<ColumnGrid*>(catalogueGrid_))->ColumnWidths();
   for (std::size_t g = 0; g < widths.size(); ++g) {
     if (widths[g] != 0) continue;
-    const int w = catalogue::DefaultColumnWidth(g, session_.state.columnOrder, sortGrid1_->width());
-    sortGrid1_->SetColumnWidth(g, w);
-    StringGrid1()->SetColumnWidth(g, w);
+    const int w =
+        catalogue::DefaultColumnWidth(g, session_.state.columnOrder, catalogueGrid_->width());
+    catalogueGrid_->SetColumnWidth(g, w);
+    ListGrid()->SetColumnWidth(g, w);
   }
 }
 
 void MainWindow::RestoreDefaultWidths() {
   for (std::size_t g = 0; g < catalogue::kColumnCount; ++g) {
-    const int w = catalogue::DefaultColumnWidth(g, session_.state.columnOrder, sortGrid1_->width());
-    sortGrid1_->SetColumnWidth(g, w);
-    StringGrid1()->SetColumnWidth(g, w);
+    const int w =
+        catalogue::DefaultColumnWidth(g, session_.state.columnOrder, catalogueGrid_->width());
+    catalogueGrid_->SetColumnWidth(g, w);
+    ListGrid()->SetColumnWidth(g, w);
   }
 }
 
@@ -490,9 +544,9 @@ void MainWindow::AutoFitColumn(int gridColumn) {
   if (gridColumn < 0) return;
   const auto g = static_cast<std::size_t>(gridColumn);
   // The widest text of the column in either grid.
-  const int w = std::max(sortGrid1_->FittedWidth(g), StringGrid1()->FittedWidth(g));
-  sortGrid1_->SetColumnWidth(g, w);
-  StringGrid1()->SetColumnWidth(g, w);
+  const int w = std::max(catalogueGrid_->FittedWidth(g), ListGrid()->FittedWidth(g));
+  catalogueGrid_->SetColumnWidth(g, w);
+  ListGrid()->SetColumnWidth(g, w);
 }
 
 void MainWindow::ColumnsFollow(ColumnGrid* from, ColumnGrid* to) {
@@ -500,24 +554,24 @@ void MainWindow::ColumnsFollow(ColumnGrid* from, ColumnGrid* to) {
 }
 
 void MainWindow::ApplyGridScrollBars() {
-  sortGrid1_->ApplyScrollBars(session_.settings.record.horzBars);
-  StringGrid1()->ApplyScrollBars(session_.settings.record.horzBars);
+  catalogueGrid_->ApplyScrollBars(session_.settings.record.horzBars);
+  ListGrid()->ApplyScrollBars(session_.settings.record.horzBars);
 }
 
 void MainWindow::ApplySplitterRule() {
-  const bool lower = shell::LowerTabsShown(splitter1_->height(), pageControl1_->height());
-  pageControl2_->setVisible(lower);
-  compactBar_->setVisible(!lower);
+  const bool lower = shell::LowerTabsShown(splitter_->height(), upperTabs_->height());
+  lowerTabs_->setVisible(lower);
+  multiRom_->Bar()->setVisible(!lower);
 }
 
 void MainWindow::SetUpperTabsHeight(int height) {
-  const int total = splitter1_->height() - splitter1_->handleWidth();
-  const int upper = std::clamp(height, pageControl1_->minimumHeight(), std::max(0, total));
-  splitter1_->setSizes({upper, std::max(0, total - upper)});
-  upperHeight_ = pageControl1_->height();
+  const int total = splitter_->height() - splitter_->handleWidth();
+  const int upper = std::clamp(height, upperTabs_->minimumHeight(), std::max(0, total));
+  splitter_->setSizes({upper, std::max(0, total - upper)});
+  upperHeight_ = upperTabs_->height();
 }
 
-std::array<int, 9> MainWindow::CatalogueWidths() const { return sortGrid1_->ColumnWidths(); }
+std::array<int, 9> MainWindow::CatalogueWidths() const { return catalogueGrid_->ColumnWidths(); }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
@@ -532,34 +586,36 @@ void MainWindow::FormResize() {
   // The splitter has handed the new room out already; the rule starts from where it stood.
   in.upperTabsHeight = upperHeight_;
   in.refWindowHeight = refWindowHeight_ + (frameGeometry().height() - height());
-  in.catalogueWidth = sortGrid1_->width();
+  in.catalogueWidth = catalogueGrid_->width();
   in.refCatalogueWidth = refCatalogueWidth_;
   in.sramGridWidth = in.refSramGridWidth = 1;
-  const std::array<int, 9> widths = sortGrid1_->ColumnWidths();
+  const std::array<int, 9> widths = catalogueGrid_->ColumnWidths();
   in.catalogueColumns.assign(widths.begin(), widths.end());
   const shell::ResizeResult out = shell::FormResize(in);
   if (!out.applied) return;
-  refCatalogueWidth_ = sortGrid1_->width();
+  refCatalogueWidth_ = catalogueGrid_->width();
   refWindowHeight_ = height();
   std::array<int, 9> scaled{};
   std::copy_n(out.catalogueColumns.begin(), std::min<std::size_t>(9, out.catalogueColumns.size()),
               scaled.begin());
-  sortGrid1_->SetColumnWidths(scaled);
-  StringGrid1()->SetColumnWidths(scaled);
+  catalogueGrid_->SetColumnWidths(scaled);
+  ListGrid()->SetColumnWidths(scaled);
   SetUpperTabsHeight(out.upperTabsHeight);
   ApplySplitterRule();
 }
 
 void MainWindow::ShowProgressWindow() {
+  BeginAction();
   session_.state.flags.progressWindowShown = true;
   // The files the scan goes through, counted on the wall clock.
-  scanRate_ = std::make_unique<RateStatus>(wallClock_, 0, "file", form3_->RateLabel(), form3_);
+  scanRate_ = std::make_unique<RateStatus>(wallClock_, 0, "file", progressWindow_->RateLabel(),
+                                           progressWindow_);
   session_.hooks.progress = scanRate_.get();
   ++progressShows_;
   const QRect g = geometry();
-  form3_->move(g.left() + g.width() / 2 - form3_->width() / 2,
-               g.top() + g.height() / 2 - form3_->height() / 2);
-  form3_->show();
+  progressWindow_->move(g.left() + g.width() / 2 - progressWindow_->width() / 2,
+                        g.top() + g.height() / 2 - progressWindow_->height() / 2);
+  progressWindow_->show();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   LockMainControls();
 }
@@ -568,12 +624,13 @@ void MainWindow::HideProgressWindow() {
   session_.state.flags.progressWindowShown = false;
   if (scanRate_) {
     scanRate_->Finish(log_);
-    session_.hooks.progress = form3_;
+    session_.hooks.progress = progressWindow_;
     scanRate_.reset();
   }
-  form3_->hide();
+  progressWindow_->hide();
   if (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
   UnlockMainControls();
+  EndAction();
 }
 
 void MainWindow::SetMainControlsEnabled(bool enabled) {
@@ -596,16 +653,89 @@ void MainWindow::SetMainControlsEnabled(bool enabled) {
       w->setToolTip(enabled ? (hint.isEmpty() ? w->toolTip() : hint) : QString());
     }
   }
-  splitter1_->handle(1)->setCursor(enabled ? Qt::SplitVCursor : Qt::ArrowCursor);
+  splitter_->handle(1)->setCursor(enabled ? Qt::SplitVCursor : Qt::ArrowCursor);
 }
 
-void MainWindow::LockMainControls() { SetMainControlsEnabled(false); }
+void MainWindow::LockMainControls() {
+  if (lockDepth_++ == 0) SetMainControlsEnabled(false);
+}
 
-void MainWindow::UnlockMainControls() { SetMainControlsEnabled(true); }
+void MainWindow::UnlockMainControls() {
+  if (lockDepth_ == 0) return;
+  if (--lockDepth_ == 0) SetMainControlsEnabled(true);
+}
+
+bool MainWindow::MayStart(shell::Action action) {
+  if (session_.MayStart(action)) return true;
+  log_.LogDebug("Not now: " + std::string(shell::ActionName(action)) + ".");
+  return false;
+}
+
+void MainWindow::BusyStateChanged() {
+  const shell::BusyState busy = session_.Busy();
+  const bool operation = busy == shell::BusyState::kFlash || busy == shell::BusyState::kDump ||
+                         busy == shell::BusyState::kSram;
+  if (operation != operationLocked_) {
+    operationLocked_ = operation;
+    operation ? LockMainControls() : UnlockMainControls();
+  }
+  CloseWhenIdle();
+}
+
+void MainWindow::BeginAction() { ++actionDepth_; }
+
+void MainWindow::EndAction() {
+  if (actionDepth_ > 0) --actionDepth_;
+  CloseWhenIdle();
+}
+
+void MainWindow::CloseWhenIdle() {
+  if (!closeWhenIdle_ || actionDepth_ > 0 || session_.Busy() != shell::BusyState::kIdle) return;
+  // From the event loop, once the operation's caller has returned as well.
+  QTimer::singleShot(0, this, [this] {
+    if (closeWhenIdle_ && actionDepth_ == 0 && session_.Busy() == shell::BusyState::kIdle) close();
+  });
+}
+
+void MainWindow::AskToCloseWhileBusy() {
+  switch (session_.Busy()) {
+    case shell::BusyState::kFlash:
+      // Yes stops the flash after the bank being written; the window closes once it has.
+      if (CurrentDialogs().AskYesNo(this, QStringLiteral("VELTOR"),
+                                    QStringLiteral("A flash is running. Stop it and close?"))) {
+        closeWhenIdle_ = true;
+        session_.state.flags.ctrlC.RequestAbort();
+      }
+      break;
+    case shell::BusyState::kDump:
+      if (CurrentDialogs().AskYesNo(this, QStringLiteral("VELTOR"),
+                                    QStringLiteral("A dump is running. Stop it and close?"))) {
+        closeWhenIdle_ = true;
+        if (dumper_ != nullptr) dumper_->RequestStop();
+      }
+      break;
+    case shell::BusyState::kSram:
+      // Never stopped midway: a save part old and part new is worse than a wait.
+      closeWhenIdle_ = true;
+      CurrentDialogs().Inform(
+          this, QStringLiteral("The SRAM is being read or written; VELTOR closes when that ends."));
+      break;
+    case shell::BusyState::kScan:
+      session_.state.flags.scanStopRequested = true;
+      closeWhenIdle_ = true;
+      break;
+    case shell::BusyState::kBuild:
+    case shell::BusyState::kPoll:
+    case shell::BusyState::kIdle:
+      closeWhenIdle_ = true;  // an action's tail, or the poll: a moment
+      break;
+  }
+  CloseWhenIdle();
+}
 
 void MainWindow::ReadBackSettings() {
   base::SettingsState& s = session_.settings;
-  s.splitHeight = pageControl1_->height();
+  s.splitHeight = upperTabs_->height();
   s.window.maximized = isMaximized();
   if (!s.window.maximized) {
     s.window.top = y();
@@ -613,16 +743,16 @@ void MainWindow::ReadBackSettings() {
     s.window.height = height();
     s.window.width = width();
   }
-  const std::array<int, 9> widths = sortGrid1_->ColumnWidths();
-  const std::array<int, 9> listWidths = StringGrid1()->ColumnWidths();
+  const std::array<int, 9> widths = catalogueGrid_->ColumnWidths();
+  const std::array<int, 9> listWidths = ListGrid()->ColumnWidths();
   for (std::size_t g = 0; g < widths.size(); ++g) {
     s.sortGridWidths[g] = widths[g];
     s.stringGrid1Widths[g] = listWidths[g];
   }
   for (int c = 0; c < 2; ++c) {
-    s.stringGrid2Widths[static_cast<std::size_t>(c)] = sramPage_->StringGrid2()->columnWidth(c);
+    s.stringGrid2Widths[static_cast<std::size_t>(c)] = sram_->Page()->Grid()->columnWidth(c);
   }
-  s.logDir = memo3_->Folder().toStdString();
+  s.logDir = logPage_->Folder().toStdString();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -630,15 +760,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  if (created_ && (actionDepth_ > 0 || session_.Busy() != shell::BusyState::kIdle)) {
+    event->ignore();
+    AskToCloseWhileBusy();
+    return;
+  }
   closing_ = true;
-  timer1_.stop();
-  timer2_.stop();
+  closeWhenIdle_ = false;
+  pollTimer_.stop();
+  deferredLoadTimer_.stop();
   idleTimer_.stop();
-  form4_->hide();
-  form2_->hide();
-  if (preview_ != nullptr) preview_->close();
-  if (form5_ != nullptr) form5_->hide();
-  if (form6_ != nullptr) form6_->hide();
+  optionsDialog_->hide();
+  ShareWarningBox()->hide();
+  if (Preview() != nullptr) Preview()->close();
+  if (DumperBox() != nullptr) DumperBox()->hide();
+  ColourEditorBox()->hide();
   if (created_) {
     ReadBackSettings();
     session_.SaveSettingsAtClose();

@@ -23,41 +23,41 @@ CompactBar::CompactBar(QWidget* parent) : QFrame(parent) {
   setMinimumHeight(36);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(2, 2, 2, 2);
-  panel6_ = new QWidget(this);
-  panel6_->setObjectName(QStringLiteral("Panel6"));
-  auto* inner = new QHBoxLayout(panel6_);
+  panel_ = new QWidget(this);
+  panel_->setObjectName(QStringLiteral("Panel6"));
+  auto* inner = new QHBoxLayout(panel_);
   inner->setContentsMargins(0, 0, 0, 0);
   inner->setSpacing(6);
-  flash_ =
-      art::MakeToolButton("SpeedButton13", art::Tool::kFlash, T("マルチロムを書込む"), panel6_);
+  flash_ = art::MakeToolButton("SpeedButton13", art::Tool::kFlash, T("マルチロムを書込む"), panel_);
   connect(flash_, &QToolButton::clicked, this, &CompactBar::FlashRequested);
   inner->addWidget(flash_);
-  led_ = new LedLabel(panel6_);
+  led_ = new LedLabel(panel_);
   led_->setObjectName(QStringLiteral("CLEDLabel2"));
   inner->addWidget(led_);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
-  label11_ = new QLabel(panel6_);
-  label11_->setObjectName(QStringLiteral("Label11"));
-  label12_ = new QLabel(panel6_);
-  label12_->setObjectName(QStringLiteral("Label12"));
-  for (QLabel* l : {label11_, label12_}) {
+  romUsageLabel_ = new QLabel(panel_);
+  romUsageLabel_->setObjectName(QStringLiteral("Label11"));
+  ramUsageLabel_ = new QLabel(panel_);
+  ramUsageLabel_->setObjectName(QStringLiteral("Label12"));
+  for (QLabel* l : {romUsageLabel_, ramUsageLabel_}) {
     QFont f = l->font();
     f.setPixelSize(12);
     l->setFont(f);
     texts->addWidget(l);
   }
   inner->addLayout(texts, 1);
-  gauge_ = new GradGauge(panel6_);
+  gauge_ = new GradGauge(panel_);
   gauge_->setObjectName(QStringLiteral("gradgauge2"));
   gauge_->SetRange(0, 100);
   gauge_->SetProgress(0);
   gauge_->setMinimumWidth(120);
   gauge_->setAccessibleName(QStringLiteral("Cartridge space used"));
   inner->addWidget(gauge_);
-  row->addWidget(panel6_);
+  row->addWidget(panel_);
 
-  for (QWidget* w : std::initializer_list<QWidget*>{this, panel6_, label11_, label12_, led_}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{this, panel_, romUsageLabel_, ramUsageLabel_, led_}) {
     w->setAcceptDrops(true);
     w->installEventFilter(this);
   }
@@ -65,10 +65,10 @@ CompactBar::CompactBar(QWidget* parent) : QFrame(parent) {
 
 void CompactBar::ShowCapacity(const multirom::Capacity& c) {
   led_->SetValue(c.count);
-  label11_->setText(QString::fromStdString(c.romLine));
-  label12_->setText(QString::fromStdString(c.ramLine));
-  SetLabelRed(label11_, c.romRed);
-  SetLabelRed(label12_, c.ramRed);
+  romUsageLabel_->setText(QString::fromStdString(c.romLine));
+  ramUsageLabel_->setText(QString::fromStdString(c.ramLine));
+  SetLabelRed(romUsageLabel_, c.romRed);
+  SetLabelRed(ramUsageLabel_, c.ramRed);
   gauge_->SetProgress(c.gauge);
   gauge_->SetCaption(QString::number(c.gauge) + QStringLiteral(" %"));
   gauge_->SetColours(GaugeStartColour(c.gaugeColour), GaugeEndColour(c.gaugeColour));

@@ -26,10 +26,10 @@ class CompactBar final : public QFrame {
   explicit CompactBar(QWidget* parent = nullptr);
 
   void ShowCapacity(const multirom::Capacity& capacity);
-  GradGauge* Gradgauge2() const { return gauge_; }
-  LedLabel* CLEDLabel2() const { return led_; }
-  QLabel* Label11() const { return label11_; }
-  QLabel* Label12() const { return label12_; }
+  GradGauge* Gauge() const { return gauge_; }
+  LedLabel* Counter() const { return led_; }
+  QLabel* RomUsageLabel() const { return romUsageLabel_; }
+  QLabel* RamUsageLabel() const { return ramUsageLabel_; }
 
  signals:
   void FlashRequested();
@@ -41,11 +41,11 @@ class CompactBar final : public QFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QWidget* panel6_ = nullptr;
+  QWidget* panel_ = nullptr;
   GradGauge* gauge_ = nullptr;
   LedLabel* led_ = nullptr;
-  QLabel* label11_ = nullptr;
-  QLabel* label12_ = nullptr;
+  QLabel* romUsageLabel_ = nullptr;
+  QLabel* ramUsageLabel_ = nullptr;
   QToolButton* flash_ = nullptr;
 };
 

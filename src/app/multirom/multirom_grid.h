@@ -30,7 +30,6 @@ class MultiRomGrid final : public ColumnGrid {
   int EntryAt(const QPoint& viewportPos) const;
   // Makes an entry the current, selected and visible row (-1: none).
   void ShowCurrent(int entry);
-  QMenu* PopupMenu3() const { return PopupMenu(); }
 
  signals:
   void CatalogueRowsDropped(const std::vector<int>& rows, ListDropPoint at);

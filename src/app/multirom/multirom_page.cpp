@@ -109,11 +109,11 @@ MultiRomPage::MultiRomPage(MultiRomModel* model, QWidget* parent) : QWidget(pare
   auto* texts = new QVBoxLayout(texts_);
   texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(0);
-  label2_ = new QLabel(texts_);
-  label2_->setObjectName(QStringLiteral("Label2"));
-  label10_ = new QLabel(texts_);
-  label10_->setObjectName(QStringLiteral("Label10"));
-  for (QLabel* l : {label2_, label10_}) {
+  romUsageLabel_ = new QLabel(texts_);
+  romUsageLabel_->setObjectName(QStringLiteral("Label2"));
+  ramUsageLabel_ = new QLabel(texts_);
+  ramUsageLabel_->setObjectName(QStringLiteral("Label10"));
+  for (QLabel* l : {romUsageLabel_, ramUsageLabel_}) {
     QFont f = l->font();
     f.setPixelSize(12);
     l->setFont(f);
@@ -134,13 +134,13 @@ void MultiRomPage::ShowCapacity(const multirom::Capacity& c) {
   led_->SetValue(c.count);
   const QString rom = QString::fromStdString(c.romLine);
   const QString ram = QString::fromStdString(c.ramLine);
-  const bool changed = rom != label2_->text() || ram != label10_->text();
-  label2_->setText(rom);
-  label10_->setText(ram);
-  label2_->setToolTip(label2_->text());
-  label10_->setToolTip(label10_->text());
-  SetLabelRed(label2_, c.romRed);
-  SetLabelRed(label10_, c.ramRed);
+  const bool changed = rom != romUsageLabel_->text() || ram != ramUsageLabel_->text();
+  romUsageLabel_->setText(rom);
+  ramUsageLabel_->setText(ram);
+  romUsageLabel_->setToolTip(romUsageLabel_->text());
+  ramUsageLabel_->setToolTip(ramUsageLabel_->text());
+  SetLabelRed(romUsageLabel_, c.romRed);
+  SetLabelRed(ramUsageLabel_, c.ramRed);
   if (changed) PlaceTexts();  // the poll refreshes every few seconds; usually nothing moves
 }
 
@@ -150,8 +150,9 @@ void MultiRomPage::resizeEvent(QResizeEvent* event) {
 }
 
 void MultiRomPage::PlaceTexts() {
-  const int needed = std::max(label2_->fontMetrics().horizontalAdvance(label2_->text()),
-                              label10_->fontMetrics().horizontalAdvance(label10_->text()));
+  const int needed =
+      std::max(romUsageLabel_->fontMetrics().horizontalAdvance(romUsageLabel_->text()),
+               ramUsageLabel_->fontMetrics().horizontalAdvance(ramUsageLabel_->text()));
   const bool below = toolsWidth_ + needed > width() - 8;
   if (below == textsBelow_) return;
   textsBelow_ = below;

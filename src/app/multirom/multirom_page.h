@@ -31,10 +31,10 @@ class MultiRomPage final : public QWidget {
   explicit MultiRomPage(MultiRomModel* model, QWidget* parent = nullptr);
 
   void ShowCapacity(const multirom::Capacity& capacity);
-  MultiRomGrid* StringGrid1() const { return grid_; }
-  LedLabel* CLEDLabel1() const { return led_; }
-  QLabel* Label2() const { return label2_; }
-  QLabel* Label10() const { return label10_; }
+  MultiRomGrid* Grid() const { return grid_; }
+  LedLabel* Counter() const { return led_; }
+  QLabel* RomUsageLabel() const { return romUsageLabel_; }
+  QLabel* RamUsageLabel() const { return ramUsageLabel_; }
 
  signals:
   void LoadListRequested();
@@ -54,8 +54,8 @@ class MultiRomPage final : public QWidget {
  private:
   MultiRomGrid* grid_ = nullptr;
   LedLabel* led_ = nullptr;
-  QLabel* label2_ = nullptr;
-  QLabel* label10_ = nullptr;
+  QLabel* romUsageLabel_ = nullptr;
+  QLabel* ramUsageLabel_ = nullptr;
   // The usage texts stand beside the tool bar, or under it when the page is too narrow.
   void PlaceTexts();
   QWidget* texts_ = nullptr;

@@ -56,9 +56,9 @@ ShareWarning::ShareWarning(bool& shareWarningSetting, Hooks hooks, QWidget* pare
   memo_->viewport()->installEventFilter(this);
   layout->addWidget(memo_, 1);
 
-  checkBox1_ = new QCheckBox(T("次回もこの警告を表示する"), this);
-  checkBox1_->setObjectName(QStringLiteral("CheckBox1"));
-  layout->addWidget(checkBox1_);
+  againBox_ = new QCheckBox(T("次回もこの警告を表示する"), this);
+  againBox_->setObjectName(QStringLiteral("CheckBox1"));
+  layout->addWidget(againBox_);
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setObjectName(QStringLiteral("Button1"));
   ok_->setDefault(true);
@@ -79,14 +79,14 @@ void ShareWarning::ShowOver(QWidget* mainWindow) {
 
 void ShareWarning::showEvent(QShowEvent* event) {
   if (hooks_.lockMainControls) hooks_.lockMainControls();
-  checkBox1_->setChecked(setting_);
+  againBox_->setChecked(setting_);
   QDialog::showEvent(event);
 }
 
 void ShareWarning::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   if (hooks_.unlockMainControls) hooks_.unlockMainControls();
-  setting_ = checkBox1_->isChecked();
+  setting_ = againBox_->isChecked();
 }
 
 void ShareWarning::changeEvent(QEvent* event) {
@@ -101,7 +101,7 @@ void ShareWarning::changeEvent(QEvent* event) {
 
 bool ShareWarning::eventFilter(QObject* watched, QEvent* event) {
   if (watched == memo_->viewport() && event->type() == QEvent::MouseButtonPress) {
-    checkBox1_->setFocus();
+    againBox_->setFocus();
     return true;
   }
   return QDialog::eventFilter(watched, event);

@@ -24,8 +24,8 @@ class ShareWarning final : public QDialog {
 
   // Centred over the main window.
   void ShowOver(QWidget* mainWindow);
-  QCheckBox* CheckBox1() const { return checkBox1_; }
-  QPushButton* Button1() const { return ok_; }
+  QCheckBox* AgainBox() const { return againBox_; }
+  QPushButton* OkButton() const { return ok_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -38,7 +38,7 @@ class ShareWarning final : public QDialog {
   bool& setting_;
   Hooks hooks_;
   QPlainTextEdit* memo_ = nullptr;
-  QCheckBox* checkBox1_ = nullptr;
+  QCheckBox* againBox_ = nullptr;
   QPushButton* ok_ = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/dialogs.h"
+#include "app/options/dat_files_box.h"
 #include "app/options/port_list.h"
 #include "shell/app_session.h"
 #include "shell/options_rules.h"
@@ -76,18 +77,18 @@ void OptionsDialog::BuildControls() {
     connect(radio_[i], &QRadioButton::clicked, this, [this, i] { ChooseMethod(i + 1); });
   }
   radio_[0]->setToolTip(T("すべてのポートをスキャンすると印刷に影響する場合があります"));
-  edit1_ = Named(new QLineEdit(g2), "Edit1");
-  edit1_->setAccessibleName(T("ユーザ:"));
-  edit1_->setMaximumWidth(70);
-  connect(edit1_, &QLineEdit::textChanged, this, [this] {
+  userPortEdit_ = Named(new QLineEdit(g2), "Edit1");
+  userPortEdit_->setAccessibleName(T("ユーザ:"));
+  userPortEdit_->setMaximumWidth(70);
+  connect(userPortEdit_, &QLineEdit::textChanged, this, [this] {
     if (optionsLoading_) return;
     radio_[3]->setChecked(true);
     ChooseMethod(4);
   });
-  edit2_ = Named(new QLineEdit(g2), "Edit2");
-  edit2_->setAccessibleName(T("スキャン間隔"));
-  edit2_->setMaximumWidth(70);
-  connect(edit2_, &QLineEdit::editingFinished, this, [this] {
+  scanIntervalEdit_ = Named(new QLineEdit(g2), "Edit2");
+  scanIntervalEdit_->setAccessibleName(T("スキャン間隔"));
+  scanIntervalEdit_->setMaximumWidth(70);
+  connect(scanIntervalEdit_, &QLineEdit::editingFinished, this, [this] {
     // Leaving the field for OK is checked once, by OK.
     if (isVisible() && QApplication::focusWidget() != ok_) CheckIntervalField();
   });
@@ -96,12 +97,12 @@ void OptionsDialog::BuildControls() {
   l2->addWidget(radio_[2], 2, 0);
   auto* user = new QHBoxLayout;
   user->addWidget(radio_[3]);
-  user->addWidget(edit1_);
+  user->addWidget(userPortEdit_);
   l2->addLayout(user, 3, 0);
   l2->addWidget(radio_[4], 4, 0);
   auto* interval = new QHBoxLayout;
   interval->addWidget(new QLabel(T("スキャン間隔"), g2));
-  interval->addWidget(edit2_);
+  interval->addWidget(scanIntervalEdit_);
   interval->addWidget(new QLabel(QStringLiteral("msec"), g2));
   l2->addLayout(interval, 5, 0);
   grid->addWidget(g2, 0, 0);
@@ -111,30 +112,32 @@ void OptionsDialog::BuildControls() {
   auto* l1 = new QGridLayout(g1);
   check_[0] = Named(new QCheckBox(T("アドバンスメニュー使用"), g1), "CheckBox1");
   check_[0]->setToolTip(T("メニューの設定をゲームボーイ上で変更できます"));
-  edit3_ = Named(new QLineEdit(g1), "Edit3");
-  edit3_->setAccessibleName(T("テキスト色"));
-  edit4_ = Named(new QLineEdit(g1), "Edit4");
-  edit4_->setAccessibleName(T("背景色"));
+  menuTextColourEdit_ = Named(new QLineEdit(g1), "Edit3");
+  menuTextColourEdit_->setAccessibleName(T("テキスト色"));
+  menuBackColourEdit_ = Named(new QLineEdit(g1), "Edit4");
+  menuBackColourEdit_->setAccessibleName(T("背景色"));
   auto* standard = Named(new QPushButton(T("スタンダード"), g1), "SpeedButton3");
   auto* c64 = Named(new QPushButton(QStringLiteral("C 64"), g1), "SpeedButton4");
   connect(standard, &QPushButton::clicked, this, [this] {
-    edit3_->setText(QString::fromUtf8(shell::kStandardColours.fore.data(),
-                                      static_cast<int>(shell::kStandardColours.fore.size())));
-    edit4_->setText(QString::fromUtf8(shell::kStandardColours.back.data(),
-                                      static_cast<int>(shell::kStandardColours.back.size())));
+    menuTextColourEdit_->setText(
+        QString::fromUtf8(shell::kStandardColours.fore.data(),
+                          static_cast<int>(shell::kStandardColours.fore.size())));
+    menuBackColourEdit_->setText(
+        QString::fromUtf8(shell::kStandardColours.back.data(),
+                          static_cast<int>(shell::kStandardColours.back.size())));
   });
   connect(c64, &QPushButton::clicked, this, [this] {
-    edit3_->setText(QString::fromUtf8(shell::kC64Colours.fore.data(),
-                                      static_cast<int>(shell::kC64Colours.fore.size())));
-    edit4_->setText(QString::fromUtf8(shell::kC64Colours.back.data(),
-                                      static_cast<int>(shell::kC64Colours.back.size())));
+    menuTextColourEdit_->setText(QString::fromUtf8(
+        shell::kC64Colours.fore.data(), static_cast<int>(shell::kC64Colours.fore.size())));
+    menuBackColourEdit_->setText(QString::fromUtf8(
+        shell::kC64Colours.back.data(), static_cast<int>(shell::kC64Colours.back.size())));
   });
   l1->addWidget(check_[0], 0, 0, 1, 3);
   l1->addWidget(new QLabel(T("テキスト色"), g1), 1, 0);
-  l1->addWidget(edit3_, 1, 1);
+  l1->addWidget(menuTextColourEdit_, 1, 1);
   l1->addWidget(standard, 1, 2);
   l1->addWidget(new QLabel(T("背景色"), g1), 2, 0);
-  l1->addWidget(edit4_, 2, 1);
+  l1->addWidget(menuBackColourEdit_, 2, 1);
   l1->addWidget(c64, 2, 2);
   grid->addWidget(g1, 1, 0);
 
@@ -166,16 +169,16 @@ void OptionsDialog::BuildControls() {
     session_.settings.record.horzBars = on;
     if (hooks_.applyGridScrollBars) hooks_.applyGridScrollBars();
   });
-  edit6_ = Named(new QLineEdit(g3), "Edit6");
-  edit6_->setAccessibleName(T("一時ファイル用フォルダ"));
+  tempDirEdit_ = Named(new QLineEdit(g3), "Edit6");
+  tempDirEdit_->setAccessibleName(T("一時ファイル用フォルダ"));
   auto* tempPicker = PickerButton(g3, "SpeedButton2", QStringLiteral("Select a Temp-Dir"));
   connect(tempPicker, &QToolButton::clicked, this, [this] {
-    const QString chosen =
-        CurrentDialogs().PickFolder(this, QStringLiteral("Select a Temp-Dir"), edit6_->text());
-    if (!chosen.isEmpty()) edit6_->setText(chosen);
+    const QString chosen = CurrentDialogs().PickFolder(this, QStringLiteral("Select a Temp-Dir"),
+                                                       tempDirEdit_->text());
+    if (!chosen.isEmpty()) tempDirEdit_->setText(chosen);
   });
   l3->addWidget(new QLabel(T("一時ファイル用フォルダ"), g3), 7, 0, 1, 2);
-  l3->addWidget(edit6_, 8, 0);
+  l3->addWidget(tempDirEdit_, 8, 0);
   l3->addWidget(tempPicker, 8, 1);
   // The windows' language (Language), applied on OK; it takes effect at the next start.
   auto* languageLabel = new QLabel(QStringLiteral("言語 / Language"), g3);
@@ -192,21 +195,21 @@ void OptionsDialog::BuildControls() {
   // The emulator.
   auto* g4 = Named(new QGroupBox(T("エミュレータ"), this), "GroupBox4");
   auto* l4 = new QGridLayout(g4);
-  edit5_ = Named(new QLineEdit(g4), "Edit5");
-  edit5_->setAccessibleName(T("エミュレータ"));
+  emulatorEdit_ = Named(new QLineEdit(g4), "Edit5");
+  emulatorEdit_->setAccessibleName(T("エミュレータ"));
   auto* emuPicker = PickerButton(g4, "SpeedButton1", T("エミュレータを選択"));
   connect(emuPicker, &QToolButton::clicked, this, [this] {
     const QString chosen = CurrentDialogs().PickOpenFile(
         this, QString(), emuDefPath_,
         QStringLiteral("Executables (*.EXE)|*.exe|All files (*.*)|*.*"));
     if (chosen.isEmpty()) return;
-    edit5_->setText(chosen);
+    emulatorEdit_->setText(chosen);
     emuDefPath_ = QFileInfo(chosen).absolutePath();
   });
   check_[7] = Named(new QCheckBox(T("ファイル名を’で囲む"), g4), "CheckBox8");
   check_[8] = Named(new QCheckBox(T("DOS用にリネーム"), g4), "CheckBox9");
   check_[8]->setVisible(false);  // no short 8.3 names on this system
-  l4->addWidget(edit5_, 0, 0);
+  l4->addWidget(emulatorEdit_, 0, 0);
   l4->addWidget(emuPicker, 0, 1);
   l4->addWidget(check_[7], 1, 0, 1, 2);
   l4->addWidget(check_[8], 2, 0, 1, 2);
@@ -228,14 +231,16 @@ void OptionsDialog::BuildControls() {
 
   // The ports the system has; a click puts one's address into the user choice.
   portList_ = new PortListBox(this);
-  connect(portList_, &PortListBox::PortPicked, edit1_, &QLineEdit::setText);
-  grid->addWidget(portList_, 3, 0, 1, 2);
+  connect(portList_, &PortListBox::PortPicked, userPortEdit_, &QLineEdit::setText);
+  grid->addWidget(portList_, 4, 0, 1, 2);
 
   auto* ok = ok_ = Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn1");
   ok->setToolTip(T("メインウィンドウに戻る"));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &OptionsDialog::Ok);
-  grid->addWidget(ok, 4, 0, 1, 2, Qt::AlignRight);
+  datFiles_ = new DatFilesBox(this);
+  grid->addWidget(datFiles_, 3, 0, 1, 2);
+  grid->addWidget(ok, 5, 0, 1, 2, Qt::AlignRight);
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
@@ -253,22 +258,23 @@ void OptionsDialog::showEvent(QShowEvent* event) {
   check_[5]->setChecked(fields.registerVxl);
   check_[6]->setChecked(fields.backup);
   check_[9]->setChecked(session_.settings.sramBackup);
+  datFiles_->SetFiles(session_.settings.datFiles);
   language_->setCurrentIndex(session_.settings.language == "en" ? 1 : 0);
   check_[7]->setChecked(fields.emuQuotes);
   check_[8]->setChecked(fields.emuDosName);
   if (fields.scanMethod >= 1 && fields.scanMethod <= 5) {
     radio_[fields.scanMethod - 1]->setChecked(true);
   }
-  edit1_->setText(QString::fromStdString(fields.userPort));
+  userPortEdit_->setText(QString::fromStdString(fields.userPort));
   portList_->ShowPorts(
       hooks_.listPorts ? hooks_.listPorts() : linker::backends::ListParallelPorts(),
       shell::ParsePortText(fields.userPort));
   portList_->VirtualBox()->setChecked(session_.settings.virtualParavox);
-  edit2_->setText(QString::fromStdString(fields.interval));
-  edit3_->setText(QString::fromStdString(fields.foreColor));
-  edit4_->setText(QString::fromStdString(fields.backColor));
-  edit5_->setText(QString::fromStdString(fields.emulator));
-  edit6_->setText(QString::fromStdString(fields.tempDir));
+  scanIntervalEdit_->setText(QString::fromStdString(fields.interval));
+  menuTextColourEdit_->setText(QString::fromStdString(fields.foreColor));
+  menuBackColourEdit_->setText(QString::fromStdString(fields.backColor));
+  emulatorEdit_->setText(QString::fromStdString(fields.emulator));
+  tempDirEdit_->setText(QString::fromStdString(fields.tempDir));
   emuDefPath_ = QString::fromStdString(fields.emuDefPath);
   optionsLoading_ = false;
   QDialog::showEvent(event);
@@ -278,14 +284,15 @@ void OptionsDialog::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   shell::OptionsFields fields;
   fields.advancedMenu = check_[0]->isChecked();
-  fields.userPort = edit1_->text().toStdString();
-  fields.foreColor = edit3_->text().toStdString();
-  fields.backColor = edit4_->text().toStdString();
+  fields.userPort = userPortEdit_->text().toStdString();
+  fields.foreColor = menuTextColourEdit_->text().toStdString();
+  fields.backColor = menuBackColourEdit_->text().toStdString();
   fields.stripOnAdd = check_[3]->isChecked();
   fields.registerVxl = check_[5]->isChecked();
   fields.backup = check_[6]->isChecked();
   session_.settings.sramBackup = check_[9]->isChecked();
   session_.settings.virtualParavox = portList_->VirtualBox()->isChecked();
+  session_.settings.datFiles = datFiles_->Files();
   const std::string language = language_->currentData().toString().toStdString();
   if (language != session_.settings.language) {
     session_.settings.language = language;
@@ -296,12 +303,12 @@ void OptionsDialog::hideEvent(QHideEvent* event) {
   for (int i = 0; i < 5; ++i) {
     if (radio_[i]->isChecked()) fields.scanMethod = static_cast<std::uint8_t>(i + 1);
   }
-  fields.emulator = edit5_->text().toStdString();
-  fields.interval = edit2_->text().toStdString();
+  fields.emulator = emulatorEdit_->text().toStdString();
+  fields.interval = scanIntervalEdit_->text().toStdString();
   fields.top = y();
   fields.left = x();
   fields.emuDefPath = emuDefPath_.toStdString();
-  fields.tempDir = edit6_->text().toStdString();
+  fields.tempDir = tempDirEdit_->text().toStdString();
   shell::TakeOverOptions(fields, session_.settings);
   if (hooks_.setPollInterval) hooks_.setPollInterval(session_.settings.record.scanInterval);
   session_.state.flags.pollAllowed = true;
@@ -310,13 +317,13 @@ void OptionsDialog::hideEvent(QHideEvent* event) {
 
 bool OptionsDialog::CheckIntervalField() {
   if (checkingInterval_) return false;  // the error box's own focus change
-  const auto problem = shell::CheckInterval(edit2_->text().toStdString());
+  const auto problem = shell::CheckInterval(scanIntervalEdit_->text().toStdString());
   if (!problem) return true;
   checkingInterval_ = true;
   CurrentDialogs().Error(this,
                          QString::fromUtf8(problem->data(), static_cast<int>(problem->size())));
-  edit2_->setFocus();
-  edit2_->selectAll();
+  scanIntervalEdit_->setFocus();
+  scanIntervalEdit_->selectAll();
   checkingInterval_ = false;
   return false;
 }
@@ -328,7 +335,7 @@ void OptionsDialog::Ok() {
 void OptionsDialog::ChooseMethod(int method) {
   if (optionsLoading_ || linker_ == nullptr) return;
   shell::ChoosePortMethod(*linker_, static_cast<std::uint8_t>(method),
-                          edit1_->text().toStdString());
+                          userPortEdit_->text().toStdString());
 }
 
 void OptionsDialog::closeEvent(QCloseEvent* event) {

@@ -72,14 +72,15 @@ class OptionsDialog final : public QDialog {
   QString emuDefPath_;
 
   QRadioButton* radio_[5] = {};
-  QLineEdit* edit1_ = nullptr;  // user port
-  QLineEdit* edit2_ = nullptr;  // scan interval
-  QLineEdit* edit3_ = nullptr;  // menu text colour
-  QLineEdit* edit4_ = nullptr;  // menu background colour
-  QLineEdit* edit5_ = nullptr;  // emulator
-  QLineEdit* edit6_ = nullptr;  // temporary folder
+  QLineEdit* userPortEdit_ = nullptr;        // user port
+  QLineEdit* scanIntervalEdit_ = nullptr;    // scan interval
+  QLineEdit* menuTextColourEdit_ = nullptr;  // menu text colour
+  QLineEdit* menuBackColourEdit_ = nullptr;  // menu background colour
+  QLineEdit* emulatorEdit_ = nullptr;        // emulator
+  QLineEdit* tempDirEdit_ = nullptr;         // temporary folder
   QCheckBox* check_[10] = {};
   QComboBox* language_ = nullptr;
+  class DatFilesBox* datFiles_ = nullptr;
   QPushButton* ok_ = nullptr;
   PortListBox* portList_ = nullptr;
 };

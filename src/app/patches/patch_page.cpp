@@ -19,6 +19,7 @@
 #include "app/common/artwork.h"
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
+#include "app/common/file_drop.h"
 #include "base/display_text.h"
 #include "patches/patch_panel.h"
 
@@ -56,11 +57,11 @@ PatchPage::PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent)
   column->addLayout(top);
 
   auto* body = new QHBoxLayout;
-  dropTarget5_ = new QWidget(this);
-  dropTarget5_->setObjectName(QStringLiteral("DropTarget5"));
-  auto* listBox = new QVBoxLayout(dropTarget5_);
+  dropArea_ = new QWidget(this);
+  dropArea_->setObjectName(QStringLiteral("DropTarget5"));
+  auto* listBox = new QVBoxLayout(dropArea_);
   listBox->setContentsMargins(0, 0, 0, 0);
-  list_ = new QListWidget(dropTarget5_);
+  list_ = new QListWidget(dropArea_);
   list_->setObjectName(QStringLiteral("CheckListBox1"));
   list_->setAccessibleName(QStringLiteral("Patches of the game"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -69,39 +70,39 @@ PatchPage::PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent)
   list_->viewport()->installEventFilter(this);
   list_->installEventFilter(this);
   listBox->addWidget(list_);
-  body->addWidget(dropTarget5_, 1);
+  body->addWidget(dropArea_, 1);
 
   auto* fields = new QGridLayout;
   auto* label1 = new QLabel(T("説明."), this);
-  edit1_ = new QLineEdit(this);
-  edit1_->setObjectName(QStringLiteral("Edit1"));
-  label1->setBuddy(edit1_);
+  descriptionEdit_ = new QLineEdit(this);
+  descriptionEdit_->setObjectName(QStringLiteral("Edit1"));
+  label1->setBuddy(descriptionEdit_);
   auto* label2 = new QLabel(T("種類"), this);
   kind_ = new QComboBox(this);
   kind_->setObjectName(QStringLiteral("ComboBox1"));
-  kind_->addItems({QStringLiteral("Game Genie"), QStringLiteral("IPS")});
+  kind_->addItems({QStringLiteral("Game Genie"), QStringLiteral("IPS"), QStringLiteral("BPS/UPS")});
   kind_->setCurrentIndex(-1);
   label2->setBuddy(kind_);
-  label9_ = new QLabel(QStringLiteral("Code"), this);
-  label9_->setObjectName(QStringLiteral("Label9"));
-  edit2_ = new QLineEdit(this);
-  edit2_->setObjectName(QStringLiteral("Edit2"));
-  label9_->setBuddy(edit2_);
+  codeLabel_ = new QLabel(QStringLiteral("Code"), this);
+  codeLabel_->setObjectName(QStringLiteral("Label9"));
+  codeEdit_ = new QLineEdit(this);
+  codeEdit_->setObjectName(QStringLiteral("Edit2"));
+  codeLabel_->setBuddy(codeEdit_);
   browse_ = art::MakeToolButton("SpeedButton14", art::Tool::kBrowse, T("IPSファイル閲覧"), this);
   browse_->setFixedSize(26, 26);
   browse_->setIconSize(QSize(20, 20));
   fields->addWidget(label1, 0, 0);
-  fields->addWidget(edit1_, 0, 1, 1, 2);
+  fields->addWidget(descriptionEdit_, 0, 1, 1, 2);
   fields->addWidget(label2, 1, 0);
   fields->addWidget(kind_, 1, 1, 1, 2);
-  fields->addWidget(label9_, 2, 0);
-  fields->addWidget(edit2_, 2, 1);
+  fields->addWidget(codeLabel_, 2, 0);
+  fields->addWidget(codeEdit_, 2, 1);
   fields->addWidget(browse_, 2, 2);
   fields->setRowStretch(3, 1);
   body->addLayout(fields, 1);
   column->addLayout(body, 1);
 
-  connect(edit1_, &QLineEdit::textChanged, this, [this](const QString& text) {
+  connect(descriptionEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (filling_) return;
     panel_.SetDescription(text.toStdString());
     Refresh();
@@ -115,14 +116,14 @@ PatchPage::PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent)
     }
     Refresh();
   });
-  connect(edit2_, &QLineEdit::textChanged, this, [this](const QString& text) {
+  connect(codeEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (filling_) return;
-    const int cursor = edit2_->cursorPosition();
+    const int cursor = codeEdit_->cursorPosition();
     panel_.SetCode(text.toStdString());
     Refresh();
-    edit2_->setCursorPosition(cursor);
+    codeEdit_->setCursorPosition(cursor);
   });
-  connect(edit2_, &QLineEdit::editingFinished, this, [this] {
+  connect(codeEdit_, &QLineEdit::editingFinished, this, [this] {
     panel_.LeaveCodeField();
     Refresh();
   });
@@ -153,17 +154,27 @@ void PatchPage::Refresh() {
     QListWidgetItem* item = list_->item(static_cast<int>(i));
     item->setText(Q(panel_.items[i].text));
     item->setCheckState(panel_.items[i].checked ? Qt::Checked : Qt::Unchecked);
+    // A BPS or UPS patch for another file: greyed, its hint says why.
+    item->setToolTip(Q(panel_.items[i].hint));
+    item->setForeground(panel_.items[i].applicable
+                            ? palette().color(QPalette::Text)
+                            : palette().color(QPalette::Disabled, QPalette::Text));
+  }
+  if (!panel_.notice.empty()) {
+    if (hooks_.logLine) hooks_.logLine(panel_.notice);
+    panel_.notice.clear();
   }
   list_->setCurrentRow(panel_.selected);
-  if (edit1_->text() != Q(panel_.description)) edit1_->setText(Q(panel_.description));
+  if (descriptionEdit_->text() != Q(panel_.description))
+    descriptionEdit_->setText(Q(panel_.description));
   kind_->setCurrentIndex(panel_.kind ? kind_->findText(QString::fromStdString(*panel_.kind)) : -1);
-  if (edit2_->text() != Q(panel_.code)) edit2_->setText(Q(panel_.code));
-  label9_->setText(QString::fromStdString(panel_.codeLabel));
+  if (codeEdit_->text() != Q(panel_.code)) codeEdit_->setText(Q(panel_.code));
+  codeLabel_->setText(QString::fromStdString(panel_.codeLabel));
   browse_->setVisible(panel_.chooseFileVisible);
-  QPalette p = edit2_->palette();
+  QPalette p = codeEdit_->palette();
   p.setColor(QPalette::Text,
              panel_.codeRed ? QColor(0xFF, 0x00, 0x00) : palette().color(QPalette::Text));
-  edit2_->setPalette(p);
+  codeEdit_->setPalette(p);
   filling_ = false;
 }
 
@@ -192,7 +203,7 @@ void PatchPage::ClickCheck(int item) {
   Refresh();
   if (hooks_.sizeMayHaveChanged) hooks_.sizeMayHaveChanged();
   if (refused) {
-    edit2_->setFocus();
+    codeEdit_->setFocus();
     CurrentDialogs().Error(this, QString::fromStdString(*refused));
   }
 }
@@ -210,7 +221,7 @@ void PatchPage::DropFiles(const std::vector<std::filesystem::path>& files) {
 void PatchPage::ChooseIpsFile() {
   if (!hooks_.pickIpsFile) return;
   const QString path = hooks_.pickIpsFile();
-  if (!path.isEmpty()) edit2_->setText(path);  // stored as typing it would be
+  if (!path.isEmpty()) codeEdit_->setText(path);  // stored as typing it would be
 }
 
 bool PatchPage::eventFilter(QObject* watched, QEvent* event) {
@@ -254,28 +265,23 @@ bool PatchPage::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (DraggedRows(drag->mimeData(), DragKind::kPatchItem) ||
-          HasDroppedFiles(drag->mimeData())) {
-        drag->acceptProposedAction();
-      } else {
-        drag->ignore();
+      if (!DraggedRows(drag->mimeData(), DragKind::kPatchItem)) {
+        return HandleFileDrop(event, dropArea_, [this](const auto& files) { DropFiles(files); });
       }
+      drag->acceptProposedAction();
       return true;
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      if (const auto rows = DraggedRows(drop->mimeData(), DragKind::kPatchItem)) {
-        drop->acceptProposedAction();
-        const QModelIndex at = list_->indexAt(drop->position().toPoint());
-        if (!rows->empty() && at.isValid()) {
-          panel_.Reorder(rows->front(), at.row());
-          Refresh();
-        }
-      } else if (HasDroppedFiles(drop->mimeData())) {
-        drop->acceptProposedAction();
-        DropFiles(DroppedFiles(drop->mimeData()));
-      } else {
-        drop->ignore();
+      const auto rows = DraggedRows(drop->mimeData(), DragKind::kPatchItem);
+      if (!rows) {
+        return HandleFileDrop(event, dropArea_, [this](const auto& files) { DropFiles(files); });
+      }
+      drop->acceptProposedAction();
+      const QModelIndex at = list_->indexAt(drop->position().toPoint());
+      if (!rows->empty() && at.isValid()) {
+        panel_.Reorder(rows->front(), at.row());
+        Refresh();
       }
       return true;
     }

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace veltor::patches {
@@ -32,6 +33,8 @@ class PatchPage final : public QWidget {
     std::function<QString()> pickIpsFile;
     // After a patch was switched on or off: the list row's size may have changed.
     std::function<void()> sizeMayHaveChanged;
+    // What the panel did on its own (a BPS or UPS patch moved first), for the activity log.
+    std::function<void(const std::string&)> logLine;
   };
   PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent = nullptr);
 
@@ -42,13 +45,13 @@ class PatchPage final : public QWidget {
   // ClearPatchPanel, then drawn.
   void ClearPatchPanel();
 
-  QListWidget* CheckListBox1() const { return list_; }
-  QLineEdit* Edit1() const { return edit1_; }
-  QLineEdit* Edit2() const { return edit2_; }
-  QComboBox* ComboBox1() const { return kind_; }
-  QLabel* Label9() const { return label9_; }
-  QLabel* Panel21() const { return heading_; }
-  QToolButton* SpeedButton14() const { return browse_; }
+  QListWidget* PatchList() const { return list_; }
+  QLineEdit* DescriptionEdit() const { return descriptionEdit_; }
+  QLineEdit* CodeEdit() const { return codeEdit_; }
+  QComboBox* KindBox() const { return kind_; }
+  QLabel* CodeLabel() const { return codeLabel_; }
+  QLabel* Heading() const { return heading_; }
+  QToolButton* BrowseButton() const { return browse_; }
 
   // The handlers, as the widgets call them.
   void NewPatch();
@@ -68,13 +71,13 @@ class PatchPage final : public QWidget {
   Hooks hooks_;
   bool filling_ = false;  // the widgets are being drawn: their change signals are not the user's
   QLabel* heading_ = nullptr;
-  QLineEdit* edit1_ = nullptr;
+  QLineEdit* descriptionEdit_ = nullptr;
   QComboBox* kind_ = nullptr;
-  QLabel* label9_ = nullptr;
-  QLineEdit* edit2_ = nullptr;
+  QLabel* codeLabel_ = nullptr;
+  QLineEdit* codeEdit_ = nullptr;
   QToolButton* browse_ = nullptr;
   QListWidget* list_ = nullptr;
-  QWidget* dropTarget5_ = nullptr;
+  QWidget* dropArea_ = nullptr;
   int dragFrom_ = -1;
   QPoint pressPoint_;
 };

@@ -1,4 +1,5 @@
 #include "app/sram/backups_dialog.h"
+#include "app/common/read_only_grid.h"
 #include "app/common/texts.h"
 
 #include <QAbstractButton>
@@ -72,17 +73,8 @@ BackupsDialog::BackupsDialog(std::function<std::vector<sram::SramBackup>()> list
   setObjectName(QStringLiteral("BackupsDialog"));
   setWindowTitle(T("SRAMのバックアップ - VELTOR"));
   auto* column = new QVBoxLayout(this);
-  grid_ = new QTableView(this);
-  grid_->setObjectName(QStringLiteral("BackupsGrid"));
-  grid_->setAccessibleName(QStringLiteral("SRAM backups, newest first"));
-  grid_->setModel(&model_);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->verticalHeader()->hide();
-  for (QAbstractButton* corner : grid_->findChildren<QAbstractButton*>()) {
-    corner->setAccessibleName(QStringLiteral("Select all"));
-  }
+  grid_ =
+      MakeReadOnlyGrid("BackupsGrid", QStringLiteral("SRAM backups, newest first"), &model_, this);
   grid_->horizontalHeader()->setStretchLastSection(true);
   column->addWidget(grid_, 1);
   auto* buttons = new QHBoxLayout;

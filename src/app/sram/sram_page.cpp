@@ -1,7 +1,9 @@
 #include "app/sram/sram_page.h"
+#include "app/common/read_only_grid.h"
 #include "app/common/texts.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -60,6 +62,12 @@ SramPage::SramPage(const sram::SramManager* manager, Hooks hooks, QWidget* paren
   backups->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   backups->setFixedSize(backups->sizeHint().width() + 8, 32);
   for (QToolButton* b : {save, load, backups}) tools->addWidget(b);
+  // Saves for emulators: exactly the game's RAM, where our own form fills small saves up.
+  forEmulator_ = new QCheckBox(QStringLiteral("Save for emulators"), this);
+  forEmulator_->setObjectName(QStringLiteral("CheckBoxForEmulator"));
+  forEmulator_->setToolTip(QStringLiteral(
+      "Save exactly the game's RAM (512 bytes for 2 kbit), the form emulators read"));
+  tools->addWidget(forEmulator_);
   rate_ = new QLabel(this);
   rate_->setObjectName(QStringLiteral("RateLabel"));
   rate_->hide();
@@ -76,17 +84,8 @@ SramPage::SramPage(const sram::SramManager* manager, Hooks hooks, QWidget* paren
     if (hooks_.showBackups) hooks_.showBackups();
   });
 
-  grid_ = new QTableView(this);
-  grid_->setObjectName(QStringLiteral("StringGrid2"));
-  grid_->setAccessibleName(QStringLiteral("Games with saves on the cartridge"));
-  grid_->setModel(model_.get());
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->verticalHeader()->hide();
-  for (QAbstractButton* corner : grid_->findChildren<QAbstractButton*>()) {
-    corner->setAccessibleName(QStringLiteral("Select all"));
-  }
+  grid_ = MakeReadOnlyGrid("StringGrid2", QStringLiteral("Games with saves on the cartridge"),
+                           model_.get(), this);
   grid_->verticalHeader()->setDefaultSectionSize(16);
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_->horizontalHeader()->setSectionsMovable(false);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -62,11 +63,13 @@ class SramPage final : public QWidget {
   int SelectedRow() const;
   void SelectRow(int row);
 
-  QTableView* StringGrid2() const { return grid_; }
-  QPlainTextEdit* Memo1() const { return memo_; }
-  QMenu* PopupMenu4() const { return menu_; }
+  QTableView* Grid() const { return grid_; }
+  QPlainTextEdit* Memo() const { return memo_; }
+  QMenu* Menu() const { return menu_; }
   // Our status line: a transfer's speed and time left.
   QLabel* RateLabel() const { return rate_; }
+  // Whether a save goes to its file in the form emulators read.
+  QCheckBox* ForEmulator() const { return forEmulator_; }
   SramModel* Model() const { return model_.get(); }
 
  protected:
@@ -80,6 +83,7 @@ class SramPage final : public QWidget {
   QPlainTextEdit* memo_ = nullptr;
   QMenu* menu_ = nullptr;
   QLabel* rate_ = nullptr;
+  QCheckBox* forEmulator_ = nullptr;
 };
 
 }  // namespace veltor::app

@@ -68,22 +68,22 @@ class MainWindowTest : public QObject {
     QVERIFY(demo.created);
     auto& form1 = demo.window;
     QCOMPARE(form1.size(), QSize(700, 500));
-    QCOMPARE(form1.Timer1().interval(), 2000);
-    QVERIFY(form1.Timer1().isActive());
-    QCOMPARE(form1.SortGrid1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(form1.PollTimer().interval(), 2000);
+    QVERIFY(form1.PollTimer().isActive());
+    QCOMPARE(form1.CatalogueView()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(form1.Folders()->findChild<QListWidget*>(QStringLiteral("ListBox1"))->count(), 1);
     // Nothing is loaded before the window is on screen.
     QCOMPARE(demo.session().state.catalogue.Count(), 0);
-    QVERIFY(!form1.Timer2().isActive());
+    QVERIFY(!form1.DeferredLoadTimer().isActive());
 
     ShowAndLoad(demo);
-    QCOMPARE(form1.PageControl1()->height(), 200);
+    QCOMPARE(form1.UpperTabs()->height(), 200);
     QCOMPARE(demo.session().state.catalogue.Count(), 12);  // the broken logo is no ROM
-    QCOMPARE(form1.SortGrid1()->model()->rowCount(), 12);
+    QCOMPARE(form1.CatalogueView()->model()->rowCount(), 12);
     // The progress window stood over the scan and drew its bar to the end.
     QCOMPARE(form1.ProgressWindowShows(), 1);
-    QVERIFY(!form1.Form3()->isVisible());
-    QCOMPARE(form1.Form3()->RevealColumn(), 590);
+    QVERIFY(!form1.ProgressBox()->isVisible());
+    QCOMPARE(form1.ProgressBox()->RevealColumn(), 590);
     QVERIFY(!demo.session().state.flags.progressWindowShown);
     const QString log = form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))->toPlainText();
     QVERIFY2(log.contains(QStringLiteral("Scanning complete ... 12 ROMs found.")), qPrintable(log));
@@ -155,7 +155,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!bar->isVisible());
 
     // Less than 47 pixels left below the upper tab set: the compact bar stands in.
-    form1.SetUpperTabsHeight(form1.Splitter1()->height() - 46);
+    form1.SetUpperTabsHeight(form1.Splitter()->height() - 46);
     form1.ApplySplitterRule();
     QVERIFY(!lowerTabs->isVisible());
     QVERIFY(bar->isVisible());
@@ -166,16 +166,16 @@ class MainWindowTest : public QObject {
 
     // A taller window keeps the upper tab set's share of the height; wider grids widen their
     // columns by the same factor.
-    const int upperBefore = form1.PageControl1()->height();
+    const int upperBefore = form1.UpperTabs()->height();
     const int clientBefore = form1.height();
     const auto widthsBefore = form1.CatalogueWidths();
-    const int gridBefore = form1.SortGrid1()->width();
+    const int gridBefore = form1.CatalogueView()->width();
     form1.resize(1000, 750);
     QTRY_COMPARE(form1.size(), QSize(1000, 750));
     const double share = double(upperBefore) / (clientBefore + 9);
-    QVERIFY2(std::abs(form1.PageControl1()->height() - share * (750 + 9)) <= 2,
-             qPrintable(QString::number(form1.PageControl1()->height())));
-    const double factor = double(form1.SortGrid1()->width()) / gridBefore;
+    QVERIFY2(std::abs(form1.UpperTabs()->height() - share * (750 + 9)) <= 2,
+             qPrintable(QString::number(form1.UpperTabs()->height())));
+    const double factor = double(form1.CatalogueView()->width()) / gridBefore;
     const auto widthsAfter = form1.CatalogueWidths();
     for (std::size_t g = 0; g < widthsAfter.size(); ++g) {
       QVERIFY2(std::abs(widthsAfter[g] - widthsBefore[g] * factor) <= 1.0,
@@ -185,11 +185,11 @@ class MainWindowTest : public QObject {
 
     // Shrunk to its minimum with the splitter low, the window keeps 54 usable pixels below the
     // upper tab set.
-    form1.SetUpperTabsHeight(form1.Splitter1()->height());
+    form1.SetUpperTabsHeight(form1.Splitter()->height());
     form1.resize(640, 430);
     QTRY_COMPARE(form1.size(), QSize(640, 430));
-    QVERIFY2(form1.height() + 9 - form1.PageControl1()->height() >= 54,
-             qPrintable(QString::number(form1.PageControl1()->height())));
+    QVERIFY2(form1.height() + 9 - form1.UpperTabs()->height() >= 54,
+             qPrintable(QString::number(form1.UpperTabs()->height())));
     QCOMPARE(form1.minimumSize(), QSize(640, 430));
     form1.close();
   }
@@ -201,9 +201,10 @@ class MainWindowTest : public QObject {
     veltor::base::AbortToken token;
     {
       veltor::base::AbortSwitch::Arm armed(demo.session().state.flags.ctrlC, token);
-      QTest::keyClick(demo.window.SortGrid1(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+      QTest::keyClick(demo.window.CatalogueView(), Qt::Key_C,
+                      Qt::ControlModifier | Qt::ShiftModifier);
       QVERIFY(!token.Requested());
-      QTest::keyClick(demo.window.SortGrid1(), Qt::Key_C, Qt::ControlModifier);
+      QTest::keyClick(demo.window.CatalogueView(), Qt::Key_C, Qt::ControlModifier);
       QVERIFY(token.Requested());
     }
     demo.window.close();
@@ -217,7 +218,7 @@ class MainWindowTest : public QObject {
     // HOLLOW TOWER is a 32 Mbit image with 150 KiB of program: stripped it takes 1.25 Mbit.
     const int tower = catalogue.FindFile((home / "roms" / "hollow_tower.gb").string());
     QVERIFY(tower >= 0);
-    auto* model = demo.window.SortGrid1()->model();
+    auto* model = demo.window.CatalogueView()->model();
     const auto mbit = static_cast<int>(veltor::catalogue::Column::kMBit);
     QTRY_VERIFY(demo.window.IdleWorkRunning() == false);
     for (int row = 1; row <= catalogue.Count(); ++row) QVERIFY(catalogue.IsStripped(row));
@@ -238,7 +239,7 @@ class MainWindowTest : public QObject {
     auto* ini = demo.window.findChild<QAbstractButton*>(QStringLiteral("SpeedButton2"));
     QCOMPARE(ini->toolTip(), QString::fromUtf8("INIファイルを再読込"));
     QTest::mouseClick(ini, Qt::LeftButton);
-    QCOMPARE(demo.window.SortGrid1()->model()->index(garden, 0).data().toString(),
+    QCOMPARE(demo.window.CatalogueView()->model()->index(garden, 0).data().toString(),
              QStringLiteral("My Garden"));
     demo.window.close();
   }

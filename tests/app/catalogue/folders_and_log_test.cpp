@@ -49,8 +49,8 @@ class FoldersAndLogTest : public QObject {
     ShowAndLoad(demo);
     auto& form1 = demo.window;
     veltor::app::FoldersPage* page = form1.Folders();
-    QListWidget* list = page->ListBox1();
-    form1.PageControl1()->setCurrentIndex(3);
+    QListWidget* list = page->FolderList();
+    form1.UpperTabs()->setCurrentIndex(3);
 
     // The add button: the picker, the folder listed once.
     dialogs.folder = QString::fromStdString(more.Path().string());
@@ -58,20 +58,20 @@ class FoldersAndLogTest : public QObject {
                       Qt::LeftButton);
     QCOMPARE(dialogs.pickerCaptions.last(), QString::fromUtf8("ロムフォルダを選択"));
     QCOMPARE(list->count(), 2);
-    MenuItem(page->PopupMenu5(), "AddSearchdir1")->trigger();  // the same folder again
+    MenuItem(page->Menu(), "AddSearchdir1")->trigger();  // the same folder again
     QCOMPARE(list->count(), 2);
     QCOMPARE(demo.session().settings.defaultSearchDir, more.Path().string());
     QCOMPARE(demo.session().state.catalogue.Count(), 12);
 
     // Back on the catalogue page: the list is scanned again, with the cache.
-    form1.PageControl1()->setCurrentIndex(0);
+    form1.UpperTabs()->setCurrentIndex(0);
     QCOMPARE(demo.session().state.catalogue.Count(), 24);
     QCOMPARE(form1.ProgressWindowShows(), 2);
 
     // Remove the selected folder; a dropped folder (and no dropped file) comes in.
-    form1.PageControl1()->setCurrentIndex(3);
+    form1.UpperTabs()->setCurrentIndex(3);
     list->item(0)->setSelected(true);
-    MenuItem(page->PopupMenu5(), "RemoveSearchdir1")->trigger();
+    MenuItem(page->Menu(), "RemoveSearchdir1")->trigger();
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QString::fromStdString(more.Path().string()));
     QMimeData mime;
@@ -85,14 +85,14 @@ class FoldersAndLogTest : public QObject {
     QApplication::sendEvent(list->viewport(), &drop);
     QCOMPARE(list->count(), 2);
     QVERIFY(demo.session().state.flags.searchFoldersChanged);
-    const QString log = form1.Memo3()->toPlainText();
+    const QString log = form1.LogView()->toPlainText();
     QVERIFY2(log.contains(QStringLiteral("SearchDir \"%1\" added.")
                               .arg(QString::fromStdString(more.Path().string()))),
              qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("removed.")));
 
     // Clearing the list keeps the catalogue.
-    MenuItem(page->PopupMenu5(), "ClearList2")->trigger();
+    MenuItem(page->Menu(), "ClearList2")->trigger();
     QCOMPARE(list->count(), 0);
     QCOMPARE(demo.session().state.catalogue.Count(), 24);
     form1.close();
@@ -103,12 +103,12 @@ class FoldersAndLogTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowAndLoad(demo);
-    veltor::app::LogPage* memo = demo.window.Memo3();
-    QCOMPARE(MenuItem(memo->PopupMenu1(), "SaveLog1")->text().isEmpty(), false);
+    veltor::app::LogPage* memo = demo.window.LogView();
+    QCOMPARE(MenuItem(memo->Menu(), "SaveLog1")->text().isEmpty(), false);
     const std::filesystem::path saved = home / "logs" / "run.log";
     std::filesystem::create_directories(saved.parent_path());
     dialogs.saveFile = QString::fromStdString(saved.string());
-    MenuItem(memo->PopupMenu1(), "SaveLog1")->trigger();
+    MenuItem(memo->Menu(), "SaveLog1")->trigger();
     QCOMPARE(
         dialogs.filters.last(),
         QStringLiteral("LOG-Files (*.log)|*.log|Text-files (*.txt)|*.txt|All files (*.*)|*.*"));
@@ -117,9 +117,9 @@ class FoldersAndLogTest : public QObject {
     QVERIFY(text.find("\x95 ") != std::string::npos);  // the bullet, as the log writes it
     QCOMPARE(demo.session().settings.logDir, saved.parent_path().string());
 
-    MenuItem(memo->PopupMenu1(), "ClearLog1")->trigger();
+    MenuItem(memo->Menu(), "ClearLog1")->trigger();
     QVERIFY(memo->toPlainText().isEmpty());
-    MenuItem(memo->PopupMenu1(), "SaveLog1")->trigger();
+    MenuItem(memo->Menu(), "SaveLog1")->trigger();
     QCOMPARE(Slurp(saved), std::string());
     QCOMPARE(dialogs.pickerStarts.last(), QString::fromStdString(saved.parent_path().string()));
     demo.window.close();
@@ -161,7 +161,7 @@ class FoldersAndLogTest : public QObject {
     DemoDesktop demo(home.Path(), "flash16", {vxl.string()});
     ShowAndLoad(demo);
     QCOMPARE(demo.session().list.Files(), listed);
-    auto* model = demo.window.SortGrid1()->model();
+    auto* model = demo.window.CatalogueView()->model();
     int marked = 0;
     for (int r = 0; r < model->rowCount(); ++r) {
       marked += model->index(r, 0).data(veltor::app::CatalogueModel::kInMultiRomRole).toBool();

@@ -39,7 +39,7 @@ class OptionsDialogTest : public QObject {
     DemoDesktop demo(home.Path());
     ShowAndLoad(demo);
     auto& form1 = demo.window;
-    QWidget* form4 = form1.Form4();
+    QWidget* form4 = form1.Options();
     QTest::mouseClick(Child<QToolButton>(&form1, "SpeedButton3"), Qt::LeftButton);
     QVERIFY(form4->isVisible());
     QCOMPARE(form4->windowTitle(), QString::fromUtf8("VELTORオプション"));
@@ -76,7 +76,7 @@ class OptionsDialogTest : public QObject {
       }
     }
     QCOMPARE(demo.session().settings.record.scanInterval, 60000);
-    QCOMPARE(form1.Timer1().interval(), 60000);
+    QCOMPARE(form1.PollTimer().interval(), 60000);
     QVERIFY(demo.session().state.flags.pollAllowed);
     QVERIFY(Child<QToolButton>(&form1, "SpeedButton1")->isEnabled());
     QCOMPARE(Child<QToolButton>(&form1, "SpeedButton1")->toolTip(),
@@ -98,14 +98,14 @@ class OptionsDialogTest : public QObject {
     ShowAndLoad(demo);
     demo.session().state.flags.scanInProgress = true;
     demo.window.OpenOptions();
-    QVERIFY(!demo.window.Form4()->isVisible());
+    QVERIFY(!demo.window.Options()->isVisible());
     demo.session().state.flags.scanInProgress = false;
     demo.window.OpenOptions();
-    QVERIFY(demo.window.Form4()->isVisible());
-    demo.window.Form4()->close();
-    QTest::keyClick(demo.window.Form4(), Qt::Key_Escape);
-    QVERIFY(demo.window.Form4()->isVisible());
-    demo.window.Form4()->Ok();
+    QVERIFY(demo.window.Options()->isVisible());
+    demo.window.Options()->close();
+    QTest::keyClick(demo.window.Options(), Qt::Key_Escape);
+    QVERIFY(demo.window.Options()->isVisible());
+    demo.window.Options()->Ok();
     demo.window.close();
   }
 
@@ -117,7 +117,7 @@ class OptionsDialogTest : public QObject {
     veltor::linker::Linker& linker = *demo.desktop.Linker();
     QVERIFY(linker.flags.linkerUsable);
     demo.window.OpenOptions();
-    QWidget* form4 = demo.window.Form4();
+    QWidget* form4 = demo.window.Options();
 
     auto* edit1 = Child<QLineEdit>(form4, "Edit1");
     edit1->clear();
@@ -133,14 +133,14 @@ class OptionsDialogTest : public QObject {
     QTest::mouseClick(Child<QCheckBox>(form4, "CheckBox2"), Qt::LeftButton);
     QVERIFY(!demo.session().settings.record.highLight);
     QTest::mouseClick(Child<QCheckBox>(form4, "CheckBox5"), Qt::LeftButton);
-    QCOMPARE(demo.window.SortGrid1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(demo.window.CatalogueView()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QTest::mouseClick(Child<QCheckBox>(form4, "CheckBox3"), Qt::LeftButton);
     QVERIFY(!demo.session().settings.record.autostrip);
     QVERIFY(!demo.window.IdleWorkRunning());
     // The others only on OK.
     QTest::mouseClick(Child<QCheckBox>(form4, "CheckBox4"), Qt::LeftButton);
     QVERIFY(demo.session().settings.record.stripOnAdd);
-    demo.window.Form4()->Ok();
+    demo.window.Options()->Ok();
     QVERIFY(!demo.session().settings.record.stripOnAdd);
     QCOMPARE(demo.session().settings.record.scanMethod, 3);
     demo.window.close();
@@ -153,7 +153,7 @@ class OptionsDialogTest : public QObject {
       DemoDesktop demo(home.Path());
       ShowAndLoad(demo);
       demo.window.OpenOptions();
-      auto* button1 = Child<QPushButton>(demo.window.Form4(), "Button1");
+      auto* button1 = Child<QPushButton>(demo.window.Options(), "Button1");
       QCOMPARE(button1->text(), QString::fromUtf8("レジストリを消去し終了"));
       dialogs.answerYes = false;
       QTest::mouseClick(button1, Qt::LeftButton);

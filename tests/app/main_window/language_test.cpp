@@ -80,25 +80,25 @@ QStringList JapaneseTextsOfEveryWindow(DemoDesktop& demo) {
     return {"the catalogue never loaded"};
   }
   form1.PollLinker();
-  form1.AddCatalogueRow(0, true);
+  form1.MultiRom().AddCatalogueRow(0, true);
   QStringList found = JapaneseTexts(&form1);
-  form1.Form2()->ShowOver(&form1);
-  found << JapaneseTexts(form1.Form2());
-  form1.Form2()->hide();
+  form1.ShareWarningBox()->ShowOver(&form1);
+  found << JapaneseTexts(form1.ShareWarningBox());
+  form1.ShareWarningBox()->hide();
   form1.OpenOptions();
-  found << JapaneseTexts(form1.Form4());
-  form1.Form4()->Ok();
-  form1.ShowDumper();
-  found << JapaneseTexts(form1.Form5());
-  form1.Form5()->hide();
-  form1.SortGrid1()->setCurrentIndex(form1.SortGrid1()->model()->index(0, 0));
-  form1.OpenColourEditor();
-  found << JapaneseTexts(form1.Form6());
-  form1.Form6()->hide();
-  form1.ShowBackups();
+  found << JapaneseTexts(form1.Options());
+  form1.Options()->Ok();
+  form1.Dumper()->ShowDumper();
+  found << JapaneseTexts(form1.DumperBox());
+  form1.DumperBox()->hide();
+  form1.CatalogueView()->setCurrentIndex(form1.CatalogueView()->model()->index(0, 0));
+  emit form1.CatalogueView()->EditRequested();
+  found << JapaneseTexts(form1.ColourEditorBox());
+  form1.ColourEditorBox()->hide();
+  form1.Sram().ShowBackups();
   found << JapaneseTexts(form1.Backups());
   form1.Backups()->hide();
-  form1.ShowPreview();
+  form1.MultiRom().ShowPreview();
   if (form1.Preview() != nullptr) {
     found << JapaneseTexts(form1.Preview());
     form1.Preview()->close();
@@ -127,8 +127,8 @@ class LanguageTest : public QObject {
     DemoDesktop demo(home.Path());
     const QStringList left = JapaneseTextsOfEveryWindow(demo);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
-    QCOMPARE(demo.window.PageControl2()->tabText(0), QStringLiteral("MultiROM"));
-    QCOMPARE(demo.window.Form6()->windowTitle(), QStringLiteral("VELTOR Color Editor"));
+    QCOMPARE(demo.window.LowerTabs()->tabText(0), QStringLiteral("MultiROM"));
+    QCOMPARE(demo.window.ColourEditorBox()->windowTitle(), QStringLiteral("VELTOR Color Editor"));
   }
 
   void inJapaneseTheSameWalkFindsTheTexts() {
@@ -166,12 +166,12 @@ class LanguageTest : public QObject {
     demo.window.show();
     QTRY_VERIFY(demo.session().state.flags.loadComplete);
     demo.window.OpenOptions();
-    auto* box = demo.window.Form4()->findChild<QComboBox*>(QStringLiteral("ComboBoxLanguage"));
+    auto* box = demo.window.Options()->findChild<QComboBox*>(QStringLiteral("ComboBoxLanguage"));
     QVERIFY(box != nullptr);
     QCOMPARE(box->currentData().toString(), QStringLiteral("ja"));
     box->setCurrentIndex(box->findData(QStringLiteral("en")));
     QCOMPARE(demo.session().settings.language, std::string("ja"));  // not before OK
-    demo.window.Form4()->Ok();
+    demo.window.Options()->Ok();
     QCOMPARE(demo.session().settings.language, std::string("en"));
     QCOMPARE(dialogs.notices.size(), 1);
     demo.window.close();

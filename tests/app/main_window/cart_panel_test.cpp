@@ -43,7 +43,7 @@ class CartPanelTest : public QObject {
     DemoDesktop demo(home.Path(), "flash4");
     demo.window.show();
     QTRY_VERIFY(demo.session().state.flags.loadComplete);
-    auto* panel = demo.window.GroupBox1();
+    auto* panel = demo.window.CartridgePanel();
     QCOMPARE(panel->title(), QStringLiteral("Brisconix"));
     QCOMPARE(Shown(panel), QStringLiteral("2"));  // nothing polled yet
 
@@ -94,7 +94,7 @@ class CartPanelTest : public QObject {
     }
     DemoDesktop demo(home.Path(), "flash64");
     demo.window.show();
-    QTRY_COMPARE(Shown(demo.window.GroupBox1()), QStringLiteral("34"));
+    QTRY_COMPARE(Shown(demo.window.CartridgePanel()), QStringLiteral("34"));
     demo.window.close();
   }
 

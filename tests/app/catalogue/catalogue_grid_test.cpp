@@ -54,7 +54,7 @@ class CatalogueGridTest : public QObject {
     DemoDesktop demo(home.Path());
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
-    auto* grid = demo.window.SortGrid1();
+    auto* grid = demo.window.CatalogueView();
     QHeaderView* heading = grid->horizontalHeader();
     auto* model = grid->model();
     const QStringList crcs = ColumnTexts(model, L(Column::kCrc));
@@ -86,13 +86,13 @@ class CatalogueGridTest : public QObject {
       DemoDesktop demo(home.Path());
       demo.window.resize(800, 550);
       ShowAndLoad(demo);
-      QHeaderView* heading = demo.window.SortGrid1()->horizontalHeader();
+      QHeaderView* heading = demo.window.CatalogueView()->horizontalHeader();
       // What a heading drag does: CRC from grid column 2 to the first.
       heading->moveSection(heading->visualIndex(L(Column::kCrc)), 0);
       QCOMPARE(demo.session().state.columnOrder.GridColumnOf(Column::kCrc), 0);
       QCOMPARE(demo.session().state.columnOrder.GridColumnOf(Column::kTitle), 1);
       // The MultiROM grid shows the same order; a move there is the catalogue's move too.
-      QHeaderView* listHeading = demo.window.StringGrid1()->horizontalHeader();
+      QHeaderView* listHeading = demo.window.ListGrid()->horizontalHeader();
       QCOMPARE(listHeading->visualIndex(L(Column::kCrc)), 0);
       listHeading->moveSection(listHeading->visualIndex(L(Column::kShare)), 1);
       QCOMPARE(heading->visualIndex(L(Column::kShare)), 1);
@@ -103,7 +103,7 @@ class CatalogueGridTest : public QObject {
     veltor::base::IniSettingsStore store(home / "settings.ini", {});
     QCOMPARE(std::get<std::int32_t>(*store.Read("", "RowOrder_CRC")), 0);
     DemoDesktop again(home.Path());
-    QHeaderView* heading = again.window.SortGrid1()->horizontalHeader();
+    QHeaderView* heading = again.window.CatalogueView()->horizontalHeader();
     QCOMPARE(heading->visualIndex(L(Column::kCrc)), 0);
     QCOMPARE(heading->visualIndex(L(Column::kTitle)), 1);
     QCOMPARE(heading->visualIndex(L(Column::kShare)), 8);
@@ -115,9 +115,9 @@ class CatalogueGridTest : public QObject {
     DemoDesktop demo(home.Path());
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
-    auto* grid = demo.window.SortGrid1();
+    auto* grid = demo.window.CatalogueView();
     QHeaderView* heading = grid->horizontalHeader();
-    QMenu* menu = grid->PopupMenu2();
+    QMenu* menu = grid->PopupMenu();
     QCOMPARE(MenuItem(menu, "Hidethiscolumn1")->text(), QString::fromUtf8("このコラムを隠す"));
     QCOMPARE(MenuItem(menu, "Showallcolumns1")->text(), QString::fromUtf8("すべてのコラムを表示"));
     QCOMPARE(MenuItem(menu, "Restoredefaultwidths1")->text(),
@@ -133,7 +133,7 @@ class CatalogueGridTest : public QObject {
     MenuItem(menu, "Hidethiscolumn1")->trigger();
     QCOMPARE(demo.window.CatalogueWidths()[3], 0);
     QVERIFY(heading->isSectionHidden(L(Column::kCc)));
-    QCOMPARE(demo.window.StringGrid1()->ColumnWidths()[3], 0);  // in both grids
+    QCOMPARE(demo.window.ListGrid()->ColumnWidths()[3], 0);  // in both grids
 
     // Show all: only the hidden column comes back, at its default width.
     MenuItem(menu, "Showallcolumns1")->trigger();
@@ -153,7 +153,7 @@ class CatalogueGridTest : public QObject {
     DemoDesktop demo(home.Path());
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
-    auto* grid = demo.window.SortGrid1();
+    auto* grid = demo.window.CatalogueView();
     QHeaderView* heading = grid->horizontalHeader();
     const int file = L(Column::kFile);
     grid->SetColumnWidth(1, 40);
@@ -172,7 +172,7 @@ class CatalogueGridTest : public QObject {
     DemoDesktop demo(home.Path());
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
-    auto* grid = demo.window.SortGrid1();
+    auto* grid = demo.window.CatalogueView();
     const QModelIndex third = grid->model()->index(3, 0);
     QVERIFY(grid->model()->flags(third) & Qt::ItemIsDragEnabled);
     grid->setCurrentIndex(grid->model()->index(5, 0));
@@ -181,8 +181,8 @@ class CatalogueGridTest : public QObject {
     grid->clearSelection();
     QCOMPARE(grid->DraggedRows(), (std::vector<int>{5}));  // nothing selected: the current row
     // Widths dragged in the MultiROM grid reach the catalogue when the button is released.
-    demo.window.StringGrid1()->SetColumnWidth(1, 211);
-    QTest::mouseRelease(demo.window.StringGrid1()->viewport(), Qt::LeftButton, {}, {5, 5});
+    demo.window.ListGrid()->SetColumnWidth(1, 211);
+    QTest::mouseRelease(demo.window.ListGrid()->viewport(), Qt::LeftButton, {}, {5, 5});
     QCOMPARE(demo.window.CatalogueWidths()[1], 211);
   }
 
@@ -191,7 +191,7 @@ class CatalogueGridTest : public QObject {
     DemoDesktop demo(home.Path());
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
-    auto* grid = demo.window.SortGrid1();
+    auto* grid = demo.window.CatalogueView();
     auto& catalogue = demo.session().state.catalogue;
     const std::string listed(catalogue.Entry(2).Cell(Column::kFile));
     catalogue.MarkListedCatalogueRows({listed});

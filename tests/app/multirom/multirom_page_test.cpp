@@ -70,7 +70,7 @@ QPoint OnEntry(veltor::app::MultiRomGrid* grid, int entry) {
 }
 
 bool DropRows(DemoDesktop& demo, const std::vector<int>& rows, int onEntry) {
-  veltor::app::MultiRomGrid* grid = demo.window.StringGrid1();
+  veltor::app::MultiRomGrid* grid = demo.window.ListGrid();
   QMimeData* mime = veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows, rows);
   const bool taken = Drop(grid->viewport(), mime, OnEntry(grid, onEntry));
   delete mime;
@@ -122,7 +122,7 @@ class MultiRomPageTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
-    QAbstractItemModelTester tester(demo.window.StringGrid1()->model(),
+    QAbstractItemModelTester tester(demo.window.ListGrid()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     const int pixel = CatalogueRowOf(demo, "pixel_garden.gb"),
               tetro = CatalogueRowOf(demo, "tetro_drop.gb"),
@@ -138,35 +138,34 @@ class MultiRomPageTest : public QObject {
     QVERIFY(DropRows(demo, {cave}, 0));
     QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "cave_runner.gb", "tetro_drop.gb"}));
     QCOMPARE(demo.session().list.Current(), 1);
-    QCOMPARE(demo.window.StringGrid1()->currentIndex().row(), 1);
+    QCOMPARE(demo.window.ListGrid()->currentIndex().row(), 1);
     // Several rows at once go to the end, top to bottom, wherever they land; a listed game is
     // not added twice.
     QVERIFY(DropRows(demo, {pixel, golf, star}, 0));
     QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "cave_runner.gb", "tetro_drop.gb",
                                            "rumble_golf.gb", "star_courier.gb"}));
     // Both counters and the catalogue's marks follow.
-    QCOMPARE(demo.window.MultiRom()->CLEDLabel1()->Value(), 5);
-    QCOMPARE(demo.window.DropTarget1()->CLEDLabel2()->Value(), 5);
+    QCOMPARE(demo.window.ListPage()->Counter()->Value(), 5);
+    QCOMPARE(demo.window.CompactListBar()->Counter()->Value(), 5);
     QCOMPARE(
         demo.session().state.catalogue.Entry(star).Data(veltor::catalogue::RowData::kInMultiRom),
         "1");
 
     // A row of this list dragged onto another moves there.
     QMimeData* move = veltor::app::MakeDragData(veltor::app::DragKind::kListRow, {4});
-    QVERIFY(
-        Drop(demo.window.StringGrid1()->viewport(), move, OnEntry(demo.window.StringGrid1(), 0)));
+    QVERIFY(Drop(demo.window.ListGrid()->viewport(), move, OnEntry(demo.window.ListGrid(), 0)));
     delete move;
     QCOMPARE(ListFiles(demo).front(), QStringLiteral("star_courier.gb"));
 
     // The compact bar takes catalogue rows on its texts, and files anywhere.
-    auto* bar = demo.window.DropTarget1();
-    demo.window.SetUpperTabsHeight(demo.window.Splitter1()->height() - 40);
+    auto* bar = demo.window.CompactListBar();
+    demo.window.SetUpperTabsHeight(demo.window.Splitter()->height() - 40);
     demo.window.ApplySplitterRule();
     QVERIFY(bar->isVisible());
     QMimeData* rows = veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows,
                                                 {CatalogueRowOf(demo, "tiny_chess.gb")});
     QVERIFY(!Drop(bar, rows, {2, 2}));  // the frame around the panel takes files only
-    QVERIFY(Drop(bar->Label11(), rows, {2, 2}));
+    QVERIFY(Drop(bar->RomUsageLabel(), rows, {2, 2}));
     delete rows;
     QCOMPARE(demo.session().list.Count(), 6);
     QMimeData* files = veltor::app::MakeFileDropData({home.Path() / "roms" / "snap_cam.gb"});
@@ -191,14 +190,14 @@ class MultiRomPageTest : public QObject {
     veltor::testing::WriteRom(more.Path() / "sub" / "deeper.gb", {});
     QMimeData* mime =
         veltor::app::MakeFileDropData({more.Path(), home.Path() / "roms" / "tiny_chess.gb"});
-    QVERIFY(Drop(demo.window.MultiRom(), mime, {5, 5}));
+    QVERIFY(Drop(demo.window.ListPage(), mime, {5, 5}));
     delete mime;
     // Twelve good images, each once: the folder's copies have the same keys as the catalogue's.
     QCOMPARE(demo.session().list.Count(), 12);
     QVERIFY(!ListFiles(demo).contains(QStringLiteral("broken_logo.gb")));
     QVERIFY(!ListFiles(demo).contains(QStringLiteral("deeper.gb")));
     QCOMPARE(demo.session().list.Current(), 11);
-    QCOMPARE(demo.window.StringGrid1()->model()->rowCount(), 12);
+    QCOMPARE(demo.window.ListGrid()->model()->rowCount(), 12);
   }
 
   void removingByKeyDoubleClickAndButtonAndClearing() {
@@ -206,9 +205,9 @@ class MultiRomPageTest : public QObject {
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
     for (const char* f : {"pixel_garden.gb", "tetro_drop.gb", "cave_runner.gb"}) {
-      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
-    auto* grid = demo.window.StringGrid1();
+    auto* grid = demo.window.ListGrid();
     grid->setFocus();
     grid->setCurrentIndex(grid->model()->index(0, 0));
     QTest::keyClick(grid, Qt::Key_Delete);
@@ -222,16 +221,16 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb"}));
     Child<QToolButton>(&demo.window, "SpeedButton18")->click();
     QVERIFY(demo.session().list.Empty());
-    QCOMPARE(demo.window.MultiRom()->CLEDLabel1()->Value(), 0);
+    QCOMPARE(demo.window.ListPage()->Counter()->Value(), 0);
 
     // The list's menu clears it all, switched-on patches included.
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "pixel_garden.gb"), true);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "pixel_garden.gb"), true);
     const std::string id =
         demo.session().patches.NewPatch(demo.session().list.Entry(0).RomKey(), "Game Genie");
     QVERIFY(!demo.session().patches.SwitchOn(demo.session().list.Entry(0).RomKey(), id,
                                              "Game Genie", "00A-17B-C49"));
     QCOMPARE(demo.session().patches.activeSet.size(), std::size_t{1});
-    MenuItem(grid->PopupMenu3(), "ClearList1")->trigger();
+    MenuItem(grid->PopupMenu(), "ClearList1")->trigger();
     QVERIFY(demo.session().list.Empty());
     QVERIFY(demo.session().patches.activeSet.empty());
   }
@@ -240,7 +239,7 @@ class MultiRomPageTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
-    auto* catalogue = demo.window.SortGrid1();
+    auto* catalogue = demo.window.CatalogueView();
     const int tetro = CatalogueRowOf(demo, "tetro_drop.gb"),
               cave = CatalogueRowOf(demo, "cave_runner.gb");
     DoubleClickCell(catalogue, tetro, Column::kTitle);
@@ -254,7 +253,7 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(demo.session().list.Count(), 3);
     // The menu's two add items.
     catalogue->selectRow(CatalogueRowOf(demo, "star_courier.gb"));
-    MenuItem(catalogue->PopupMenu2(), "AddfiletoMultiROMwithoutstripping1")->trigger();
+    MenuItem(catalogue->PopupMenu(), "AddfiletoMultiROMwithoutstripping1")->trigger();
     QCOMPARE(demo.session().list.Entries().back().sizeBytes, "262144");  // the whole file
   }
 
@@ -263,27 +262,27 @@ class MultiRomPageTest : public QObject {
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
     const int cave = CatalogueRowOf(demo, "cave_runner.gb");  // 64 kbit of SRAM
-    demo.window.AddCatalogueRow(cave, true);
-    auto* warning = demo.window.Form2();
+    demo.window.MultiRom().AddCatalogueRow(cave, true);
+    auto* warning = demo.window.ShareWarningBox();
     QCOMPARE(warning->windowTitle(), QString::fromUtf8("VELTOR -警告"));
 
-    DoubleClickCell(demo.window.SortGrid1(), cave, Column::kShare);
+    DoubleClickCell(demo.window.CatalogueView(), cave, Column::kShare);
     QCOMPARE(demo.session().state.catalogue.Entry(cave).Cell(Column::kShare), "Yes");
     QCOMPARE(demo.session().list.Entry(0).Cell(Column::kShare), "Yes");
     QVERIFY(warning->isVisible());
-    QVERIFY(warning->CheckBox1()->isChecked());
+    QVERIFY(warning->AgainBox()->isChecked());
     QVERIFY(!Child<QToolButton>(&demo.window, "SpeedButton7")->isEnabled());  // locked
     // Told not to warn again, then OK.
-    warning->CheckBox1()->setChecked(false);
-    warning->Button1()->click();
+    warning->AgainBox()->setChecked(false);
+    warning->OkButton()->click();
     QVERIFY(!warning->isVisible());
     QVERIFY(Child<QToolButton>(&demo.window, "SpeedButton7")->isEnabled());
     QVERIFY(!demo.session().settings.record.shareWarning);
 
     // From the list grid: "Yes" back to "No" and again "Yes", now without a warning.
-    DoubleClickCell(demo.window.StringGrid1(), 0, Column::kShare);
+    DoubleClickCell(demo.window.ListGrid(), 0, Column::kShare);
     QCOMPARE(demo.session().state.catalogue.Entry(cave).Cell(Column::kShare), "No");
-    DoubleClickCell(demo.window.StringGrid1(), 0, Column::kShare);
+    DoubleClickCell(demo.window.ListGrid(), 0, Column::kShare);
     QCOMPARE(demo.session().list.Entry(0).Cell(Column::kShare), "Yes");
     QVERIFY(!warning->isVisible());
     QCOMPARE(demo.session().list.Count(), 1);  // the Share cell never removes the row
@@ -326,24 +325,25 @@ class MultiRomPageTest : public QObject {
     if (cart == QLatin1String("none")) demo.desktop.Stack().Virtual()->Insert(nullptr);
     ShowReadyToFlash(demo);
     for (const QString& f : files)
-      demo.window.AddCatalogueRow(CatalogueRowOf(demo, qPrintable(f)), false);
-    auto* page = demo.window.MultiRom();
-    auto* bar = demo.window.DropTarget1();
-    QTEST(page->Label2()->text(), "romLine");
-    QTEST(page->Label10()->text(), "ramLine");
-    QTEST(bar->Label11()->text(), "romLine");
-    QTEST(bar->Label12()->text(), "ramLine");
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, qPrintable(f)), false);
+    auto* page = demo.window.ListPage();
+    auto* bar = demo.window.CompactListBar();
+    QTEST(page->RomUsageLabel()->text(), "romLine");
+    QTEST(page->RamUsageLabel()->text(), "ramLine");
+    QTEST(bar->RomUsageLabel()->text(), "romLine");
+    QTEST(bar->RamUsageLabel()->text(), "ramLine");
     const QColor red(0xFF, 0x00, 0x00);
     QFETCH(bool, romRed);
     QFETCH(bool, ramRed);
-    QCOMPARE(page->Label2()->palette().color(QPalette::WindowText) == red, romRed);
-    QCOMPARE(page->Label10()->palette().color(QPalette::WindowText) == red, ramRed);
-    QCOMPARE(bar->Label11()->palette().color(QPalette::WindowText) == red, romRed);
-    QTEST(bar->Gradgauge2()->Progress(), "gauge");
-    QCOMPARE(demo.window.LastCapacity().gauge, bar->Gradgauge2()->Progress());
+    QCOMPARE(page->RomUsageLabel()->palette().color(QPalette::WindowText) == red, romRed);
+    QCOMPARE(page->RamUsageLabel()->palette().color(QPalette::WindowText) == red, ramRed);
+    QCOMPARE(bar->RomUsageLabel()->palette().color(QPalette::WindowText) == red, romRed);
+    QTEST(bar->Gauge()->Progress(), "gauge");
+    QCOMPARE(demo.window.MultiRom().LastCapacity().gauge, bar->Gauge()->Progress());
     QFETCH(QColor, gaugeEnd);
-    QCOMPARE(veltor::app::GaugeEndColour(demo.window.LastCapacity().gaugeColour), gaugeEnd);
-    QCOMPARE(page->CLEDLabel1()->Value(), static_cast<int>(files.size()));
+    QCOMPARE(veltor::app::GaugeEndColour(demo.window.MultiRom().LastCapacity().gaugeColour),
+             gaugeEnd);
+    QCOMPARE(page->Counter()->Value(), static_cast<int>(files.size()));
   }
 
   void theUsageTextsStayWholeInTheSmallestWindow() {
@@ -351,12 +351,13 @@ class MultiRomPageTest : public QObject {
     DemoDesktop demo(home.Path(), "flash4");
     ShowReadyToFlash(demo);
     for (const char* f : {"moon_farm.gbc", "deep_reef.gb"}) {
-      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), false);
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
     }
     for (const QSize size : {QSize(640, 430), QSize(1000, 700)}) {
       demo.window.resize(size);
       QApplication::processEvents();
-      for (QLabel* l : {demo.window.MultiRom()->Label2(), demo.window.MultiRom()->Label10()}) {
+      for (QLabel* l :
+           {demo.window.ListPage()->RomUsageLabel(), demo.window.ListPage()->RamUsageLabel()}) {
         QVERIFY(l->isVisible());
         QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()),
                  qPrintable(QStringLiteral("%1 px for %2").arg(l->width()).arg(l->text())));
@@ -373,8 +374,8 @@ class MultiRomPageTest : public QObject {
     Child<QToolButton>(&demo.window, "SpeedButton9")->click();
     QVERIFY(dialogs.pickerCaptions.isEmpty());
 
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
     const auto saved = lists.Path() / "two.vxl";
     dialogs.saveFile = QString::fromStdString(saved.string());
     Child<QToolButton>(&demo.window, "SpeedButton9")->click();
@@ -385,13 +386,13 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(std::count(text.begin(), text.end(), '\n'), 33);
     QCOMPARE(demo.session().settings.romListDir, lists.Path().string());
 
-    MenuItem(demo.window.StringGrid1()->PopupMenu3(), "ClearList1")->trigger();
+    MenuItem(demo.window.ListGrid()->PopupMenu(), "ClearList1")->trigger();
     dialogs.openFile = dialogs.saveFile;
     Child<QToolButton>(&demo.window, "SpeedButton4")->click();
     QCOMPARE(dialogs.pickerStarts.back(), QString::fromStdString(lists.Path().string()));
     QCOMPARE(ListFiles(demo), QStringList({"cave_runner.gb", "tetro_drop.gb"}));
     QVERIFY(LogText(demo).contains(QStringLiteral("MultiROM-list \"two.vxl\" loaded.")));
-    QCOMPARE(demo.window.MultiRom()->CLEDLabel1()->Value(), 2);
+    QCOMPARE(demo.window.ListPage()->Counter()->Value(), 2);
 
     // The other tool's list names only the files, in its fifth line of five.
     const auto qnf = lists.Path() / "old.QNF";
@@ -400,7 +401,7 @@ class MultiRomPageTest : public QObject {
                        << "\r\na\r\nb\r\nc\r\nd\r\n"
                        << (home.Path() / "roms" / "snap_cam.gb").string() << "\r\n";
     dialogs.openFile = QString::fromStdString(qnf.string());
-    MenuItem(demo.window.StringGrid1()->PopupMenu3(), "DeleteROMfromList1")->trigger();
+    MenuItem(demo.window.ListGrid()->PopupMenu(), "DeleteROMfromList1")->trigger();
     QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "snap_cam.gb"}));
   }
 
@@ -410,7 +411,7 @@ class MultiRomPageTest : public QObject {
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb", "rumble_golf.gb", "deep_reef.gb"}) {
-      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
     // The same list saved as an image, to compare the cartridge with.
     dialogs.saveFile = QString::fromStdString((out.Path() / "multi.gbc").string());
@@ -425,7 +426,7 @@ class MultiRomPageTest : public QObject {
     QStringList statusLines;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-      auto* line = demo.window.GroupBox1()->findChild<QLabel*>(QStringLiteral("RateLabel"));
+      auto* line = demo.window.CartridgePanel()->findChild<QLabel*>(QStringLiteral("RateLabel"));
       if (line->isVisible() && !line->text().isEmpty()) statusLines << line->text();
     });
     watch.start(0);
@@ -438,7 +439,7 @@ class MultiRomPageTest : public QObject {
     QVERIFY(LogText(demo).contains(QStringLiteral("SRAM backed up to ")));
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
              QStringLiteral("MultiROM flashed OK (virtual cartridge)"));
-    QCOMPARE(demo.window.GroupBox1()->Gauge()->Caption(), QStringLiteral("100 %"));
+    QCOMPARE(demo.window.CartridgePanel()->Gauge()->Caption(), QStringLiteral("100 %"));
     // Speed and time left while it ran; after the flash's own closing lines, one line of ours.
     QVERIFY(!statusLines.isEmpty());
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ KiB/s, .+ left$"))
@@ -485,9 +486,10 @@ class MultiRomPageTest : public QObject {
       if (std::string(c.cart) == "none") device->Insert(nullptr);
       if (std::string(c.cart) == "gone") device->faults.vanishAfter = 1;
       ShowReadyToFlash(demo);
-      for (const char* f : c.files) demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), false);
+      for (const char* f : c.files)
+        demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
       ScriptedDialogs dialogs;
-      Child<QToolButton>(demo.window.DropTarget1(), "SpeedButton13")->click();
+      Child<QToolButton>(demo.window.CompactListBar(), "SpeedButton13")->click();
       QCOMPARE(dialogs.errors, QStringList{QString::fromLatin1(c.box)});
       QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
     }
@@ -496,7 +498,7 @@ class MultiRomPageTest : public QObject {
     DemoDesktop demo(home.Path(), "flash4");
     ShowReadyToFlash(demo);
     for (const char* f : {"cave_runner.gb", "tiny_chess.gb"}) {
-      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
     for (int r : {CatalogueRowOf(demo, "cave_runner.gb"), CatalogueRowOf(demo, "tiny_chess.gb")}) {
       demo.session().list.UpdateEntry(
@@ -516,9 +518,9 @@ class MultiRomPageTest : public QObject {
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;  // the key is for the flash, not the backup
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
     // Ctrl+C waits in the queue: the flash's first pump delivers it.
-    QCoreApplication::postEvent(demo.window.StringGrid1(),
+    QCoreApplication::postEvent(demo.window.ListGrid(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier));
     QTest::qSleep(20);  // the flash's first look at the window's events is not skipped
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
@@ -529,7 +531,7 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
              QStringLiteral("Abort by user (virtual cartridge)"));
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
-    QVERIFY(demo.window.Timer1().isActive());  // the poll is back
+    QVERIFY(demo.window.PollTimer().isActive());  // the poll is back
   }
 
   void aWriteErrorSaysWhichBankAndNeverOk() {
@@ -537,7 +539,7 @@ class MultiRomPageTest : public QObject {
     DemoDesktop demo(home.Path(), "flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
     auto* cart = dynamic_cast<veltor::linker::virt::FlashCartridge*>(
         demo.desktop.Stack().Virtual()->Cartridge());
     QVERIFY(cart != nullptr);
@@ -556,24 +558,34 @@ class MultiRomPageTest : public QObject {
     DemoDesktop demo(home.Path(), "flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
-    demo.session().settings.sramBackup = false;  // the flash itself is what the drop meets
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), false);
-    // A file dropped on the cartridge panel while the list is being flashed.
+    demo.session().settings.sramBackup = false;  // the flash itself is what the presses meet
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), false);
     const auto file = home.Path() / "roms" / "pixel_garden.gb";
+    bool dropTaken = true;
+    // While the list is being flashed: the buttons and the menu item the lock leaves alone, and a
+    // file dropped on the cartridge panel.
     QMetaObject::invokeMethod(
         &demo.window,
         [&] {
+          QVERIFY(demo.desktop.Linker()->flags.flashInProgress);
+          Child<QToolButton>(demo.window.CompactListBar(), "SpeedButton13")->click();
+          MenuItem(demo.window.ListGrid()->PopupMenu(), "FlashMultiROM1")->trigger();
+          demo.window.MultiRom().FlashFile(file);
           QMimeData* mime = veltor::app::MakeFileDropData({file});
-          Drop(demo.window.GroupBox1()->findChild<QWidget*>(QStringLiteral("DropTarget3")), mime,
-               {5, 5});
+          dropTaken =
+              Drop(demo.window.CartridgePanel()->findChild<QWidget*>(QStringLiteral("DropTarget3")),
+                   mime, {5, 5});
           delete mime;
         },
         Qt::QueuedConnection);
     QTest::qSleep(20);
     Child<QToolButton>(&demo.window, "SpeedButton7")->click();
-    QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ERROR: Paravox busy.")});
-    QVERIFY(LogText(demo).contains(QStringLiteral("FLASH ERROR: Paravox busy.")));
+    // The refusals' lines, and no box: a modal box inside the pump would hold the flash still.
+    QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
+    QCOMPARE(LogText(demo).count(QStringLiteral("FLASH ERROR: Paravox busy.")), 3);
+    QVERIFY(!dropTaken);  // the cartridge panel takes no drop while the controls are locked
     QVERIFY(LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
+    QCOMPARE(LogText(demo).count(QStringLiteral("Flashing \"")), 1);
 
     // Afterwards a catalogue row dropped on the cartridge picture is flashed on its own.
     QMimeData* rows = veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows,
@@ -589,7 +601,7 @@ class MultiRomPageTest : public QObject {
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
-      demo.window.AddCatalogueRow(CatalogueRowOf(demo, f), true);
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
     Child<QToolButton>(&demo.window, "SpeedButtonPreview")->click();
     veltor::app::PreviewWindow* preview = demo.window.Preview();

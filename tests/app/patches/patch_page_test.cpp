@@ -76,57 +76,56 @@ class PatchPageTest : public QObject {
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
-    demo.window.PageControl2()->setCurrentIndex(1);
+    demo.window.LowerTabs()->setCurrentIndex(1);
     // No game in the list: nothing to patch.
     page.findChild<QToolButton*>(QStringLiteral("SpeedButton8"))->click();
-    QCOMPARE(page.CheckListBox1()->count(), 0);
+    QCOMPARE(page.PatchList()->count(), 0);
 
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
-    QVERIFY(page.Panel21()->text().startsWith(QStringLiteral("Patches for ROM \"")));
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
+    QVERIFY(page.Heading()->text().startsWith(QStringLiteral("Patches for ROM \"")));
     page.findChild<QToolButton*>(QStringLiteral("SpeedButton8"))->click();
-    QCOMPARE(page.CheckListBox1()->count(), 1);
-    QCOMPARE(page.CheckListBox1()->item(0)->text(), QStringLiteral("New Patch"));
-    QCOMPARE(page.ComboBox1()->currentText(), QStringLiteral("Game Genie"));
-    QCOMPARE(page.Label9()->text(), QStringLiteral("Code"));
-    QVERIFY(page.SpeedButton14()->isHidden());
+    QCOMPARE(page.PatchList()->count(), 1);
+    QCOMPARE(page.PatchList()->item(0)->text(), QStringLiteral("New Patch"));
+    QCOMPARE(page.KindBox()->currentText(), QStringLiteral("Game Genie"));
+    QCOMPARE(page.CodeLabel()->text(), QStringLiteral("Code"));
+    QVERIFY(page.BrowseButton()->isHidden());
 
     // Typed as the user types: letters become capitals, a bad code turns red and is refused.
-    page.Edit1()->setFocus();
-    QTest::keyClicks(page.Edit1(), QStringLiteral(" 1"));
-    QCOMPARE(page.CheckListBox1()->item(0)->text(), QStringLiteral("New Patch 1"));
-    page.Edit2()->setFocus();
-    QTest::keyClicks(page.Edit2(), QStringLiteral("00a-17"));
-    QCOMPARE(page.Edit2()->text(), QStringLiteral("00A-17"));
-    QCOMPARE(page.Edit2()->palette().color(QPalette::Text), QColor(0xFF, 0x00, 0x00));
-    page.CheckListBox1()->item(0)->setCheckState(Qt::Checked);
+    page.DescriptionEdit()->setFocus();
+    QTest::keyClicks(page.DescriptionEdit(), QStringLiteral(" 1"));
+    QCOMPARE(page.PatchList()->item(0)->text(), QStringLiteral("New Patch 1"));
+    page.CodeEdit()->setFocus();
+    QTest::keyClicks(page.CodeEdit(), QStringLiteral("00a-17"));
+    QCOMPARE(page.CodeEdit()->text(), QStringLiteral("00A-17"));
+    QCOMPARE(page.CodeEdit()->palette().color(QPalette::Text), QColor(0xFF, 0x00, 0x00));
+    page.PatchList()->item(0)->setCheckState(Qt::Checked);
     QCOMPARE(dialogs.errors, QStringList{QStringLiteral("This is not a valid GameGenie-code.")});
-    QCOMPARE(page.CheckListBox1()->item(0)->checkState(), Qt::Unchecked);
+    QCOMPARE(page.PatchList()->item(0)->checkState(), Qt::Unchecked);
     QVERIFY(demo.session().patches.activeSet.empty());
 
-    QTest::keyClicks(page.Edit2(), QStringLiteral("b-c49"));
-    QVERIFY(page.Edit2()->palette().color(QPalette::Text) != QColor(0xFF, 0x00, 0x00));
-    page.CheckListBox1()->item(0)->setCheckState(Qt::Checked);
+    QTest::keyClicks(page.CodeEdit(), QStringLiteral("b-c49"));
+    QVERIFY(page.CodeEdit()->palette().color(QPalette::Text) != QColor(0xFF, 0x00, 0x00));
+    page.PatchList()->item(0)->setCheckState(Qt::Checked);
     QCOMPARE(dialogs.errors.size(), 1);
     QCOMPARE(demo.session().patches.activeSet.size(), std::size_t{1});
 
     // A second patch, dragged above the first; then deleted with the Delete key.
     page.NewPatch();
-    QCOMPARE(page.CheckListBox1()->count(), 2);
+    QCOMPARE(page.PatchList()->count(), 2);
     QMimeData* mime = veltor::app::MakeDragData(veltor::app::DragKind::kPatchItem, {1});
-    const QPoint onFirst =
-        page.CheckListBox1()->visualItemRect(page.CheckListBox1()->item(0)).center();
+    const QPoint onFirst = page.PatchList()->visualItemRect(page.PatchList()->item(0)).center();
     QDragEnterEvent enter(onFirst, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(page.CheckListBox1()->viewport(), &enter);
+    QApplication::sendEvent(page.PatchList()->viewport(), &enter);
     QDropEvent drop(QPointF(onFirst), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(page.CheckListBox1()->viewport(), &drop);
+    QApplication::sendEvent(page.PatchList()->viewport(), &drop);
     delete mime;
-    QCOMPARE(page.CheckListBox1()->item(0)->text(), QStringLiteral("New Patch"));
-    QCOMPARE(page.CheckListBox1()->item(1)->checkState(), Qt::Checked);  // the check moved along
-    page.CheckListBox1()->setFocus();
-    page.CheckListBox1()->setCurrentRow(0);
-    QTest::keyClick(page.CheckListBox1(), Qt::Key_Delete);
-    QCOMPARE(page.CheckListBox1()->count(), 1);
-    QCOMPARE(page.CheckListBox1()->item(0)->text(), QStringLiteral("New Patch 1"));
+    QCOMPARE(page.PatchList()->item(0)->text(), QStringLiteral("New Patch"));
+    QCOMPARE(page.PatchList()->item(1)->checkState(), Qt::Checked);  // the check moved along
+    page.PatchList()->setFocus();
+    page.PatchList()->setCurrentRow(0);
+    QTest::keyClick(page.PatchList(), Qt::Key_Delete);
+    QCOMPARE(page.PatchList()->count(), 1);
+    QCOMPARE(page.PatchList()->item(0)->text(), QStringLiteral("New Patch 1"));
   }
 
   void anIpsPatchDroppedAndSwitchedOnGrowsTheRowAndReachesTheImage() {
@@ -135,7 +134,7 @@ class PatchPageTest : public QObject {
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), true);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), true);
     const std::uint64_t stripped = demo.session().list.Entry(0).Size();
     QCOMPARE(stripped, std::uint64_t{0x38000});  // 200 KiB of content in 32 KiB units
 
@@ -144,39 +143,39 @@ class PatchPageTest : public QObject {
     WriteIps(behind, {{0x3A000, "VELTOR"}});
     WriteIps(patches.Path() / "title.ips", {{0x134, "PATCHED"}});
     std::ofstream(patches.Path() / "notes.txt") << "not a patch";
-    QVERIFY(DropFiles(page.CheckListBox1()->viewport(),
+    QVERIFY(DropFiles(page.PatchList()->viewport(),
                       {behind, patches.Path() / "notes.txt", patches.Path() / "title.ips"}));
-    QCOMPARE(page.CheckListBox1()->count(), 2);
-    QCOMPARE(page.CheckListBox1()->item(0)->text(), QStringLiteral("Behind.ips"));
-    page.CheckListBox1()->setCurrentRow(0);
-    QCOMPARE(page.ComboBox1()->currentText(), QStringLiteral("IPS"));
-    QCOMPARE(page.Label9()->text(), QStringLiteral("File"));
-    QVERIFY(!page.SpeedButton14()->isHidden());
-    QCOMPARE(page.Edit2()->text(), QString::fromStdString(behind.string()));  // case kept
+    QCOMPARE(page.PatchList()->count(), 2);
+    QCOMPARE(page.PatchList()->item(0)->text(), QStringLiteral("Behind.ips"));
+    page.PatchList()->setCurrentRow(0);
+    QCOMPARE(page.KindBox()->currentText(), QStringLiteral("IPS"));
+    QCOMPARE(page.CodeLabel()->text(), QStringLiteral("File"));
+    QVERIFY(!page.BrowseButton()->isHidden());
+    QCOMPARE(page.CodeEdit()->text(), QString::fromStdString(behind.string()));  // case kept
 
     // On: the row keeps what the patch writes behind its stripped end.
-    page.CheckListBox1()->item(0)->setCheckState(Qt::Checked);
+    page.PatchList()->item(0)->setCheckState(Qt::Checked);
     QVERIFY(dialogs.errors.isEmpty());
     QCOMPARE(demo.session().list.Entry(0).sizeBytes, "262144");
     QCOMPARE(demo.session().list.Entry(0).Cell(Column::kMBit), "2");
     dialogs.saveFile = QString::fromStdString((out.Path() / "m.gbc").string());
-    demo.window.SaveMultiRomImage();
+    demo.window.MultiRom().SaveMultiRomImage();
     const std::string image = Slurp(out.Path() / "m.gbc");
     QCOMPARE(image.substr(0x8000 + 0x3A000, 6), std::string("VELTOR"));
     // Off again: back to the catalogue's size.
-    page.CheckListBox1()->item(0)->setCheckState(Qt::Unchecked);
+    page.PatchList()->item(0)->setCheckState(Qt::Unchecked);
     QCOMPARE(demo.session().list.Entry(0).Size(), stripped);
 
     // A missing IPS file is refused when switched on.
-    page.CheckListBox1()->setCurrentRow(1);
-    page.Edit2()->setText(QString::fromStdString((patches.Path() / "gone.ips").string()));
-    page.CheckListBox1()->item(1)->setCheckState(Qt::Checked);
+    page.PatchList()->setCurrentRow(1);
+    page.CodeEdit()->setText(QString::fromStdString((patches.Path() / "gone.ips").string()));
+    page.PatchList()->item(1)->setCheckState(Qt::Checked);
     QCOMPARE(dialogs.errors, QStringList{QStringLiteral("IPS-file does not exist.")});
 
     // The file button takes a path from OpenDialog3, which starts in the last IPS folder.
     dialogs.openFile = QString::fromStdString(behind.string());
-    page.SpeedButton14()->click();
-    QCOMPARE(page.Edit2()->text(), dialogs.openFile);
+    page.BrowseButton()->click();
+    QCOMPARE(page.CodeEdit()->text(), dialogs.openFile);
     QCOMPARE(demo.session().settings.ipsDir, patches.Path().string());
   }
 
@@ -189,13 +188,14 @@ class PatchPageTest : public QObject {
     const std::string before = Slurp(rom);
     const auto ips = patches.Path() / "fix.ips";
     WriteIps(ips, {{0x200, "FIXED"}});
-    auto* catalogue = demo.window.SortGrid1();
+    auto* catalogue = demo.window.CatalogueView();
     catalogue->selectRow(CatalogueRowOf(demo, "tetro_drop.gb"));
-    demo.window.AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
     dialogs.openFile = QString::fromStdString(ips.string());
-    MenuItem(catalogue->PopupMenu2(), "ApplyIPSPatch1")->trigger();
-    QCOMPARE(dialogs.filters.back(),
-             veltor::app::QtFilter(QStringLiteral("IPS-files (*.ips)|*.ips|All files (*.*)|*.*")));
+    MenuItem(catalogue->PopupMenu(), "ApplyIPSPatch1")->trigger();
+    QCOMPARE(dialogs.filters.back(), veltor::app::QtFilter(QStringLiteral(
+                                         "IPS-files (*.ips)|*.ips|BPS- and UPS-files "
+                                         "(*.bps *.ups)|*.bps;*.ups|All files (*.*)|*.*")));
     const std::string after = Slurp(rom);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.substr(0x200, 5), std::string("FIXED"));
@@ -211,17 +211,17 @@ class PatchPageTest : public QObject {
     DemoDesktop demo(home.Path());
     ShowReadyToFlash(demo);
     RecordingLauncher launcher;
-    demo.window.SetProgramLauncher(&launcher);
-    auto* catalogue = demo.window.SortGrid1();
+    demo.window.MultiRom().SetProgramLauncher(&launcher);
+    auto* catalogue = demo.window.CatalogueView();
     const int row = CatalogueRowOf(demo, "snap_cam.gb");
     catalogue->setCurrentIndex(catalogue->model()->index(row, 0));
     // No emulator set: nothing starts.
-    MenuItem(catalogue->PopupMenu2(), "RuninEmulator1")->trigger();
+    MenuItem(catalogue->PopupMenu(), "RuninEmulator1")->trigger();
     QVERIFY(launcher.started.empty());
     const auto emulator = home.Path() / "my emulator";
     std::ofstream(emulator) << "#!/bin/sh\n";
     demo.session().settings.record.emulator = emulator.string();
-    MenuItem(catalogue->PopupMenu2(), "RuninEmulator1")->trigger();
+    MenuItem(catalogue->PopupMenu(), "RuninEmulator1")->trigger();
     QCOMPARE(launcher.started.size(), std::size_t{1});
     const std::vector<std::string> expected{
         emulator.string(),

@@ -1,0 +1,162 @@
+#include "app/sram/sram_controller.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QTableView>
+#include <array>
+#include <ctime>
+
+#include "app/common/action_host.h"
+#include "app/common/dialogs.h"
+#include "app/common/rate_status.h"
+#include "app/common/texts.h"
+#include "app/sram/backups_dialog.h"
+#include "app/sram/sram_page.h"
+#include "base/display_text.h"
+#include "catalogue/column_order.h"
+#include "linker/linker.h"
+#include "shell/app_session.h"
+#include "sram/sram_backup.h"
+#include "sram/sram_manager.h"
+
+namespace veltor::app {
+
+namespace {
+
+const QString& SramFilter() {
+  static const QString filter = QtFilter(QStringLiteral(
+      "Gameboy SRAM-files (*.SAV)|*.sav|Musicbox Songs (*.1x; *.2x; *.4x)|*.1x;*.2x;*.4x|All "
+      "files (*.*)|*.*"));
+  return filter;
+}
+
+}  // namespace
+
+SramController::SramController(shell::AppSession& session, base::ActivityLog& log,
+                               linker::Linker* linker, ActionHost& host, QObject* parent)
+    : QObject(parent), session_(session), log_(log), linker_(linker), host_(host) {
+  if (linker_ != nullptr) {
+    manager_ = std::make_unique<sram::SramManager>(*linker_, session_.state.titles, log_);
+  }
+  SramPage::Hooks hooks;
+  hooks.save = [this](int row) { SaveSram(row); };
+  hooks.load = [this](int row) { LoadSram(row); };
+  hooks.reanalyse = [this] { AnalyseSram(); };
+  hooks.showBackups = [this] { ShowBackups(); };
+  hooks.restoreWidths = [this] { RestoreDefaultWidths(); };
+  page_ = new SramPage(manager_.get(), std::move(hooks));
+  backups_ = new BackupsDialog(
+      [this] { return sram::ListSramBackups(session_.Environment().programDir); },
+      [this](const sram::SramBackup& b) { return RestoreBackup(b); }, host_.DialogParent());
+}
+
+SramController::~SramController() = default;
+
+void SramController::RestoreDefaultWidths() {
+  QTableView* grid = page_->Grid();
+  const std::array<int, 2> w = catalogue::SramGridDefaultWidths(grid->width());
+  grid->setColumnWidth(0, w[0]);
+  grid->setColumnWidth(1, w[1]);
+}
+
+void SramController::AnalyseSram() {
+  if (manager_ == nullptr || busy_ || !host_.MayStart(shell::Action::kSramAnalysis)) return;
+  const ActionScope action(host_);
+  page_->BeginAnalysis();
+  manager_->AnalyseCartSram();
+  page_->ShowManager();
+}
+
+QString SramController::HowToGoOnWithoutBackup() const {
+  return QStringLiteral("Switch off \"%1\" (SramBackup) in the options to go on without a backup.")
+      .arg(T("書込む前にSRAMをバックアップ"));
+}
+
+bool SramController::BackUpSramBeforeWrite() {
+  if (linker_ == nullptr) return true;
+  // The backup holds the linker, and with it the window's controls, for its length.
+  const sram::BackupStep step = sram::BackUpBeforeWrite(
+      *linker_, session_.state.titles, log_, session_.Environment().programDir, std::time(nullptr),
+      session_.settings.sramBackup, HowToGoOnWithoutBackup().toStdString());
+  if (step.MayWrite()) return true;
+  CurrentDialogs().Error(host_.DialogParent(),
+                         QString::fromStdString(base::DisplayText(step.text)));
+  return false;
+}
+
+void SramController::SaveSram(int row) { TransferSram(row, true); }
+
+void SramController::LoadSram(int row) { TransferSram(row, false); }
+
+void SramController::TransferSram(int row, bool saving) {
+  if (manager_ == nullptr || busy_ || !linker_->sramAnalysed) return;
+  if (!host_.MayStart(saving ? shell::Action::kSramSave : shell::Action::kSramLoad)) return;
+  const ActionScope action(host_);
+  busy_ = true;
+  // The poll stays off from the row's check through the dialog to the end of the transfer.
+  session_.state.flags.pollAllowed = false;
+  if (manager_->CheckTransferRow(row)) {
+    std::string& folder = session_.settings.sramDir;
+    const QString start = QString::fromStdString(folder);
+    QWidget* parent = host_.DialogParent();
+    const QString path =
+        saving ? CurrentDialogs().PickSaveFile(parent, T("選択を保存 (SRAM --> PC)"), start,
+                                               SramFilter(), QStringLiteral("sav"))
+               : CurrentDialogs().PickOpenFile(parent, T("選択を読込 (PC --> SRAM)"), start,
+                                               SramFilter());
+    if (!path.isEmpty()) {
+      folder = QFileInfo(path).absolutePath().toStdString();
+      // A save file goes over the game's save only once the cartridge's SRAM is kept.
+      if (saving || BackUpSramBeforeWrite()) {
+        RateStatus rate(linker_->Timing().Clock(), 8192, "bank", page_->RateLabel());
+        manager_->SetProgress(&rate);
+        manager_->emulatorForm = saving && page_->ForEmulator()->isChecked();
+        const bool done = saving ? manager_->SaveSelectedSram(row, path.toStdString())
+                                 : manager_->LoadSelectedSram(row, path.toStdString());
+        manager_->SetProgress(nullptr);
+        if (done) rate.Finish(log_);
+      }
+    }
+  }
+  session_.state.flags.pollAllowed = true;
+  busy_ = false;
+  page_->ShowManager();
+  page_->SelectRow(row);
+}
+
+void SramController::ShowBackups() {
+  backups_->Reload();
+  backups_->show();
+  backups_->raise();
+  backups_->activateWindow();
+}
+
+bool SramController::RestoreBackup(const sram::SramBackup& backup) {
+  if (linker_ == nullptr || busy_ || !host_.MayStart(shell::Action::kSramRestore)) return false;
+  const QString cartridge = QString::fromStdString(base::DisplayText(backup.cartridge));
+  if (!CurrentDialogs().AskYesNo(
+          backups_, T("SRAMのバックアップ"),
+          QStringLiteral("Write the SRAM backup of \"%1\" (%2) back onto the cartridge? Its "
+                         "present SRAM is backed up first.")
+              .arg(cartridge, QString::fromStdString(backup.stamp)))) {
+    return false;
+  }
+  // Asked again: the question's box let other clicks through.
+  if (!host_.MayStart(shell::Action::kSramRestore)) return false;
+  const ActionScope action(host_);
+  busy_ = true;
+  session_.state.flags.pollAllowed = false;
+  const auto problem = sram::RestoreWithBackup(
+      *linker_, session_.state.titles, log_, session_.Environment().programDir, std::time(nullptr),
+      session_.settings.sramBackup, HowToGoOnWithoutBackup().toStdString(), backup.file);
+  if (problem) {
+    CurrentDialogs().Error(backups_, QString::fromStdString(base::DisplayText(*problem)));
+  } else {
+    linker_->sramAnalysed = false;  // the page reads the cartridge afresh
+  }
+  session_.state.flags.pollAllowed = true;
+  busy_ = false;
+  return true;
+}
+
+}  // namespace veltor::app

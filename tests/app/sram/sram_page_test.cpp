@@ -1,0 +1,187 @@
+// The SRAM page on a flashed MultiROM and on an ordinary cartridge (save and load a game's
+// save, a refused row), the backups and their restore, the options' SramBackup switch.
+#include "cartridge_test_support.h"
+
+namespace {
+
+using veltor::catalogue::Column;
+using veltor::testing::Cart;
+using veltor::testing::CatalogueRowOf;
+using veltor::testing::DemoDesktop;
+using veltor::testing::FlashGamesWithSaves;
+using veltor::testing::Focus;
+using veltor::testing::LogText;
+using veltor::testing::ScriptedDialogs;
+using veltor::testing::ShowReadyToFlash;
+using veltor::testing::Slurp;
+using veltor::testing::SramRows;
+using veltor::testing::TempDir;
+
+}  // namespace
+
+class SramPageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    xdg_ = std::make_unique<TempDir>();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
+  }
+
+  void theSramPageListsTheMultiRomsSavesAndMovesThem() {
+    TempDir home, saves;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowReadyToFlash(demo);
+    ScriptedDialogs dialogs;
+    FlashGamesWithSaves(demo, dialogs);
+    const QStringList rows = SramRows(demo);
+    QCOMPARE(rows.size(), 3);  // the game without a save is not listed
+    QCOMPARE(rows[0], QStringLiteral("CAVE RUNNER|64 kBit"));
+    QCOMPARE(rows[1], QStringLiteral("TINY CHESS|16 kBit"));
+    // The menu entry's 18 characters: the colour game's title ends in its CGB flag byte.
+    QVERIFY(rows[2].startsWith(QStringLiteral("MOON FARM")));
+    QVERIFY(rows[2].endsWith(QStringLiteral("|256 kBit")));
+    QVERIFY(demo.window.SramTab()->Memo()->toPlainText().contains(
+        QStringLiteral("VELTOR - cart found.")));
+    const auto* header = demo.window.SramTab()->Grid()->model();
+    QCOMPARE(header->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ROM Title"));
+    QCOMPARE(header->headerData(1, Qt::Horizontal).toString(), QStringLiteral("SRAM"));
+
+    // Save the first game's save (a whole bank) as the cartridge holds it.
+    const veltor::sram::SramRow first = demo.window.SramManagerOrNull()->rows[0];
+    std::vector<std::uint8_t>& sram = Cart(demo).Sram();
+    for (std::size_t i = 0; i < 8192; ++i)
+      sram[first.startBank * 8192u + i] = static_cast<std::uint8_t>(i * 7);
+    const auto file = saves.Path() / "cave.sav";
+    dialogs.saveFile = QString::fromStdString(file.string());
+    demo.window.SramTab()->SelectRow(1);
+    demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton11"))->click();
+    QCOMPARE(dialogs.filters.back(),
+             veltor::app::QtFilter(QStringLiteral(
+                 "Gameboy SRAM-files (*.SAV)|*.sav|Musicbox Songs (*.1x; *.2x; *.4x)|*.1x;*.2x;"
+                 "*.4x|All files (*.*)|*.*")));
+    const std::string saved = Slurp(file);
+    QCOMPARE(saved.size(), std::size_t{8192});
+    QVERIFY(std::equal(saved.begin(), saved.end(), sram.begin() + first.startBank * 8192,
+                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+    QVERIFY(demo.window.SramTab()->Memo()->toPlainText().contains(
+        QStringLiteral("64 kbit SRAM transferred from \"CAVE RUNNER\" to \"cave.sav\" (virtual "
+                       "cartridge).")));
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("to \"cave\\.sav\" \\(virtual cartridge\\)\\.\n.*8 KiB in \\S+ s"))
+                 .match(LogText(demo))
+                 .hasMatch(),
+             qPrintable(LogText(demo)));
+    QCOMPARE(demo.session().settings.sramDir, saves.Path().string());
+    QVERIFY(demo.session().state.flags.pollAllowed);
+
+    // Saved again while its bank reads back unstable: the good file stays byte for byte and the
+    // memo names the copy beside it.
+    Cart(demo).sramFaults.unstableBank = first.startBank;
+    demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton11"))->click();
+    Cart(demo).sramFaults.unstableBank = -1;
+    QCOMPARE(Slurp(file), saved);
+    QCOMPARE(Slurp(saves.Path() / "cave (failed).sav").size(), std::size_t{8192});
+    QVERIFY2(demo.window.SramTab()->Memo()->toPlainText().contains(
+                 QStringLiteral("went to \"%1\"; \"%2\" was left as it was.")
+                     .arg(QString::fromStdString((saves.Path() / "cave (failed).sav").string()),
+                          QString::fromStdString(file.string()))),
+             qPrintable(demo.window.SramTab()->Memo()->toPlainText()));
+
+    // Loaded back over a changed save: the cartridge holds the file again, and its SRAM was
+    // kept first.
+    std::fill_n(sram.begin() + first.startBank * 8192, 8192, 0);
+    dialogs.openFile = dialogs.saveFile;
+    const int backupsBefore = LogText(demo).count(QStringLiteral("SRAM backed up to "));
+    QMenu* menu = demo.window.SramTab()->Menu();
+    for (QAction* a : menu->actions()) {
+      if (a->objectName() == QLatin1String("Loadmarked1")) a->trigger();
+    }
+    QVERIFY(std::equal(saved.begin(), saved.end(), sram.begin() + first.startBank * 8192,
+                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+    QCOMPARE(LogText(demo).count(QStringLiteral("SRAM backed up to ")), backupsBefore + 1);
+
+    // A row whose bank lies beyond the cartridge's SRAM is refused before any dialog.
+    demo.window.SramManagerOrNull()->rows[0].startBank = 16;
+    const auto asked = dialogs.pickerCaptions.size();
+    demo.window.Sram().SaveSram(1);
+    QCOMPARE(dialogs.pickerCaptions.size(), asked);
+    QVERIFY(demo.window.SramTab()->Memo()->toPlainText().contains(
+        QStringLiteral("SRAM read error: Invalid Bank (16).")));
+    QVERIFY(demo.session().state.flags.pollAllowed);
+  }
+
+  void theBackupsAreListedNewestFirstAndRestored() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowReadyToFlash(demo);
+    ScriptedDialogs dialogs;
+    FlashGamesWithSaves(demo, dialogs);  // the flash kept the SRAM as it was before
+    std::vector<std::uint8_t>& sram = Cart(demo).Sram();
+    const std::vector<std::uint8_t> before = sram;
+    std::fill(sram.begin(), sram.end(), 0x5A);
+
+    demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButtonBackups"))->click();
+    veltor::app::BackupsDialog& backups = *demo.window.Backups();
+    QVERIFY(backups.isVisible());
+    QCOMPARE(backups.Model().rowCount(), 1);
+    dialogs.answerYes = false;
+    backups.RestoreButton()->click();
+    QCOMPARE(sram, std::vector<std::uint8_t>(sram.size(), 0x5A));  // not without a yes
+    QVERIFY(dialogs.questions.back().contains(QStringLiteral("Write the SRAM backup of")));
+    dialogs.answerYes = true;
+    backups.RestoreButton()->click();
+    QCOMPARE(sram, before);
+    QVERIFY(LogText(demo).contains(QStringLiteral("SRAM restored from ")));
+    // What was on the cartridge before the restore is a backup of its own, listed first.
+    QCOMPARE(backups.Model().rowCount(), 2);
+  }
+
+  void aFlashWhoseBackupCannotBeMadeIsRefused() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowReadyToFlash(demo);
+    ScriptedDialogs dialogs;
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
+    Cart(demo).sramFaults.unstableBank = 3;  // reads back differently every time
+    demo.window.MultiRom().FlashMultiRom();
+    QCOMPARE(dialogs.errors.size(), 1);
+    QVERIFY(dialogs.errors.front().contains(QStringLiteral("could not be backed up")));
+    QVERIFY(dialogs.errors.front().contains(QStringLiteral("SramBackup")));
+    QVERIFY(!LogText(demo).contains(QStringLiteral("Flashing ")));  // nothing was written
+    QVERIFY(demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton7"))->isEnabled());
+  }
+
+  void anOrdinaryCartridgeShowsItsOneGame() {
+    TempDir home;
+    veltor::testing::WriteDemoRomSet(home.Path() / "roms");
+    DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "cave_runner.gb").string());
+    ShowReadyToFlash(demo);
+    demo.window.UpperTabs()->setCurrentIndex(1);
+    demo.window.PollLinker();
+    QCOMPARE(SramRows(demo), QStringList({"CAVE RUNNER|64 kBit"}));
+    QVERIFY(demo.window.SramTab()->Memo()->toPlainText().contains(
+        QStringLiteral("Cart \"CAVE RUNNER\" found.")));
+  }
+
+  void theOptionsSramBackupSwitchIsAppliedOnOk() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowReadyToFlash(demo);
+    demo.window.OpenOptions();
+    auto* box = demo.window.Options()->findChild<QCheckBox*>(QStringLiteral("CheckBoxSramBackup"));
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->text(), QString::fromUtf8("書込む前にSRAMをバックアップ"));
+    QVERIFY(box->isChecked());
+    box->setChecked(false);
+    QVERIFY(demo.session().settings.sramBackup);  // not before OK
+    demo.window.Options()->Ok();
+    QVERIFY(!demo.session().settings.sramBackup);
+  }
+
+ private:
+  std::unique_ptr<TempDir> xdg_;
+};
+
+QTEST_MAIN(SramPageTest)
+#include "sram_page_test.moc"

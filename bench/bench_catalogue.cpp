@@ -5,14 +5,18 @@
 //   CachedScan           ScanSearchFolders with every file in the cache (no ROM file opened)
 //   Sort/Title, Sort/MBit
 //   MergeAndWriteCache, ReadCache
-//   MinimalFstatReader8k  open, fstat, read 336 bytes, close each of 8,192 images in 8 folders
-//   WarmScan8k            ScanSearchFolders over them (page cache warm, no cache.dat)
-//   GrepCountCrc50k       what `grep -c CRC:` does to a 50,000-entry VELTOR.INI (8.5 MB): read
-//                         it and count the lines that hold "CRC:"
-//   TitleDatabase50k      the program's read of that file into the title database
+//   WarmScan8k            ScanSearchFolders over 8,192 images in 8 folders (page cache warm, no
+//                         cache.dat), in turn with a minimal reader (readdir, open, fstat, read
+//                         336 bytes, close each): its counter `ratio` is scan / reader
+//   TitleDatabase50k      the program's read of a 50,000-entry VELTOR.INI (8.5 MB) into the title
+//                         database, in turn with InProcessCrcLineCount: that file read and its
+//                         lines holding "CRC:" counted in this process, grep's work without
+//                         grep's start; `ratio` is database / count
 //
-// The images are made once in $TMPDIR/veltor-bench-catalogue (sparse files: only the header is
-// written) and kept for later runs.
+// These are in-process figures; the commands themselves, started as a user starts them against
+// the real grep, cat and a minimal reader program, are bench_processes'. The images are made
+// once in $TMPDIR/veltor-bench-catalogue (sparse files: only the header is written), published
+// whole, and kept for later runs; every other file is this run's own.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,6 +30,7 @@
 #include <string>
 
 #include "base/atomic_file.h"
+#include "bench_fixtures.h"
 #include "catalogue/scanner.h"
 #include "catalogue/title_database.h"
 #include "platform/posix_file_access.h"
@@ -52,33 +57,8 @@ class CountingFiles : public base::FileAccess {
   mutable long opened = 0;
 };
 
-// `files` sparse images of 32 KiB (only the header written) spread over `folders` folders of
-// $TMPDIR/`name`, made once and kept for later runs.
-fs::path MakeImages(const std::string& name, int folders, int files) {
-  const fs::path r = fs::temp_directory_path() / name;
-  if (fs::exists(r / "complete")) return r;
-  fs::remove_all(r);
-  for (int i = 0; i < files; ++i) {
-    const fs::path folder = r / ("folder" + std::to_string(i % folders));
-    if (i < folders) fs::create_directories(folder);
-    testing::RomSpec spec;
-    spec.title = "GAME " + std::to_string(files - i);
-    spec.seed = static_cast<std::uint32_t>(i + 1);
-    spec.size = 0x150;
-    spec.cartType = static_cast<std::uint8_t>(i % 3 == 0 ? 0x03 : 0x01);
-    spec.ramSizeCode = static_cast<std::uint8_t>(i % 3 == 0 ? 0x02 : 0x00);
-    const auto header = testing::BuildRom(spec);
-    const std::string path = (folder / ("rom" + std::to_string(i) + ".gb")).string();
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (write(fd, header.data(), header.size()) < 0 || ftruncate(fd, 32768) != 0) std::abort();
-    close(fd);
-  }
-  std::fclose(std::fopen((r / "complete").c_str(), "w"));
-  return r;
-}
-
 const fs::path& Root() {
-  static const fs::path root = MakeImages("veltor-bench-catalogue", kFolders, kFiles);
+  static const fs::path root = bench::SharedImages("veltor-bench-catalogue", kFolders, kFiles);
   return root;
 }
 
@@ -97,6 +77,7 @@ struct Bench : catalogue::CatalogueState {
 
 void MinimalReader(benchmark::State& state) {
   std::uint8_t buffer[336];
+  Root();  // the images made before anything is timed
   for (auto _ : state) {
     long n = 0;
     for (int f = 0; f < kFolders; ++f) {
@@ -158,7 +139,7 @@ void MergeAndWriteCache(benchmark::State& state) {
   Bench s;
   auto session = s.Get();
   catalogue::ScanSearchFolders(session, false);
-  const fs::path file = Root() / "cache.dat";
+  const fs::path file = bench::RunFolder() / "cache.dat";
   for (auto _ : state) {
     catalogue::RomCache cache;
     cache.WriteCacheFile(file, s.catalogue, s.pump);
@@ -167,7 +148,7 @@ void MergeAndWriteCache(benchmark::State& state) {
 BENCHMARK(MergeAndWriteCache)->Unit(benchmark::kMillisecond);
 
 void ReadCache(benchmark::State& state) {
-  const fs::path file = Root() / "cache.dat";
+  const fs::path file = bench::RunFolder() / "cache.dat";
   if (!fs::exists(file)) {
     Bench s;
     auto session = s.Get();
@@ -186,32 +167,30 @@ BENCHMARK(ReadCache)->Unit(benchmark::kMillisecond);
 constexpr int kFolders8k = 8;
 constexpr int kFiles8k = 8192;
 const fs::path& Root8k() {
-  static const fs::path root = MakeImages("veltor-bench-catalogue-8k", kFolders8k, kFiles8k);
+  static const fs::path root =
+      bench::SharedImages("veltor-bench-catalogue-8k", kFolders8k, kFiles8k);
   return root;
 }
 
-void MinimalFstatReader8k(benchmark::State& state) {
+long MinimalFstatReader8k() {
   std::uint8_t buffer[336];
-  for (auto _ : state) {
-    long n = 0;
-    for (int f = 0; f < kFolders8k; ++f) {
-      const std::string folder = (Root8k() / ("folder" + std::to_string(f))).string();
-      DIR* dir = opendir(folder.c_str());
-      while (const dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') continue;
-        const int fd = openat(dirfd(dir), e->d_name, O_RDONLY);
-        struct stat st;
-        benchmark::DoNotOptimize(fstat(fd, &st));
-        benchmark::DoNotOptimize(read(fd, buffer, sizeof buffer));
-        close(fd);
-        ++n;
-      }
-      closedir(dir);
+  long n = 0;
+  for (int f = 0; f < kFolders8k; ++f) {
+    const std::string folder = (Root8k() / ("folder" + std::to_string(f))).string();
+    DIR* dir = opendir(folder.c_str());
+    while (const dirent* e = readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      const int fd = openat(dirfd(dir), e->d_name, O_RDONLY);
+      struct stat st;
+      benchmark::DoNotOptimize(fstat(fd, &st));
+      benchmark::DoNotOptimize(read(fd, buffer, sizeof buffer));
+      close(fd);
+      ++n;
     }
-    benchmark::DoNotOptimize(n);
+    closedir(dir);
   }
+  return n;
 }
-BENCHMARK(MinimalFstatReader8k)->Unit(benchmark::kMillisecond);
 
 void WarmScan8k(benchmark::State& state) {
   catalogue::CatalogueState s;
@@ -224,19 +203,17 @@ void WarmScan8k(benchmark::State& state) {
   platform::PosixFileAccess files;
   auto session = s.Session(log, files);
   catalogue::ScanSearchFolders(session, false);  // the page cache warm
-  for (auto _ : state) catalogue::ScanSearchFolders(session, false);
+  bench::TimeAgainst(
+      state, [&] { catalogue::ScanSearchFolders(session, false); },
+      [] { benchmark::DoNotOptimize(MinimalFstatReader8k()); });
   state.counters["rows"] = s.catalogue.Count();
 }
-BENCHMARK(WarmScan8k)->Unit(benchmark::kMillisecond);
+BENCHMARK(WarmScan8k)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // A VELTOR.INI of 50,000 entries, each with its three palettes (about 8 MiB).
 const fs::path& BigDatabase() {
   static const fs::path file = [] {
-    const fs::path dir = fs::temp_directory_path() / "veltor-bench-titledb";
-    fs::create_directories(dir);
-    if (fs::exists(dir / "VELTOR.INI") && fs::file_size(dir / "VELTOR.INI") < 9000000) {
-      return dir / "VELTOR.INI";
-    }
+    const fs::path dir = bench::RunFolder();
     std::string text;
     const std::string sep(8, '-');
     for (int i = 0; i < 50000; ++i) {
@@ -255,42 +232,41 @@ const fs::path& BigDatabase() {
   return file;
 }
 
-void GrepCountCrc50k(benchmark::State& state) {
-  const std::size_t size = fs::file_size(BigDatabase());
-  for (auto _ : state) {
-    const int fd = open(BigDatabase().c_str(), O_RDONLY);
-    std::unique_ptr<char[]> buffer(new char[size]);
-    std::size_t have = 0;
-    for (ssize_t got; have < size && (got = read(fd, buffer.get() + have, size - have)) > 0;) {
-      have += static_cast<std::size_t>(got);
-    }
-    close(fd);
-    long count = 0;
-    const char* p = buffer.get();
-    const char* end = p + have;
-    while (p < end) {
-      const char* nl =
-          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      const char* lineEnd = nl != nullptr ? nl : end;
-      if (memmem(p, static_cast<std::size_t>(lineEnd - p), "CRC:", 4) != nullptr) ++count;
-      p = lineEnd + 1;
-    }
-    benchmark::DoNotOptimize(count);
+// What `grep -c CRC:` does to the file, in this process.
+long InProcessCrcLineCount(std::size_t size) {
+  const int fd = open(BigDatabase().c_str(), O_RDONLY);
+  std::unique_ptr<char[]> buffer(new char[size]);
+  std::size_t have = 0;
+  for (ssize_t got; have < size && (got = read(fd, buffer.get() + have, size - have)) > 0;) {
+    have += static_cast<std::size_t>(got);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  close(fd);
+  long count = 0;
+  const char* p = buffer.get();
+  const char* end = p + have;
+  while (p < end) {
+    const char* nl =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* lineEnd = nl != nullptr ? nl : end;
+    if (memmem(p, static_cast<std::size_t>(lineEnd - p), "CRC:", 4) != nullptr) ++count;
+    p = lineEnd + 1;
+  }
+  return count;
 }
-BENCHMARK(GrepCountCrc50k)->Unit(benchmark::kMillisecond);
 
 void TitleDatabase50k(benchmark::State& state) {
   const std::size_t size = fs::file_size(BigDatabase());
-  for (auto _ : state) {
-    catalogue::TitleDatabase db;
-    db.ReadTitleDatabaseFile(BigDatabase(), false);
-    benchmark::DoNotOptimize(db.Count());
-  }
+  bench::TimeAgainst(
+      state,
+      [] {
+        catalogue::TitleDatabase db;
+        db.ReadTitleDatabaseFile(BigDatabase(), false);
+        benchmark::DoNotOptimize(db.Count());
+      },
+      [&] { benchmark::DoNotOptimize(InProcessCrcLineCount(size)); });
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK(TitleDatabase50k)->Unit(benchmark::kMillisecond);
+BENCHMARK(TitleDatabase50k)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

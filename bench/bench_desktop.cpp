@@ -1,10 +1,14 @@
-// The desktop program over the catalogue at its largest: the 65,535 images of bench_catalogue
-// in 64 search folders, with their cache.dat.
+// The desktop program over the catalogue at its largest: 65,535 images in 64 search folders
+// (the ones bench_catalogue uses, made here when missing), with their cache.dat in a program
+// folder of this run's own.
 //
-//   StartToUsable/Console  `veltor-cli scan --use-cache` of the 64 folders, process start to exit
-//   StartToUsable/Desktop  a process that starts as veltor does (settings, window, shown, the
-//                          deferred load) and exits once the catalogue grid has painted its
-//                          rows; its peak memory is the counter peak_MiB
+//   StartToUsable        the real veltor started on an X display of its own (Xvfb) with a
+//                        private session bus, timed from its start until an accessibility
+//                        client (AT-SPI, as a screen reader) sees the catalogue grid report its
+//                        65,535 rows and reads the first row's Title cell; in turn with
+//                        `veltor-cli scan --use-cache` of the same folders as a whole process.
+//                        Counters: ratio (median of the pairs, with ratio_min and ratio_max),
+//                        console_ms, and peak_MiB, the window's peak memory by then
 //   HeadingSort/Core       the core's sort of the 65,535 rows by Title (direction alternating)
 //   HeadingSort/Desktop    a heading click on the Title column of the real grid, until the grid
 //                          has repainted
@@ -23,6 +27,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atspi/atspi.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -48,6 +55,7 @@
 #include "app/multirom/multirom_controller.h"
 #include "app/multirom/multirom_grid.h"
 #include "app/multirom/multirom_page.h"
+#include "bench_fixtures.h"
 #include "catalogue/scanner.h"
 #include "multirom/capacity.h"
 #include "patches/patch_store.h"
@@ -61,9 +69,10 @@ namespace fs = std::filesystem;
 using namespace veltor;
 constexpr int kFolders = 64;
 
-std::string g_self;
-
-fs::path Images() { return fs::temp_directory_path() / "veltor-bench-catalogue"; }
+const fs::path& Images() {
+  static const fs::path images = bench::SharedImages("veltor-bench-catalogue", kFolders, 65535);
+  return images;
+}
 
 std::vector<std::string> Folders() {
   std::vector<std::string> folders;
@@ -88,17 +97,13 @@ int Run(const std::vector<std::string>& argv, rusage* usage = nullptr) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-fs::path HomePath() { return fs::temp_directory_path() / "veltor-bench-desktop-home"; }
+fs::path HomePath() { return bench::RunFolder() / "desktop-home"; }
 
 // The program folder, made afresh once per run of the benchmarks (the children take it as it
 // is): the 64 folders as search folders, their cache.dat, no association.
 const fs::path& Home() {
   static const fs::path home = [] {
-    if (!fs::exists(Images() / "complete")) {
-      std::fprintf(stderr, "run bench_catalogue first: it makes the images in %s\n",
-                   Images().c_str());
-      std::exit(1);
-    }
+    Images();
     const fs::path h = HomePath();
     fs::remove_all(h);
     fs::create_directories(h);
@@ -130,8 +135,8 @@ app::DesktopOptions VirtualLinker() {
 
 // The window as veltor builds it, over the bench's program folder.
 struct Desktop {
-  explicit Desktop(bool child = false)
-      : desktop(VirtualLinker(), child ? HomePath() : Home(), std::string(), 1280, 1024),
+  Desktop()
+      : desktop(VirtualLinker(), Home(), std::string(), 1280, 1024),
         window(desktop.Session(), desktop.Log(), desktop.Linker(), &desktop.Errors()) {
     window.FormCreate(false);
     window.show();
@@ -144,40 +149,338 @@ struct Desktop {
   app::MainWindow window;
 };
 
-// The child of StartToUsable/Desktop: from its start to the catalogue painted, then out.
-int StartupChild() {
-  Desktop d(true);
-  std::fflush(nullptr);
-  _exit(d.desktop.Session().state.catalogue.Count() == 65535 ? 0 : 3);
-}
-
-void StartToUsableConsole(benchmark::State& state) {
-  std::vector<std::string> argv = {VELTOR_CLI_PATH, "--home", Home().string(), "scan",
-                                   "--use-cache"};
-  for (const auto& f : Folders()) argv.push_back(f);
-  rusage usage{};
-  for (auto _ : state) {
-    if (Run(argv, &usage) != 0) state.SkipWithError("scan failed");
+// An X server and a session bus of the bench's own, for the real program and the accessibility
+// client: nothing of the user's display or desktop session is touched, and the figures do not
+// depend on them.
+class DisplayAndBus {
+ public:
+  DisplayAndBus() {
+    int fds[2];
+    if (pipe(fds) != 0) std::abort();
+    xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                   "1280x1024x24", "-nolisten", "tcp"},
+                  fds[1]);
+    close(fds[1]);
+    display_ = ":" + ReadLine(fds[0]);
+    close(fds[0]);
+    if (pipe(fds) != 0) std::abort();
+    bus_ = Spawn({"/usr/bin/dbus-daemon", "--session", "--nofork",
+                  "--print-address=" + std::to_string(fds[1])},
+                 fds[1]);
+    close(fds[1]);
+    busAddress_ = ReadLine(fds[0]);
+    close(fds[0]);
+    if (display_ == ":" || busAddress_.empty()) {
+      std::fprintf(stderr, "StartToUsable needs Xvfb and dbus-daemon (scripts/install-deps)\n");
+      std::exit(1);
+    }
+    // This process's own accessibility client talks over the same bus.
+    setenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.c_str(), 1);
   }
-  state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
-}
-BENCHMARK(StartToUsableConsole)
-    ->Name("StartToUsable/Console")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+  ~DisplayAndBus() {
+    for (pid_t p : {bus_, xvfb_}) {
+      kill(p, SIGTERM);
+      waitpid(p, nullptr, 0);
+    }
+  }
+  DisplayAndBus(const DisplayAndBus&) = delete;
+  DisplayAndBus& operator=(const DisplayAndBus&) = delete;
 
-void StartToUsableDesktop(benchmark::State& state) {
+  // The environment of a program shown on this display, its accessibility on.
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string v = *e;
+      if (v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 ||
+          v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) {
+        continue;
+      }
+      env.push_back(v);
+    }
+    env.push_back("DISPLAY=" + display_);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+    env.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+    return env;
+  }
+
+ private:
+  static pid_t Spawn(const std::vector<std::string>& argv, int keepFd) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      (void)keepFd;
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  static std::string ReadLine(int fd) {
+    std::string line;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  pid_t xvfb_ = -1;
+  pid_t bus_ = -1;
+  std::string display_;
+  std::string busAddress_;
+};
+
+// What a screen reader sees of one program: its application on the accessibility bus, the
+// catalogue grid's row count, the first row's Title cell.
+class A11yClient {
+ public:
+  A11yClient() { atspi_init(); }
+
+  // Whether the program with this process id shows a table of `rows` rows whose first row has
+  // a readable first cell, which is then `title`.
+  bool TableReady(pid_t pid, int rows, std::string& title) {
+    if (app_ == nullptr) app_ = FindApplication(pid);
+    if (app_ == nullptr) return false;
+    // First, as a screen reader's review cursor does, what lies under a point of the shown
+    // window where the catalogue grid is (a few calls); else a walk over the shown widgets,
+    // a few hundred calls into a program that answers only when it pumps, so at most one
+    // every 10 ms.
+    if (tables_.empty()) FindTableAtPoint();
+    const auto now = std::chrono::steady_clock::now();
+    if (tables_.empty() && now - lastWalk_ >= std::chrono::milliseconds(10)) {
+      lastWalk_ = now;
+      FindTables(app_, 0);
+    }
+    for (AtspiAccessible* t : tables_) {
+      GError* error = nullptr;
+      AtspiTable* table = atspi_accessible_get_table_iface(t);
+      if (table == nullptr) continue;
+      const int n = atspi_table_get_n_rows(table, &error);
+      if (error != nullptr || n != rows) {
+        g_clear_error(&error);
+        g_object_unref(table);
+        continue;
+      }
+      AtspiAccessible* cell = atspi_table_get_accessible_at(table, 0, 0, &error);
+      g_object_unref(table);
+      if (cell == nullptr) {
+        g_clear_error(&error);
+        continue;
+      }
+      gchar* name = atspi_accessible_get_name(cell, &error);
+      g_object_unref(cell);
+      g_clear_error(&error);
+      title = name != nullptr ? name : "";
+      g_free(name);
+      if (!title.empty()) return true;
+    }
+    return false;
+  }
+
+  void Forget() {
+    for (AtspiAccessible* t : tables_) g_object_unref(t);
+    tables_.clear();
+    if (app_ != nullptr) g_object_unref(app_);
+    app_ = nullptr;
+    lastWalk_ = {};
+  }
+
+ private:
+  static AtspiAccessible* FindApplication(pid_t pid) {
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    GError* error = nullptr;
+    AtspiAccessible* found = nullptr;
+    const int n = atspi_accessible_get_child_count(desktop, &error);
+    g_clear_error(&error);
+    for (int i = 0; i < n && found == nullptr; ++i) {
+      AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+      g_clear_error(&error);
+      if (app == nullptr) continue;
+      if (static_cast<pid_t>(atspi_accessible_get_process_id(app, &error)) == pid) {
+        found = app;
+      } else {
+        g_object_unref(app);
+      }
+      g_clear_error(&error);
+    }
+    g_object_unref(desktop);
+    return found;
+  }
+
+  static bool Showing(AtspiAccessible* a) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(a);
+    const bool showing = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states != nullptr) g_object_unref(states);
+    return showing;
+  }
+
+  // The table under the point 2/5 across and 1/3 down each shown window (the catalogue grid in
+  // the main window's upper pages), found from whatever lies there and its parents.
+  void FindTableAtPoint() {
+    GError* error = nullptr;
+    const int n = atspi_accessible_get_child_count(app_, &error);
+    g_clear_error(&error);
+    for (int i = 0; i < n && tables_.empty(); ++i) {
+      AtspiAccessible* window = atspi_accessible_get_child_at_index(app_, i, &error);
+      g_clear_error(&error);
+      if (window == nullptr) continue;
+      AtspiComponent* component =
+          Showing(window) ? atspi_accessible_get_component_iface(window) : nullptr;
+      AtspiRect* box = component != nullptr
+                           ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_WINDOW, &error)
+                           : nullptr;
+      g_clear_error(&error);
+      AtspiAccessible* at = box != nullptr ? atspi_component_get_accessible_at_point(
+                                                 component, box->width * 2 / 5, box->height / 3,
+                                                 ATSPI_COORD_TYPE_WINDOW, &error)
+                                           : nullptr;
+      g_clear_error(&error);
+      for (int up = 0; at != nullptr && up < 4; ++up) {
+        const AtspiRole role = atspi_accessible_get_role(at, &error);
+        g_clear_error(&error);
+        if (role == ATSPI_ROLE_TABLE || role == ATSPI_ROLE_TREE_TABLE) {
+          tables_.push_back(at);
+          at = nullptr;
+          break;
+        }
+        AtspiAccessible* parent = atspi_accessible_get_parent(at, &error);
+        g_clear_error(&error);
+        g_object_unref(at);
+        at = parent;
+      }
+      if (at != nullptr) g_object_unref(at);
+      if (box != nullptr) g_free(box);
+      if (component != nullptr) g_object_unref(component);
+      g_object_unref(window);
+    }
+  }
+
+  // The tables under `a`, not looking into them (a grid's children are its cells).
+  void FindTables(AtspiAccessible* a, int depth) {
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(a, &error);
+    if (error != nullptr) {
+      g_clear_error(&error);
+      return;
+    }
+    if (role == ATSPI_ROLE_TABLE || role == ATSPI_ROLE_TREE_TABLE) {
+      tables_.push_back(static_cast<AtspiAccessible*>(g_object_ref(a)));
+      return;
+    }
+    if (depth > 40) return;
+    // What is not on screen is passed over, as a screen reader passes it over: the hidden
+    // windows and the pages behind the shown ones.
+    if (depth > 0 && !Showing(a)) return;
+    const int n = atspi_accessible_get_child_count(a, &error);
+    if (error != nullptr) {
+      g_clear_error(&error);
+      return;
+    }
+    for (int i = 0; i < n; ++i) {
+      AtspiAccessible* child = atspi_accessible_get_child_at_index(a, i, &error);
+      g_clear_error(&error);
+      if (child == nullptr) continue;
+      FindTables(child, depth + 1);
+      g_object_unref(child);
+    }
+  }
+
+  AtspiAccessible* app_ = nullptr;
+  std::vector<AtspiAccessible*> tables_;
+  std::chrono::steady_clock::time_point lastWalk_{};
+};
+
+double PeakMiBOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0;
+}
+
+void StartToUsable(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   Home();
-  rusage usage{};
+  static DisplayAndBus display;
+  A11yClient client;
+  const std::vector<std::string> env = display.Environment();
+  std::vector<char*> envp;
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const std::vector<std::string> desktop = {VELTOR_APP_PATH, "--home", Home().string(), "--linker",
+                                            "virtual"};
+  std::vector<std::string> console = {VELTOR_CLI_PATH, "--home", Home().string(), "scan",
+                                      "--use-cache"};
+  for (const auto& f : Folders()) console.push_back(f);
+
+  const auto startDesktop = [&](double& peak, std::string& title) {
+    std::vector<char*> args;
+    for (const auto& a : desktop) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    bool ready = false;
+    while (!ready && Clock::now() - start < std::chrono::seconds(60)) {
+      ready = client.TableReady(pid, 65535, title);
+      if (!ready) usleep(2000);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    peak = std::max(peak, PeakMiBOf(pid));
+    // Ended without its close (nothing of the program folder is written), then waited for.
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    client.Forget();
+    return ready ? seconds : -1.0;
+  };
+  const auto runConsole = [&] {
+    const auto start = Clock::now();
+    if (Run(console) != 0) return -1.0;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+
+  double peak = 0;
+  std::string title;
+  std::vector<double> ratios, consoles;
+  bool desktopFirst = true;
   for (auto _ : state) {
-    if (Run({g_self, "--startup-child"}, &usage) != 0) state.SkipWithError("start failed");
+    double d = 0, c = 0;
+    if (desktopFirst) {
+      d = startDesktop(peak, title);
+      c = runConsole();
+    } else {
+      c = runConsole();
+      d = startDesktop(peak, title);
+    }
+    desktopFirst = !desktopFirst;
+    if (d < 0 || c < 0) {
+      state.SkipWithError(d < 0 ? "the grid never showed its rows" : "the scan failed");
+      break;
+    }
+    state.SetIterationTime(d);
+    ratios.push_back(d / c);
+    consoles.push_back(c);
   }
-  state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+  if (ratios.empty()) return;
+  std::vector<double> sorted = ratios;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(consoles.begin(), consoles.end());
+  state.counters["ratio"] = sorted[sorted.size() / 2];
+  state.counters["ratio_min"] = sorted.front();
+  state.counters["ratio_max"] = sorted.back();
+  state.counters["console_ms"] = consoles[consoles.size() / 2] * 1e3;
+  state.counters["peak_MiB"] = peak;
+  state.SetLabel("first title: " + title);
 }
-BENCHMARK(StartToUsableDesktop)
-    ->Name("StartToUsable/Desktop")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(StartToUsable)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
 
 Desktop& Shared() {
   static Desktop d;
@@ -373,13 +676,15 @@ BENCHMARK(CapacityDesktop)->Name("Capacity/Desktop")->Unit(benchmark::kMicroseco
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_self = fs::canonical("/proc/self/exe").string();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  if (argc >= 2 && std::string(argv[1]) == "--startup-child") return StartupChild();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::fflush(nullptr);
-  _exit(0);  // the shared window is not closed: nothing of the bench's program folder is written
+  // The shared window is not closed: nothing of the bench's program folder is written. The
+  // folder goes with this run, as the static objects that would remove it are skipped.
+  std::error_code ec;
+  fs::remove_all(bench::RunFolder(), ec);
+  _exit(0);
 }

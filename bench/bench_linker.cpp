@@ -19,6 +19,7 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/event_pump.h"
+#include "bench_fixtures.h"
 #include "catalogue/title_database.h"
 #include "dumper/rom_dumper.h"
 #include "linker/backends/ppdev.h"
@@ -93,7 +94,7 @@ void Dump64Mbit(benchmark::State& state, linker::PortMode mode) {
   Rig rig(64, mode);
   base::ActivityLog& log = rig.log;
   catalogue::TitleDatabase titles;
-  const auto out = std::filesystem::temp_directory_path() / "veltor-bench-dump.gb";
+  const auto out = bench::RunFolder() / "dump.gb";
   std::uint64_t accesses = 0;
   for (auto _ : state) {
     dumper::RomDumper d(rig.linker, titles, log);
@@ -132,7 +133,7 @@ void CameraSave(benchmark::State& state, bool saving) {
   sram::SramManager manager(linker, titles, log);
   manager.rows = {{"Gameboy Camera", "1024 kBit", rom::SaveKind::kWhole1024Kbit, 0, 0}};
   linker.sramAnalysed = true;
-  const auto file = std::filesystem::temp_directory_path() / "veltor-bench-camera.sav";
+  const auto file = bench::RunFolder() / "camera.sav";
   manager.SaveSelectedSram(1, file);
   for (auto _ : state) {
     const bool ok = saving ? manager.SaveSelectedSram(1, file) : manager.LoadSelectedSram(1, file);
@@ -157,7 +158,7 @@ class Bytewise final : public linker::PortIo {
 void SramBackup(benchmark::State& state, linker::PortMode mode) {
   Rig rig(16, mode);
   rig.linker.ShowLinkerEnabled();
-  const auto dir = std::filesystem::temp_directory_path() / "veltor-bench-backup";
+  const auto dir = bench::RunFolder() / "backup";
   catalogue::TitleDatabase titles;
   double accesses = 0, bytes = 0;
   for (auto _ : state) {

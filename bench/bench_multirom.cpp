@@ -17,6 +17,7 @@
 
 #include "base/clock.h"
 #include "base/event_pump.h"
+#include "bench_fixtures.h"
 #include "multirom/builder.h"
 #include "platform/posix_file_access.h"
 #include "support/rom_builder.h"
@@ -30,7 +31,7 @@ constexpr std::size_t kGameSize = 128 * 1024;
 
 const fs::path& Root() {
   static const fs::path root = [] {
-    const fs::path r = fs::temp_directory_path() / "veltor-bench-multirom";
+    const fs::path r = bench::RunFolder() / "multirom";
     fs::create_directories(r);
     testing::RomSpec menu;
     menu.menuSignature = "VELTOR v2";
@@ -125,7 +126,7 @@ BENCHMARK(RefreshCapacity4096)->Unit(benchmark::kMicrosecond);
 // 4,096 small images, each of its own game (its own key), made once.
 const std::vector<fs::path>& ManyFiles() {
   static const std::vector<fs::path> files = [] {
-    const fs::path r = fs::temp_directory_path() / "veltor-bench-multirom-many";
+    const fs::path r = bench::RunFolder() / "multirom-many";
     fs::create_directories(r);
     std::vector<fs::path> paths;
     for (int i = 0; i < 4096; ++i) {
@@ -149,6 +150,7 @@ const std::vector<fs::path>& ManyFiles() {
 void AddFiles(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   platform::PosixFileAccess files;
+  ManyFiles();  // made before anything is timed
   for (auto _ : state) {
     multirom::MultiRomList list;
     for (std::size_t i = 0; i < n; ++i) list.AddFile(ManyFiles()[i], false, nullptr, files);

@@ -6,8 +6,11 @@
 //   ScatteredWritesOnly  100,000 stores at random places of the image, nothing else
 //   ReadFileBytes        the core's whole-file read
 //   ApplyGameGenie64     64 codes onto an 8 MiB image
-//   CatImageToOut        `cat IMAGE > OUT` for an 8 MiB image: a plain read and write
-//   IpsApplyCommand      `ips apply IMAGE PATCH OUT` with that patch: at most 2 times the cat
+//   ApplyIpsToCopy8M     the core's ApplyIpsToCopy (what `ips apply IMAGE PATCH OUT` calls) with
+//                        that patch onto an 8 MiB image file, in turn with what `cat IMAGE > OUT`
+//                        does (a plain read and write) in this process; `ratio` is the one over
+//                        the other. The command itself, as a whole process against the real cat,
+//                        is bench_processes' ips-apply.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 
 #include "base/atomic_file.h"
 #include "base/text_file.h"
+#include "bench_fixtures.h"
 #include "patches/game_genie.h"
 #include "patches/ips.h"
 
@@ -32,7 +36,7 @@ constexpr std::size_t kImageSize = 8 * 1024 * 1024;
 
 const fs::path& PatchFile() {
   static const fs::path file = [] {
-    const fs::path f = fs::temp_directory_path() / "veltor-bench-100k.ips";
+    const fs::path f = bench::RunFolder() / "100k.ips";
     std::mt19937 random(1);
     std::string patch = "PATCH";
     for (int i = 0; i < 100000; ++i) {
@@ -128,7 +132,7 @@ BENCHMARK(ApplyGameGenie64)->Unit(benchmark::kMicrosecond);
 
 const fs::path& ImageFile() {
   static const fs::path file = [] {
-    const fs::path f = fs::temp_directory_path() / "veltor-bench-8m.gb";
+    const fs::path f = bench::RunFolder() / "8m.gb";
     std::string image(kImageSize, '\0');
     std::mt19937 random(2);
     for (auto& c : image) c = static_cast<char>(random());
@@ -138,31 +142,30 @@ const fs::path& ImageFile() {
   return file;
 }
 
-void CatImageToOut(benchmark::State& state) {
-  const fs::path out = fs::temp_directory_path() / "veltor-bench-cat.gb";
-  std::unique_ptr<char[]> buffer(new char[1 << 20]);
-  for (auto _ : state) {
-    const int in = open(ImageFile().c_str(), O_RDONLY);
-    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (ssize_t got; (got = read(in, buffer.get(), 1 << 20)) > 0;) {
-      if (write(fd, buffer.get(), static_cast<std::size_t>(got)) != got)
-        state.SkipWithError("write");
-    }
-    close(fd);
-    close(in);
+void CatImageToOut(const fs::path& out, char* buffer) {
+  const int in = open(ImageFile().c_str(), O_RDONLY);
+  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  for (ssize_t got; (got = read(in, buffer, 1 << 20)) > 0;) {
+    if (write(fd, buffer, static_cast<std::size_t>(got)) != got) std::abort();
   }
-  fs::remove(out);
+  close(fd);
+  close(in);
 }
-BENCHMARK(CatImageToOut)->Unit(benchmark::kMillisecond);
 
-void IpsApplyCommand(benchmark::State& state) {
-  const fs::path out = fs::temp_directory_path() / "veltor-bench-ips-out.gb";
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(patches::ApplyIpsToCopy(ImageFile(), PatchFile(), out, nullptr));
-  }
-  fs::remove(out);
+void ApplyIpsToCopy8M(benchmark::State& state) {
+  const fs::path out = bench::RunFolder() / "ips-out.gb";
+  const fs::path copy = bench::RunFolder() / "cat.gb";
+  std::unique_ptr<char[]> buffer(new char[1 << 20]);
+  ImageFile();
+  PatchFile();
+  bench::TimeAgainst(
+      state,
+      [&] {
+        benchmark::DoNotOptimize(patches::ApplyIpsToCopy(ImageFile(), PatchFile(), out, nullptr));
+      },
+      [&] { CatImageToOut(copy, buffer.get()); });
 }
-BENCHMARK(IpsApplyCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyIpsToCopy8M)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

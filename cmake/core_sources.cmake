@@ -72,9 +72,8 @@ set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/port_doctor.cpp
   src/platform/digests.cpp
   src/platform/dat_checks.cpp
-  src/platform/gb_emulator.cpp
+  src/platform/gb_keys.cpp
   src/platform/gb_screen.cpp
-  src/platform/png_image.cpp
   src/platform/linker_options.cpp
   src/platform/list_file_association.cpp
   src/platform/linker_stack.cpp

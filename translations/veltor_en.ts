@@ -387,5 +387,45 @@
       <source>ユーザのポートはありません: </source>
       <translation>The user's port is not there: </translation>
     </message>
+    <message>
+      <source>DATファイル</source>
+      <translation>DAT files</translation>
+    </message>
+    <message>
+      <source>ダンプとイメージをこのDATファイル（Logiqx XMLまたはclrmamepro）と照合します</source>
+      <translation>Dumps and images are checked against these DAT files (Logiqx XML or clrmamepro)</translation>
+    </message>
+    <message>
+      <source>追加...</source>
+      <translation>Add...</translation>
+    </message>
+    <message>
+      <source>DATファイルを追加</source>
+      <translation>Add a DAT file</translation>
+    </message>
+    <message>
+      <source>削除</source>
+      <translation>Remove</translation>
+    </message>
+    <message>
+      <source>選択したDATファイルを削除</source>
+      <translation>Remove the selected DAT files</translation>
+    </message>
+    <message>
+      <source>DATと照合</source>
+      <translation>Check against DATs</translation>
+    </message>
+    <message>
+      <source>選択したロムをオプションのDATファイルで調べる</source>
+      <translation>Look the selected ROMs up in the DAT files of the options</translation>
+    </message>
+    <message>
+      <source>エミュレータ用に保存</source>
+      <translation>Save for emulators</translation>
+    </message>
+    <message>
+      <source>ゲームのRAMだけを保存します（2 kbitは512バイト）。エミュレータが読む形式です</source>
+      <translation>Save exactly the game&apos;s RAM (512 bytes for 2 kbit), the form emulators read</translation>
+    </message>
   </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace veltor::base {
 
@@ -31,6 +32,14 @@ void AppendUtf8(std::string& out, char32_t cp) {
 bool IsValidUtf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
+    // Paths and titles are mostly ASCII: eight bytes at a time while no high bit is set.
+    while (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080u) != 0) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
     const auto c = static_cast<std::uint8_t>(bytes[i]);
     std::size_t extra;
     char32_t cp;

@@ -97,15 +97,17 @@ IniSettingsStore::IniSettingsStore(std::filesystem::path file, std::filesystem::
 
 void IniSettingsStore::Reload() {
   keys_.clear();
+  onDisk_.reset();
   damaged_.reset();
   try {
-    const std::string text = ReadFileBytes(file_, file_limit::kSettings);
+    std::string text = ReadFileBytes(file_, file_limit::kSettings);
     const int dropped = Parse(text);
     if (dropped > 0) {
       damaged_ =
           DamagedFile{file_, dropped == 1 ? std::string("1 line that is no setting")
                                           : std::to_string(dropped) + " lines that are no setting"};
     }
+    onDisk_ = std::move(text);
   } catch (const FileError&) {
     // No stored settings yet, or none readable: every value starts at its default. A file that
     // is there but cannot be read is kept before the defaults replace it.
@@ -196,10 +198,16 @@ bool IniSettingsStore::Save() {
       std::error_code ec;
       std::filesystem::remove(file_, ec);
       if (ec) lastSaveError_ = "Cannot remove " + file_.string() + ": " + ec.message();
+      if (!ec) onDisk_.reset();
       return !ec;
     }
-    WriteFileAtomically(
-        file_, Serialize(*this, {"", std::string(kSearchDirsKey), std::string(kColumnWidthsKey)}));
+    std::string text =
+        Serialize(*this, {"", std::string(kSearchDirsKey), std::string(kColumnWidthsKey)});
+    // What the file already says is not written again: a console command that changed no
+    // setting leaves the file (and whatever another program wrote there since) alone.
+    if (onDisk_ && *onDisk_ == text) return true;
+    WriteFileAtomically(file_, text);
+    onDisk_ = std::move(text);
     return true;
   } catch (const FileError& e) {
     lastSaveError_ = e.what();

@@ -97,6 +97,7 @@ class IniSettingsStore final : public MemorySettingsStore {
  private:
   std::filesystem::path file_;
   std::string lastSaveError_;
+  std::optional<std::string> onDisk_;  // the file's text as last read or written
   std::optional<DamagedFile> damaged_;
 };
 

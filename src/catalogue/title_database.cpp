@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
 #include "base/activity_log.h"
 #include "base/errors.h"
+#include "base/file_handle.h"
 #include "base/text_compare.h"
 #include "base/text_file.h"
 #include "catalogue/rom_catalogue.h"
@@ -60,19 +62,26 @@ class LineReader {
     if (!line.empty() && (line[0] == ':' || line[0] == ';')) line = {};
     return true;
   }
+  // The next line that begins with "-", as Next would come to it line by line.
+  bool NextDashLine(std::string_view& line) {
+    if (at_ < text_.size() && text_[at_] != '-') {
+      const std::size_t dash = text_.find("\n-", at_);
+      at_ = dash == std::string_view::npos ? text_.size() : dash + 1;
+    }
+    return Next(line);
+  }
 
  private:
   std::string_view text_;
   std::size_t at_ = 0;
 };
 
-}  // namespace
-
-std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
-  std::vector<TitleEntry> entries;
-  // An entry takes a separator, a title, a CRC line and usually three palettes: at least about
-  // 100 bytes. Reserving by that makes the array once for any real file.
-  entries.reserve(text.size() / 96 + 16);
+// Each entry of the text in file order, to `visit`, as the file's reader defines them.
+// `wants` is asked about every entry with its CRC and CC as written; only the entries it wants
+// are read whole (palettes and all) and given to `visit`, the others passed over to the next
+// "-" line.
+template <typename Wants, typename Visit>
+void VisitTitleEntries(std::string_view text, Wants&& wants, Visit&& visit) {
   LineReader lines(text);
   std::string_view previous;
   std::string_view line;
@@ -83,11 +92,22 @@ std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
       pending = lines.Next(line);
       continue;
     }
+    const std::ptrdiff_t p = Pos("0x", line);
+    const std::string_view crc = Copy(line, p + 2, 4);
+    const std::string_view cc =
+        line.find('/') != std::string_view::npos ? Copy(line, p + 9, 2) : std::string_view();
+    if (!wants(crc, cc)) {
+      std::string_view dash;
+      if ((pending = lines.NextDashLine(dash))) {
+        previous = dash;
+        pending = lines.Next(line);
+      }
+      continue;
+    }
     TitleEntry e;
     e.title = previous;
-    const std::ptrdiff_t p = Pos("0x", line);
-    e.crc = base::AsciiUpperCopy(Copy(line, p + 2, 4));
-    if (line.find('/') != std::string_view::npos) e.cc = std::string(Copy(line, p + 9, 2));
+    e.crc = base::AsciiUpperCopy(crc);
+    e.cc = std::string(cc);
     // Palette lines up to the next "-" line; anything else, a CRC line included, is passed over.
     previous = {};
     std::string_view l;
@@ -106,9 +126,142 @@ std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
       }
       previous = l;
     }
-    entries.push_back(std::move(e));
+    visit(std::move(e));
   }
+}
+
+// Whether a + b equals c + d, ignoring the case of letters, without joining them.
+bool JoinedEqualIgnoringCase(std::string_view a, std::string_view b, std::string_view c,
+                             std::string_view d) {
+  if (a.size() + b.size() != c.size() + d.size()) return false;
+  for (std::size_t i = 0; i < a.size() + b.size(); ++i) {
+    const char x = i < a.size() ? a[i] : b[i - a.size()];
+    const char y = i < c.size() ? c[i] : d[i - c.size()];
+    if (base::AsciiUpper(x) != base::AsciiUpper(y)) return false;
+  }
+  return true;
+}
+
+// Each entry of a database file to `visit`, as VisitTitleEntries over its whole text would give
+// them, read a piece at a time through one buffer: each piece is cut at the start of a "-" line,
+// where no entry continues, and the rest goes ahead of the next. False when the file is missing,
+// not a regular file, too large or unreadable; what was visited then counts for nothing.
+template <typename Wants, typename Visit>
+bool VisitTitleFile(const std::filesystem::path& path, std::size_t pieceBytes, Wants&& wants,
+                    Visit&& visit) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > base::file_limit::kDatabase) return false;
+  base::FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  std::vector<char> buffer(std::max<std::size_t>(pieceBytes, 2));
+  std::size_t have = 0;
+  std::uint64_t total = 0;
+  for (bool end = false; !end;) {
+    if (have == buffer.size()) buffer.resize(buffer.size() * 2);  // an entry longer than that
+    const std::size_t got = std::fread(buffer.data() + have, 1, buffer.size() - have, file.get());
+    if (std::ferror(file.get())) return false;
+    total += got;
+    if (total > base::file_limit::kDatabase) return false;
+    have += got;
+    end = got == 0 || std::feof(file.get());
+    std::size_t cut = have;
+    if (!end) {
+      const std::string_view text(buffer.data(), have);
+      const std::size_t at = text.rfind("\n-");
+      if (at == std::string_view::npos) continue;
+      cut = at + 1;
+    }
+    VisitTitleEntries(std::string_view(buffer.data(), cut), wants, visit);
+    std::memmove(buffer.data(), buffer.data() + cut, have - cut);
+    have -= cut;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<TitleEntry> ParseTitleDatabase(std::string_view text) {
+  std::vector<TitleEntry> entries;
+  // An entry takes a separator, a title, a CRC line and usually three palettes: at least about
+  // 100 bytes. Reserving by that makes the array once for any real file.
+  entries.reserve(text.size() / 96 + 16);
+  VisitTitleEntries(
+      text, [](std::string_view, std::string_view) { return true; },
+      [&](TitleEntry&& e) { entries.push_back(std::move(e)); });
   return entries;
+}
+
+TitleLookup LookUpTitle(const std::filesystem::path& programDir, std::string_view crc,
+                        std::string_view cc, std::size_t pieceBytes) {
+  // In the database USER.INI's entries stand ahead of VELTOR.INI's, in reverse file order: the
+  // first of the whole database is USER.INI's last match, else VELTOR.INI's first.
+  struct Match {
+    int at = -1;  // in its file, then in the whole database
+    TitleRecord entry;
+  };
+  const auto keep = [](Match& m, int at, const TitleEntry& e) {
+    m.at = at;
+    m.entry = {std::string(e.title), e.crc, e.cc, std::string(e.bg), std::string(e.obj),
+               std::string(e.win)};
+  };
+  Match firstByCrc, firstByKey;
+  int userCount = 0;
+  {
+    Match lastByCrc, lastByKey;
+    int count = 0;
+    bool byCrc = false, byKey = false;  // what the entry being read matches
+    if (VisitTitleFile(
+            programDir / "USER.INI", pieceBytes,
+            [&](std::string_view entryCrc, std::string_view entryCc) {
+              ++count;
+              byCrc = base::EqualsIgnoringCase(entryCrc, crc);
+              byKey = JoinedEqualIgnoringCase(entryCrc, entryCc, crc, cc);
+              return byCrc || byKey;
+            },
+            [&](TitleEntry&& e) {
+              if (byCrc) keep(lastByCrc, count - 1, e);
+              if (byKey) keep(lastByKey, count - 1, e);
+            })) {
+      userCount = count;
+      if (lastByCrc.at >= 0) lastByCrc.at = userCount - 1 - lastByCrc.at;
+      if (lastByKey.at >= 0) lastByKey.at = userCount - 1 - lastByKey.at;
+      firstByCrc = std::move(lastByCrc);
+      firstByKey = std::move(lastByKey);
+    }
+  }
+  if (firstByCrc.at < 0 || firstByKey.at < 0) {
+    Match fileByCrc, fileByKey;
+    int at = userCount - 1;
+    bool byCrc = false, byKey = false;
+    if (VisitTitleFile(
+            programDir / "VELTOR.INI", pieceBytes,
+            [&](std::string_view entryCrc, std::string_view entryCc) {
+              ++at;
+              byCrc = fileByCrc.at < 0 && base::EqualsIgnoringCase(entryCrc, crc);
+              byKey = fileByKey.at < 0 && JoinedEqualIgnoringCase(entryCrc, entryCc, crc, cc);
+              return byCrc || byKey;
+            },
+            [&](TitleEntry&& e) {
+              if (byCrc) keep(fileByCrc, at, e);
+              if (byKey) keep(fileByKey, at, e);
+            })) {
+      if (firstByCrc.at < 0) firstByCrc = std::move(fileByCrc);
+      if (firstByKey.at < 0) firstByKey = std::move(fileByKey);
+    }
+  }
+  TitleLookup r;
+  if (firstByCrc.at < 0) return r;
+  if (firstByCrc.entry.cc.empty() || firstByCrc.entry.cc == cc) {
+    r.index = firstByCrc.at;
+    r.entry = std::move(firstByCrc.entry);
+  } else if (firstByKey.at >= 0) {
+    r.index = firstByKey.at;
+    r.entry = std::move(firstByKey.entry);
+  }
+  return r;
 }
 
 void TitleDatabase::ClearTitleDatabase() {

@@ -101,6 +101,17 @@ class TitleDatabase {
   mutable bool indexValid_ = false;
 };
 
+// One game's entry as ReloadTitleDatabase and then FindTitleEntry would give it (the same index,
+// the same entry), for a single question: each file is read once, a piece of `pieceBytes` at a
+// time through one buffer, and only the matching entries are copied, with no database of 50,000
+// entries and no index built for one look-up.
+struct TitleLookup {
+  int index = -1;  // -1: no entry
+  TitleRecord entry;
+};
+TitleLookup LookUpTitle(const std::filesystem::path& programDir, std::string_view crc,
+                        std::string_view cc, std::size_t pieceBytes = std::size_t{1} << 20);
+
 // Titles and palettes of known games into the catalogue's rows; unknown rows stay as they are.
 void ApplyTitleDatabaseToCatalogue(const TitleDatabase& db, RomCatalogue& catalogue);
 

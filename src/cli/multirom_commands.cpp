@@ -20,7 +20,7 @@
 #include "multirom/capacity.h"
 #include "multirom/list_files.h"
 #include "platform/gb_emulator.h"
-#include "platform/png_image.h"
+#include "platform/gb_screen.h"
 #include "platform/user_folders.h"
 #include "rom/rom_header.h"
 
@@ -469,11 +469,11 @@ int RunPreview(CliSession& session, const Arguments& args) {
     // The emulator runs whatever it is given, a text file too; a screen of that helps nobody.
     const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
-    std::unique_ptr<platform::GbEmulator> emulator;
+    std::unique_ptr<platform::GbScreen> emulator;
     if (!rom::IsGameBoyImage(view)) {
       error = "not a Game Boy image (under 32 KiB, or its logo does not match)";
     } else {
-      emulator = platform::GbEmulator::Start({bytes.begin(), bytes.end()}, error);
+      emulator = platform::StartGbScreen({bytes.begin(), bytes.end()}, error);
     }
     if (!emulator) {
       std::fprintf(stderr, "ERROR: Cannot run %s: %s.\n",
@@ -494,8 +494,7 @@ int RunPreview(CliSession& session, const Arguments& args) {
       const bool held = after >= 0 && k < keys.size() && after % kKeyFrames < kKeyFrames / 2;
       emulator->RunFrame(held ? keys[k] : 0);
     }
-    const std::vector<std::uint8_t> encoded = platform::EncodePng(
-        emulator->Screen(), platform::GbEmulator::kWidth, platform::GbEmulator::kHeight, scale);
+    const std::vector<std::uint8_t> encoded = emulator->ScreenPng(scale);
     base::WriteFileAtomically(
         png, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
     if (session.Json()) {

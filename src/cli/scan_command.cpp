@@ -47,17 +47,49 @@ void PrintRowsJson(const catalogue::RomCatalogue& cat) {
   std::fputs("]\n", stdout);
 }
 
+// Bytes that are already UTF-8 go in as they are; only others are converted.
+void AppendDisplayText(std::string& line, std::string_view bytes) {
+  if (base::IsValidUtf8(bytes)) {
+    line += bytes;
+  } else {
+    line += base::Windows1252ToUtf8(bytes);
+  }
+}
+
+// `text` in a field of `width` bytes, left- or right-aligned, as printf's %-Ns and %Ns.
+void AppendField(std::string& line, std::string_view text, std::size_t width, bool right = false) {
+  const std::size_t pad = text.size() < width ? width - text.size() : 0;
+  if (right) line.append(pad, ' ');
+  line += text;
+  if (!right) line.append(pad, ' ');
+}
+
+// One line per row, made in one buffer and written at once: 65,535 rows are otherwise as many
+// printf calls with nine fields each.
 void PrintRowsText(const catalogue::RomCatalogue& cat) {
   using catalogue::Column;
+  std::string line;
   for (const auto& row : cat.Entries()) {
-    std::printf(
-        "%-16s  %s%s  %-3s  %-3s  %6s MBit  %-9s %-3s  %s\n",
-        base::DisplayText(row.Cell(Column::kTitle)).c_str(),
-        std::string(row.Cell(Column::kCrc)).c_str(), std::string(row.Cell(Column::kCc)).c_str(),
-        std::string(row.Cell(Column::kCgb)).c_str(), std::string(row.Cell(Column::kSgb)).c_str(),
-        std::string(row.Cell(Column::kMBit)).c_str(), std::string(row.Cell(Column::kSram)).c_str(),
-        std::string(row.Cell(Column::kShare)).c_str(),
-        base::DisplayText(row.Cell(Column::kFile)).c_str());
+    line.clear();
+    AppendDisplayText(line, row.Cell(Column::kTitle));
+    if (line.size() < 16) line.append(16 - line.size(), ' ');
+    line += "  ";
+    line += row.Cell(Column::kCrc);
+    line += row.Cell(Column::kCc);
+    line += "  ";
+    AppendField(line, row.Cell(Column::kCgb), 3);
+    line += "  ";
+    AppendField(line, row.Cell(Column::kSgb), 3);
+    line += "  ";
+    AppendField(line, row.Cell(Column::kMBit), 6, true);
+    line += " MBit  ";
+    AppendField(line, row.Cell(Column::kSram), 9);
+    line += ' ';
+    AppendField(line, row.Cell(Column::kShare), 3);
+    line += "  ";
+    AppendDisplayText(line, row.Cell(Column::kFile));
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
   }
 }
 
@@ -101,6 +133,7 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
   env.programDir = dir;
   env.settings = session.Environment();
   env.debugFileReady = true;
+  env.makeBackupFolder = false;  // a scan writes no backups
   shell::AppSession app(env, store, session.Log(), session.Files());
   app.StartUp(false);
   app.ReportDamagedFiles();
@@ -140,9 +173,11 @@ int RunScanCommand(CliSession& session, const Arguments& args) {
 
 int RunTitleDbCommand(CliSession& session, const Arguments& args) {
   if (args.size() != 3 || args[0] != "lookup") return UsageError("usage: titledb lookup CRC CC");
-  catalogue::TitleDatabase titles;
-  catalogue::ReloadTitleDatabase(titles, session.ProgramDir());
-  const int i = titles.FindTitleEntry(args[1], args[2]);
+  // One question: the files are searched as they are read, not made into a database first.
+  const catalogue::TitleLookup found =
+      catalogue::LookUpTitle(session.ProgramDir(), args[1], args[2]);
+  const int i = found.index;
+  const catalogue::TitleRecord& e = found.entry;
   if (session.Json()) {
     JsonWriter j;
     j.BeginObject().Field("index", std::int64_t{i});
@@ -152,7 +187,6 @@ int RunTitleDbCommand(CliSession& session, const Arguments& args) {
         j.Null();
         continue;
       }
-      const auto& e = titles.Entry(i);
       const std::string_view k = key;
       j.String(k == "title" ? e.title : k == "bg" ? e.bg : k == "obj" ? e.obj : e.win);
     }
@@ -161,11 +195,8 @@ int RunTitleDbCommand(CliSession& session, const Arguments& args) {
   } else if (i < 0) {
     std::printf("no entry for %s/%s\n", args[1].c_str(), args[2].c_str());
   } else {
-    const auto& e = titles.Entry(i);
-    std::printf("%s\nBGPalette: %.*s\nOBJPalette: %.*s\nWINPalette: %.*s\n",
-                base::DisplayText(e.title).c_str(), static_cast<int>(e.bg.size()), e.bg.data(),
-                static_cast<int>(e.obj.size()), e.obj.data(), static_cast<int>(e.win.size()),
-                e.win.data());
+    std::printf("%s\nBGPalette: %s\nOBJPalette: %s\nWINPalette: %s\n",
+                base::DisplayText(e.title).c_str(), e.bg.c_str(), e.obj.c_str(), e.win.c_str());
   }
   return i < 0 ? kExitFailed : kExitOk;
 }

@@ -1,5 +1,6 @@
 #include "platform/digests.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -25,10 +26,36 @@ std::string HexOf(const unsigned char* bytes, unsigned int n) {
   return text;
 }
 
+// libcrypto is loaded the first time a digest is asked for, not linked: its thousands of
+// relocations would otherwise be paid at every start of every command, and only verify, dump and
+// the SRAM backups compute digests.
+struct Crypto {
+  decltype(&EVP_Digest) digest = nullptr;
+  decltype(&EVP_md5) md5 = nullptr;
+  decltype(&EVP_sha1) sha1 = nullptr;
+};
+
+const Crypto& LoadCrypto() {
+  static const Crypto crypto = [] {
+    Crypto c;
+    void* lib = dlopen(VELTOR_LIBCRYPTO_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return c;
+    c.digest = reinterpret_cast<decltype(&EVP_Digest)>(dlsym(lib, "EVP_Digest"));
+    c.md5 = reinterpret_cast<decltype(&EVP_md5)>(dlsym(lib, "EVP_md5"));
+    c.sha1 = reinterpret_cast<decltype(&EVP_sha1)>(dlsym(lib, "EVP_sha1"));
+    return c;
+  }();
+  if (crypto.digest == nullptr || crypto.md5 == nullptr || crypto.sha1 == nullptr) {
+    throw std::runtime_error(std::string("MD5 and SHA-1 need libcrypto (") +
+                             VELTOR_LIBCRYPTO_SONAME + "), which cannot be loaded");
+  }
+  return crypto;
+}
+
 std::string Digest(const EVP_MD* md, std::span<const std::uint8_t> bytes) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), out, &n, md, nullptr) != 1) {
+  if (LoadCrypto().digest(bytes.data(), bytes.size(), out, &n, md, nullptr) != 1) {
     throw std::runtime_error("libcrypto could not compute a digest");
   }
   return HexOf(out, n);
@@ -46,8 +73,8 @@ dumper::FileDigests ComputeFileDigests(std::span<const std::uint8_t> bytes) {
     at += n;
   }
   d.crc32 = static_cast<std::uint32_t>(crc);
-  d.md5 = Digest(EVP_md5(), bytes);
-  d.sha1 = Digest(EVP_sha1(), bytes);
+  d.md5 = Digest(LoadCrypto().md5(), bytes);
+  d.sha1 = Digest(LoadCrypto().sha1(), bytes);
   return d;
 }
 

@@ -32,16 +32,6 @@ struct GbEmulator::Core {
   }
 };
 
-std::uint16_t GbKeyNamed(const std::string& name) {
-  static const std::pair<const char*, std::uint16_t> kNames[] = {
-      {"a", kKeyA},         {"b", kKeyB},       {"select", kKeySelect}, {"start", kKeyStart},
-      {"right", kKeyRight}, {"left", kKeyLeft}, {"up", kKeyUp},         {"down", kKeyDown}};
-  for (const auto& [n, key] : kNames) {
-    if (name == n) return key;
-  }
-  return 0;
-}
-
 std::unique_ptr<GbEmulator::Core> GbEmulator::StartCore(std::vector<std::uint8_t> image,
                                                         std::size_t saveBytes, std::string& error) {
   auto core = std::make_unique<GbEmulator::Core>();

@@ -1,9 +1,11 @@
-// veltor-gb.so: the emulator behind the window's menu preview, in a module of its own so the
-// window loads the emulator library only when a preview runs.
+// veltor-gb.so: the emulator behind the menu preview of the window and of `veltor-cli preview`,
+// in a module of its own so neither front end loads the emulator library (or libpng, which only
+// the preview's screen file needs) unless a preview runs.
 #include <cstring>
 
 #include "platform/gb_emulator.h"
 #include "platform/gb_screen.h"
+#include "platform/png_image.h"
 
 namespace {
 
@@ -13,6 +15,10 @@ class MgbaScreen final : public veltor::platform::GbScreen {
       : emulator_(std::move(emulator)) {}
   void RunFrame(std::uint16_t keys) override { emulator_->RunFrame(keys); }
   std::vector<std::uint32_t> Screen() const override { return emulator_->Screen(); }
+  std::vector<std::uint8_t> ScreenPng(int scale) const override {
+    return veltor::platform::EncodePng(emulator_->Screen(), veltor::platform::GbEmulator::kWidth,
+                                       veltor::platform::GbEmulator::kHeight, scale);
+  }
   bool InGame() const override { return emulator_->InGame(); }
   void BackToMenu() override { emulator_->BackToMenu(); }
 

@@ -12,7 +12,17 @@ namespace {
 using StartFn = GbScreen* (*)(const std::uint8_t* image, std::size_t size, char* error,
                               std::size_t errorSize);
 
-// Beside the program, in the library folder next to its bin/, or where this build put it.
+bool IsInside(const std::filesystem::path& file, const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::filesystem::path d = std::filesystem::weakly_canonical(dir, ec);
+  if (ec || d.empty()) return false;
+  const std::filesystem::path rel = file.lexically_relative(d);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// Beside the program, in the library folder next to its bin/, where the package puts it, and,
+// for a program run from the build tree (its tests too), where that build put it. An installed
+// program never loads code from a build tree it was once made in.
 std::vector<std::filesystem::path> ModuleCandidates() {
   std::vector<std::filesystem::path> dirs;
   std::error_code ec;
@@ -22,7 +32,8 @@ std::vector<std::filesystem::path> ModuleCandidates() {
     dirs.push_back(exe.parent_path().parent_path() / VELTOR_GB_MODULE_DIR);
   }
   dirs.emplace_back(VELTOR_GB_MODULE_INSTALL_DIR);
-  dirs.emplace_back(VELTOR_GB_MODULE_BUILD_DIR);
+  if (!ec && IsInside(exe, VELTOR_GB_MODULE_BUILD_DIR))
+    dirs.emplace_back(VELTOR_GB_MODULE_BUILD_DIR);
   return dirs;
 }
 
@@ -33,7 +44,7 @@ StartFn LoadStart(std::string& error) {
   if (!tried) {
     tried = true;
     for (const auto& dir : ModuleCandidates()) {
-      const std::filesystem::path file = dir / "veltor-gb.so";
+      const std::filesystem::path file = dir / kGbModuleFile;
       std::error_code ec;
       if (!std::filesystem::is_regular_file(file, ec)) continue;
       void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -46,9 +57,8 @@ StartFn LoadStart(std::string& error) {
       why = file.string() + " has no emulator in it";
     }
     if (start == nullptr && why.empty()) {
-      why =
-          "the emulator module veltor-gb.so is not installed: install the package "
-          "veltor-preview";
+      why = std::string("the emulator module ") + kGbModuleFile +
+            " is not installed (the package " + kGbModulePackage + " brings it)";
     }
   }
   if (start == nullptr) error = why;

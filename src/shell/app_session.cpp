@@ -71,7 +71,7 @@ bool AppSession::StartUp(bool anotherInstanceRunning) {
     }
   }
 
-  if (settings.record.backup) {
+  if (settings.record.backup && env_.makeBackupFolder) {
     std::error_code ec;  // an existing folder is the usual case
     std::filesystem::create_directory(File("backup"), ec);
   }

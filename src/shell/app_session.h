@@ -29,6 +29,9 @@ struct AppEnvironment {
   base::SettingsEnvironment settings;
   // The front end has set up the debug file itself (the console's --debug-level).
   bool debugFileReady = false;
+  // Whether start-up makes the backup folder (with the Backup setting on); a command that never
+  // writes a backup has no business creating it.
+  bool makeBackupFolder = true;
 };
 
 // The window's side of start-up and shut-down, all optional: the progress window, the idle work,

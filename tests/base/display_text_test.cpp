@@ -18,6 +18,12 @@ TEST(DisplayText, Utf8StaysAndEverythingElseIsWindows1252) {
       {"\xc3", "\xc3\x83"},                  // a truncated sequence is not UTF-8
       {"\xc0\xaf", "\xc3\x80\xc2\xaf"},      // nor is an overlong form
       {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},  // nor a surrogate
+      // Past runs of eight plain bytes, read a word at a time, the rules hold just the same.
+      {"/home/roms/gb/caf\xe9.gb", "/home/roms/gb/caf\xc3\xa9.gb"},
+      {"/home/roms/caf\xc3\xa9.gb", "/home/roms/caf\xc3\xa9.gb"},
+      {"abcdefgh\xc3", "abcdefgh\xc3\x83"},
+      {"abcdefghijklmnop\xe3\x83\xad", "abcdefghijklmnop\xe3\x83\xad"},
+      {"abcdefghijklmnop", "abcdefghijklmnop"},
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayText(c.bytes), c.shown) << c.bytes;
 }

@@ -1,6 +1,7 @@
 #include "base/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "base/atomic_file.h"
 #include "base/text_file.h"
@@ -187,6 +188,37 @@ TEST(IniSettingsStore, RoundTripAndTheOtherToolsFolder) {
   EXPECT_EQ(s.record.emulator, std::string("/opt/emu\xe9", 9));
   EXPECT_EQ(s.patchId, -2147483647);
   EXPECT_TRUE(again.WriteLog().empty());
+}
+
+TEST(IniSettingsStore, WhatTheFileAlreadySaysIsNotWrittenAgain) {
+  testing::TempDir dir;
+  {
+    IniSettingsStore store(dir / "settings.ini", dir / "none");
+    SettingsState s = ReadAllSettings(store, Env());
+    s.searchDirs = {"/roms"};
+    ASSERT_TRUE(WriteAllSettings(store, s));
+  }
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat((dir / "settings.ini").c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto first = inode();
+  ASSERT_NE(first, 0u);
+  IniSettingsStore store(dir / "settings.ini", dir / "none");
+  SettingsState s = ReadAllSettings(store, Env());
+  ASSERT_TRUE(WriteAllSettings(store, s));
+  EXPECT_EQ(inode(), first);  // the same text: the file was left as it was
+  s.record.scanInterval = 2500;
+  ASSERT_TRUE(WriteAllSettings(store, s));
+  EXPECT_NE(inode(), first);  // a change is written, atomically as ever
+  EXPECT_NE(ReadFileBytes(dir / "settings.ini", veltor::testing::kReadAll)
+                .find("\"ScanInterval\"=dword:000009c4"),
+            std::string::npos);
+  // Over a missing file, a fresh store writes it.
+  std::filesystem::remove(dir / "settings.ini");
+  IniSettingsStore fresh(dir / "settings.ini", dir / "none");
+  ASSERT_TRUE(WriteAllSettings(fresh, ReadAllSettings(fresh, Env())));
+  EXPECT_TRUE(std::filesystem::exists(dir / "settings.ini"));
 }
 
 TEST(IniSettingsStore, AStoreThatCannotBeWrittenKeepsTheDefaults) {

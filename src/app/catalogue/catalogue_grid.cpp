@@ -78,9 +78,9 @@ CatalogueGrid::CatalogueGrid(CatalogueModel* model, QWidget* parent) : ColumnGri
           &CatalogueGrid::ApplyIpsRequested);
   connect(item("RuninEmulator1", "エミュレータを起動する"), &QAction::triggered, this,
           &CatalogueGrid::RunInEmulatorRequested);
-  QAction* dats = menu->addAction(QStringLiteral("Check against DATs"));
+  QAction* dats = menu->addAction(T("DATと照合"));
   dats->setObjectName(QStringLiteral("CheckagainstDATs1"));
-  dats->setToolTip(QStringLiteral("Look the selected ROMs up in the DAT files of the options"));
+  dats->setToolTip(T("選択したロムをオプションのDATファイルで調べる"));
   connect(dats, &QAction::triggered, this, &CatalogueGrid::CheckDatsRequested);
 }
 

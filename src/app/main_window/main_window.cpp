@@ -166,7 +166,10 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   pollTimer_.setInterval(1500);
   connect(&pollTimer_, &QTimer::timeout, this, &MainWindow::PollLinker);
   deferredLoadTimer_.setObjectName(QStringLiteral("Timer2"));
-  deferredLoadTimer_.setInterval(100);
+  // The load starts on the event loop's next turn after the window is shown: the window's
+  // first paint comes first, and the load's own pump keeps it drawn. (A fixed 100 ms wait here
+  // only delayed the catalogue by that much.)
+  deferredLoadTimer_.setInterval(0);
   deferredLoadTimer_.setSingleShot(true);
   connect(&deferredLoadTimer_, &QTimer::timeout, this, &MainWindow::RunDeferredLoad);
   idleTimer_.setObjectName(QStringLiteral("IdleControl1"));

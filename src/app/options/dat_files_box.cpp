@@ -6,26 +6,26 @@
 #include <QPushButton>
 
 #include "app/common/dialogs.h"
+#include "app/common/texts.h"
 
 namespace veltor::app {
 
-DatFilesBox::DatFilesBox(QWidget* parent) : QGroupBox(QStringLiteral("DAT files"), parent) {
+DatFilesBox::DatFilesBox(QWidget* parent) : QGroupBox(T("DATファイル"), parent) {
   setObjectName(QStringLiteral("GroupBoxDatFiles"));
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("ListBoxDatFiles"));
-  list_->setAccessibleName(QStringLiteral("DAT files"));
+  list_->setAccessibleName(T("DATファイル"));
   list_->setToolTip(
-      QStringLiteral("Dumps and images are checked against these DAT files (Logiqx XML or "
-                     "clrmamepro)"));
+      T("ダンプとイメージをこのDATファイル（Logiqx XMLまたはclrmamepro）と照合します"));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   // A few lines are enough: the dialog has to fit a small screen.
   list_->setMaximumHeight(3 * list_->fontMetrics().height() + 8);
-  add_ = new QPushButton(QStringLiteral("Add..."), this);
+  add_ = new QPushButton(T("追加..."), this);
   add_->setObjectName(QStringLiteral("ButtonAddDat"));
-  add_->setToolTip(QStringLiteral("Add a DAT file"));
-  remove_ = new QPushButton(QStringLiteral("Remove"), this);
+  add_->setToolTip(T("DATファイルを追加"));
+  remove_ = new QPushButton(T("削除"), this);
   remove_->setObjectName(QStringLiteral("ButtonRemoveDat"));
-  remove_->setToolTip(QStringLiteral("Remove the selected DAT files"));
+  remove_->setToolTip(T("選択したDATファイルを削除"));
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(6, 4, 6, 4);
   layout->addWidget(list_, 0, 0, 2, 1);
@@ -51,7 +51,7 @@ void DatFilesBox::AddFile() {
                             ? QFileInfo(list_->item(list_->count() - 1)->text()).absolutePath()
                             : QString();
   const QString chosen = CurrentDialogs().PickOpenFile(
-      this, QStringLiteral("DAT file"), start,
+      this, T("DATファイル"), start,
       QStringLiteral("DAT files (*.dat *.xml)|*.dat;*.xml|All files (*.*)|*.*"));
   if (chosen.isEmpty()) return;
   if (list_->findItems(chosen, Qt::MatchExactly).isEmpty()) list_->addItem(chosen);

@@ -41,11 +41,18 @@ void ProgressWindow::OnProgress(std::int64_t done, std::int64_t total, std::stri
       shell::ProgressRevealColumn(static_cast<int>(done), static_cast<int>(total), done >= total);
   if (column == reveal_) return;
   reveal_ = column;
-  setAccessibleDescription(QString::number(done) + QStringLiteral(" / ") + QString::number(total));
-  repaint();  // the scan pumps between files; drawing now keeps the bar in step with them
+  done_ = done;
+  total_ = total;
+  // Drawn at the next pump (a scan pumps every few milliseconds between files): a repaint at
+  // each of the bar's 590 columns would make the scan wait for the display that often.
+  update();
 }
 
 void ProgressWindow::paintEvent(QPaintEvent*) {
+  // What a screen reader is told follows what is drawn: once per paint, not at each step, as
+  // every change is an event on the accessibility bus.
+  const QString told = QString::number(done_) + QStringLiteral(" / ") + QString::number(total_);
+  if (total_ > 0 && accessibleDescription() != told) setAccessibleDescription(told);
   QPainter p(this);
   p.drawPixmap(rect(), empty_);
   if (reveal_ > 0) {

@@ -32,6 +32,8 @@ class ProgressWindow final : public QWidget, public base::ProgressObserver {
   QPixmap full_;   // Image2
   QPixmap empty_;  // Image3
   int reveal_ = 0;
+  std::int64_t done_ = 0;
+  std::int64_t total_ = 0;
   QLabel* rate_ = nullptr;
 };
 

@@ -63,10 +63,10 @@ SramPage::SramPage(const sram::SramManager* manager, Hooks hooks, QWidget* paren
   backups->setFixedSize(backups->sizeHint().width() + 8, 32);
   for (QToolButton* b : {save, load, backups}) tools->addWidget(b);
   // Saves for emulators: exactly the game's RAM, where our own form fills small saves up.
-  forEmulator_ = new QCheckBox(QStringLiteral("Save for emulators"), this);
+  forEmulator_ = new QCheckBox(T("エミュレータ用に保存"), this);
   forEmulator_->setObjectName(QStringLiteral("CheckBoxForEmulator"));
-  forEmulator_->setToolTip(QStringLiteral(
-      "Save exactly the game's RAM (512 bytes for 2 kbit), the form emulators read"));
+  forEmulator_->setToolTip(
+      T("ゲームのRAMだけを保存します（2 kbitは512バイト）。エミュレータが読む形式です"));
   tools->addWidget(forEmulator_);
   rate_ = new QLabel(this);
   rate_->setObjectName(QStringLiteral("RateLabel"));

@@ -117,6 +117,8 @@ set(VELTOR_APP_SOURCES
   src/app/coled/colour_editor_controller.h
   src/app/coled/colour_editor_window.cpp
   src/app/coled/colour_editor_window.h
+  src/app/common/action_error.cpp
+  src/app/common/action_error.h
   src/app/common/action_host.h
   src/app/common/artwork.cpp
   src/app/common/artwork.h
@@ -134,6 +136,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/guarded_application.h
   src/app/common/led_label.cpp
   src/app/common/led_label.h
+  src/app/common/on_screen.cpp
+  src/app/common/on_screen.h
   src/app/common/qt_event_pump.cpp
   src/app/common/qt_event_pump.h
   src/app/common/rate_status.cpp
@@ -156,6 +160,8 @@ set(VELTOR_APP_SOURCES
   src/app/main_window/cart_panel.h
   src/app/main_window/log_page.cpp
   src/app/main_window/log_page.h
+  src/app/main_window/keyboard.cpp
+  src/app/main_window/keyboard.h
   src/app/main_window/main_window.cpp
   src/app/main_window/main_window.h
   src/app/multirom/compact_bar.cpp

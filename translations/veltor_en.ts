@@ -360,6 +360,10 @@
       <translation>Backups</translation>
     </message>
     <message>
+      <source>中止</source>
+      <translation>Stop</translation>
+    </message>
+    <message>
       <source>カートを再読込</source>
       <translation>Re-read cartridge</translation>
     </message>

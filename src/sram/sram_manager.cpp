@@ -90,6 +90,12 @@ void SramManager::AnalyseClaimedCartSram() {
   linker_.Session().pollAllowed = true;
 }
 
+void SramManager::ForgetCartridge() {
+  memo.assign(1, std::string(1, kBullet) + " Paravox not enabled.");
+  rows.clear();
+  linker_.sramAnalysed = false;
+}
+
 void SramManager::AnalyseMultiRom(const rom::RomHeaderSummary& h) {
   SramLog("VELTOR - cart found.");
   if (fixUp) SramFixUp();

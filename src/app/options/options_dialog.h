@@ -11,6 +11,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QToolButton;
 
 namespace veltor::app {
@@ -53,6 +54,9 @@ class OptionsDialog final : public QDialog {
   bool CheckIntervalField();
   // BitBtn1Click.
   void Ok();
+  // The dialog's size for a screen's free area: whole where it fits, else as large as the area
+  // with its groups scrolling above OK (run on every show).
+  void FitInto(const QRect& area);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -69,6 +73,7 @@ class OptionsDialog final : public QDialog {
   OptionsHooks hooks_;
   bool optionsLoading_ = false;
   bool checkingInterval_ = false;
+  bool returnPressed_ = false;  // the interval field's Return, whose OK follows
   QString emuDefPath_;
 
   QRadioButton* radio_[5] = {};
@@ -83,6 +88,8 @@ class OptionsDialog final : public QDialog {
   class DatFilesBox* datFiles_ = nullptr;
   QPushButton* ok_ = nullptr;
   PortListBox* portList_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QSize full_;  // everything shown, nothing scrolled
 };
 
 }  // namespace veltor::app

@@ -69,6 +69,7 @@ list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/direct.cpp
   src/linker/backends/ppdev.cpp
+  src/linker/backends/port_doctor.cpp
   src/platform/digests.cpp
   src/platform/dat_checks.cpp
   src/platform/gb_keys.cpp
@@ -97,6 +98,7 @@ set(VELTOR_CLI_SOURCES
   src/cli/multirom_commands.cpp
   src/cli/linker_session.cpp
   src/cli/linker_commands.cpp
+  src/cli/doctor_json.cpp
   src/cli/sram_commands.cpp
   src/cli/coled_commands.cpp
   src/cli/app_state.cpp
@@ -115,6 +117,8 @@ set(VELTOR_APP_SOURCES
   src/app/coled/colour_editor_controller.h
   src/app/coled/colour_editor_window.cpp
   src/app/coled/colour_editor_window.h
+  src/app/common/action_error.cpp
+  src/app/common/action_error.h
   src/app/common/action_host.h
   src/app/common/artwork.cpp
   src/app/common/artwork.h
@@ -132,6 +136,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/guarded_application.h
   src/app/common/led_label.cpp
   src/app/common/led_label.h
+  src/app/common/on_screen.cpp
+  src/app/common/on_screen.h
   src/app/common/qt_event_pump.cpp
   src/app/common/qt_event_pump.h
   src/app/common/rate_status.cpp
@@ -154,6 +160,8 @@ set(VELTOR_APP_SOURCES
   src/app/main_window/cart_panel.h
   src/app/main_window/log_page.cpp
   src/app/main_window/log_page.h
+  src/app/main_window/keyboard.cpp
+  src/app/main_window/keyboard.h
   src/app/main_window/main_window.cpp
   src/app/main_window/main_window.h
   src/app/multirom/compact_bar.cpp
@@ -175,6 +183,8 @@ set(VELTOR_APP_SOURCES
   src/app/options/options_dialog.h
   src/app/options/dat_files_box.cpp
   src/app/options/dat_files_box.h
+  src/app/options/port_list.cpp
+  src/app/options/port_list.h
   src/app/patches/patch_page.cpp
   src/app/patches/patch_page.h
   src/app/progress/progress_window.cpp

@@ -58,6 +58,7 @@ DesktopSession::DesktopSession(const DesktopOptions& options, std::filesystem::p
   env.programDir = programDir_;
   env.arguments = options.arguments;
   env.executablePath = std::move(executable);
+  env.storeDefaultsAtStart = true;
   env.settings = platform::UserSettingsEnvironment();
   env.settings.screenWidth = screenWidth;
   env.settings.screenHeight = screenHeight;

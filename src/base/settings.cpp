@@ -130,6 +130,12 @@ SettingsState ReadAllSettings(SettingsStore& store, const SettingsEnvironment& e
   r.dumpLeft = w.left + Half(w.width) - 176;
   r.dumpPath = env.desktopDir;
   ForEachRecordField(r, Reader{store});
+  if (const auto v = store.Read("", "ScanInterval")) {
+    const auto* n = std::get_if<std::int32_t>(&*v);
+    if (n != nullptr && (*n < kScanIntervalMin || *n > kScanIntervalMax)) {
+      r.scanInterval = kDefaultScanInterval;
+    }
+  }
   s.patchId = ReadIntegerSetting(store, "", "PatchID", s.patchId);
   s.splitHeight = ReadIntegerSetting(store, "", "SplitHeight", s.splitHeight);
 

@@ -17,35 +17,41 @@ inline constexpr std::array<std::string_view, 9> kRowOrderNames = {
     "RowOrder_title", "RowOrder_fname", "RowOrder_CRC",  "RowOrder_CC",   "RowOrder_CGB",
     "RowOrder_SGB",   "RowOrder_MBit",  "RowOrder_SRAM", "RowOrder_Share"};
 
+// The poll interval's range in ms: below it the poll would take a processor core, above it the
+// linker would be found only after minutes. A stored value outside it reads as the default.
+inline constexpr std::int32_t kScanIntervalMin = 100;
+inline constexpr std::int32_t kScanIntervalMax = 60000;
+inline constexpr std::uint16_t kDefaultScanInterval = 1500;
+
 // The settings record, fields in record order (each stored under the name beside it).
 struct Settings {
-  bool advancedMenu = true;               // AdvancedMenu
-  std::uint8_t scanMethod = 1;            // ScanMethod: 1 auto, 2 0x378, 3 0x278, 4 user, 5 none
-  std::string userPort = "$3bc";          // UserPort
-  std::uint16_t scanInterval = 1500;      // ScanInterval, ms
-  bool highLight = true;                  // HighLight
-  std::int32_t optionsTop = 0;            // OptionsTop
-  std::int32_t optionsLeft = 0;           // OptionsLeft
-  std::int32_t coledTop = 0;              // ColedTop
-  std::int32_t coledLeft = 0;             // ColedLeft
-  std::string menuForeColor = "#000000";  // MenuForeColor
-  std::string menuBackColor = "#313131";  // MenuBackColor
-  bool autostrip = true;                  // Autostrip
-  bool stripOnAdd = true;                 // StripOnAdd
-  bool shareWarning = true;               // ShareWarning
-  bool horzBars = true;                   // HorzBars
-  bool registerVxl = true;                // registerVXL
-  bool backup = true;                     // backup
-  std::string emulator;                   // emulator
-  bool emuQuotes = true;                  // EmuQuotes
-  std::string emuDefPath;                 // EmuDefPath
-  bool emuDosName = false;                // EmuDosName
-  std::string tempDir;                    // TempDir
-  bool ntSupport = true;                  // NT_support
-  std::int32_t dumpTop = 0;               // DumpTop
-  std::int32_t dumpLeft = 0;              // DumpLeft
-  std::string dumpPath;                   // DumpPath
-  bool romDumperHeaderTitleAsDefault = false;  // ROMDumper_HeaderTitleAsDefault
+  bool advancedMenu = true;       // AdvancedMenu
+  std::uint8_t scanMethod = 1;    // ScanMethod: 1 auto, 2 0x378, 3 0x278, 4 user, 5 none
+  std::string userPort = "$3bc";  // UserPort
+  std::uint16_t scanInterval = kDefaultScanInterval;  // ScanInterval, ms
+  bool highLight = true;                              // HighLight
+  std::int32_t optionsTop = 0;                        // OptionsTop
+  std::int32_t optionsLeft = 0;                       // OptionsLeft
+  std::int32_t coledTop = 0;                          // ColedTop
+  std::int32_t coledLeft = 0;                         // ColedLeft
+  std::string menuForeColor = "#000000";              // MenuForeColor
+  std::string menuBackColor = "#313131";              // MenuBackColor
+  bool autostrip = true;                              // Autostrip
+  bool stripOnAdd = true;                             // StripOnAdd
+  bool shareWarning = true;                           // ShareWarning
+  bool horzBars = true;                               // HorzBars
+  bool registerVxl = true;                            // registerVXL
+  bool backup = true;                                 // backup
+  std::string emulator;                               // emulator
+  bool emuQuotes = true;                              // EmuQuotes
+  std::string emuDefPath;                             // EmuDefPath
+  bool emuDosName = false;                            // EmuDosName
+  std::string tempDir;                                // TempDir
+  bool ntSupport = true;                              // NT_support
+  std::int32_t dumpTop = 0;                           // DumpTop
+  std::int32_t dumpLeft = 0;                          // DumpLeft
+  std::string dumpPath;                               // DumpPath
+  bool romDumperHeaderTitleAsDefault = false;         // ROMDumper_HeaderTitleAsDefault
 
   bool operator==(const Settings&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "coled/catalogue_row_editor.h"
 
+#include <system_error>
+
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -18,7 +20,12 @@ void OpenForCatalogueRow(ColourEditor& editor, const catalogue::CatalogueRow& ro
   std::array<std::uint8_t, rom::kHeaderBytes> head{};
   const base::FileHead got = files.ReadHead(file, head, 0);
   if (!got.opened || got.readError) {
-    throw base::FileError(EIO, "Cannot read the header of " + file.string() + ".");
+    std::error_code ec;
+    const std::string why =
+        !std::filesystem::exists(file, ec)
+            ? std::make_error_code(std::errc::no_such_file_or_directory).message()
+            : std::string(got.readError ? "the file cannot be read" : "it cannot be opened");
+    throw base::FileError(EIO, "Cannot read the header of " + file.string() + ": " + why + ".");
   }
   const rom::RomHeaderSummary h =
       rom::ParseRomHeader(std::span<const std::uint8_t>(head.data(), got.bytesRead));

@@ -41,8 +41,18 @@ std::string RomDumper::BankCountText() const {
   return "(= " + rom::FormatFloat(bankCount * 0.125) + " Mbit)";
 }
 
+std::string ProposedFileName(std::string_view title) {
+  std::string name;
+  for (const char ch : title) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F) continue;  // the CGB flag, filler, control bytes
+    name += ch == '/' ? '_' : ch;
+  }
+  return base::TrimBlanks(name);
+}
+
 std::string RomDumper::SuggestedDumpFileName(bool headerTitleAsDefault) {
-  return headerTitleAsDefault ? base::TrimBlanks(linker_.ReadCartHeader(0).title) : dumpDefaultName;
+  return ProposedFileName(headerTitleAsDefault ? linker_.ReadCartHeader(0).title : dumpDefaultName);
 }
 
 RomDumper::Outcome RomDumper::DumpCartridge(const std::filesystem::path& file) {

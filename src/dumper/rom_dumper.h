@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/abort.h"
 #include "base/activity_log.h"
@@ -13,6 +14,10 @@
 #include "rom/header_texts.h"
 
 namespace veltor::dumper {
+
+// A header title or alias as a file name to propose: only its printable ASCII (a colour game's
+// CGB flag sits in the title's last byte), a slash made '_', no blanks at either end.
+std::string ProposedFileName(std::string_view title);
 
 // The ROM dumper without its window: the header labels of the cartridge in the linker, the bank
 // count to dump, and the dump itself, every bank verified.
@@ -40,8 +45,8 @@ class RomDumper {
     std::filesystem::path failedCopy;
     bool Ok() const { return !verifyFailed && !linkerGone && !aborted && !refused; }
   };
-  // The file name the save dialog proposes: the header title read again (blanks trimmed) when
-  // `headerTitleAsDefault`, else DumpDefaultName (the database's alias when it knows the game).
+  // The file name the save dialog proposes (see ProposedFileName): the header title read again
+  // when `headerTitleAsDefault`, else DumpDefaultName (the database's alias when it knows it).
   std::string SuggestedDumpFileName(bool headerTitleAsDefault);
   // Dumps `bankCount` banks into `file` (replacing it when all of them verified); the log names the
   // game by DumpDefaultName. Throws base::FileError when the file cannot be written.

@@ -9,12 +9,13 @@
 
 namespace veltor::emulator {
 
-// Starts a program with an argument vector and does not wait for it; a failed start shows
-// nothing.
+// Starts a program with an argument vector and does not wait for it.
 class ProgramLauncher {
  public:
   virtual ~ProgramLauncher() = default;
   virtual void Start(const std::vector<std::string>& arguments) = 0;
+  // Why the last Start did not start the program ("<program>: <reason>"); empty when it did.
+  virtual std::string LastStartError() const { return {}; }
 };
 
 // The emulator's argument vector for a ROM: the program, then the ROM path as one argument (no
@@ -26,5 +27,9 @@ std::optional<std::vector<std::string>> EmulatorArguments(const base::Settings& 
 // The menu item: starts the emulator with the ROM, or does nothing. Answers whether it started.
 bool RunInEmulator(const base::Settings& settings, const std::filesystem::path& rom,
                    ProgramLauncher& launcher);
+// The same for a window: empty when the emulator started, else the error box's text (no
+// emulator set, its program missing, or the reason it would not start).
+std::string StartEmulator(const base::Settings& settings, const std::filesystem::path& rom,
+                          ProgramLauncher& launcher);
 
 }  // namespace veltor::emulator

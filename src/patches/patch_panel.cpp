@@ -39,7 +39,7 @@ void PatchPanel::ShowPatchesForSelectedGame() {
   ClearPatchPanel();
   if (!host_.HasGame()) return;
   const std::string key = host_.CurrentRomKey();
-  heading = "Patches for ROM \"" + host_.CurrentTitle() + "\"";
+  heading = "Patches for ROM \"" + base::TrimBlanks(host_.CurrentTitle()) + "\"";  // no padding
   for (const std::string& id : store_.AssignedPatchIds(key)) {
     items.push_back({store_.FindDefinition(id)->description, false, true, {}});
     index.push_back(id);

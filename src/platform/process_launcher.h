@@ -8,6 +8,10 @@ namespace veltor::platform {
 class SpawnLauncher final : public emulator::ProgramLauncher {
  public:
   void Start(const std::vector<std::string>& arguments) override;
+  std::string LastStartError() const override { return lastError_; }
+
+ private:
+  std::string lastError_;
 };
 
 }  // namespace veltor::platform

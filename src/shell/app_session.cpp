@@ -33,6 +33,11 @@ bool AppSession::StartUp(bool anotherInstanceRunning) {
   if (auto d = store_.Damaged())
     damageAtStart_.push_back(base::KeepDamagedFile(*d, std::time(nullptr)));
   settings = base::ReadAllSettings(store_, env_.settings);
+  if (env_.storeDefaultsAtStart && !store_.Save()) {
+    // Not a reason to stop: the defaults apply all the same, and the exit tries again.
+    const std::string why = store_.LastSaveError();
+    log_.LogDebug(why.empty() ? "Cannot write the settings." : why);
+  }
   for (const auto& folder : settings.searchDirs) state.folders.Append(folder);
   std::array<int, catalogue::kColumnCount> positions{};
   for (std::size_t k = 0; k < positions.size(); ++k) positions[k] = settings.columnOrder[k];

@@ -29,6 +29,10 @@ struct AppEnvironment {
   base::SettingsEnvironment settings;
   // The front end has set up the debug file itself (the console's --debug-level).
   bool debugFileReady = false;
+  // The window's start: the defaults that reading met are stored at once, so the program
+  // folder holds a complete set from the first start on. The console, which knows no window
+  // geometry, stores only what its command sets, at its end.
+  bool storeDefaultsAtStart = false;
   // Whether start-up makes the backup folder (with the Backup setting on); a command that never
   // writes a backup has no business creating it.
   bool makeBackupFolder = true;

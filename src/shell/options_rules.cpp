@@ -21,8 +21,8 @@ std::optional<long long> Decimal(std::string_view text) {
 std::optional<std::string_view> CheckInterval(std::string_view text) {
   const auto v = Decimal(text);
   if (!v) return "This is not a valid number";
-  if (*v > 60000) return "Please enter a value under 60000";
-  if (*v < 100) return "Please enter a value above 100";
+  if (*v > base::kScanIntervalMax) return "Please enter a value under 60000";
+  if (*v < base::kScanIntervalMin) return "Please enter a value above 100";
   return std::nullopt;
 }
 
@@ -82,10 +82,10 @@ void TakeOverOptions(const OptionsFields& f, base::SettingsState& s) {
   r.emuDosName = f.emuDosName;
   r.scanMethod = f.scanMethod;
   r.emulator = f.emulator;
+  // Only what the field's check accepts is taken over, however the dialog was left.
   const auto interval = Decimal(f.interval);
-  r.scanInterval = interval && *interval >= 0 && *interval <= 65535
-                       ? static_cast<std::uint16_t>(*interval)
-                       : std::uint16_t{1500};
+  r.scanInterval = interval && !CheckInterval(f.interval) ? static_cast<std::uint16_t>(*interval)
+                                                          : base::kDefaultScanInterval;
   r.optionsTop = f.top;
   r.optionsLeft = f.left;
   r.emuDefPath = f.emuDefPath;

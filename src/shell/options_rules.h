@@ -33,7 +33,7 @@ struct OptionsFields {
   std::int32_t top = 0, left = 0;
 };
 OptionsFields OptionsFromSettings(const base::SettingsState& s);
-// Copies the fields in (an interval that is no number becomes 1500).
+// Copies the fields in (an interval that the field's check refuses becomes 1500).
 void TakeOverOptions(const OptionsFields& fields, base::SettingsState& s);
 
 // The two colour presets: text and background of the menu.

@@ -18,6 +18,14 @@ std::vector<int> Scale(const std::vector<int>& widths, float factor) {
 
 }  // namespace
 
+std::pair<int, int> KeepInside(int left, int top, int width, int height, const ScreenArea& area) {
+  const auto place = [](int at, int size, int start, int length) {
+    if (at + size > start + length) at = start + length - size;
+    return at < start ? start : at;
+  };
+  return {place(left, width, area.left, area.width), place(top, height, area.top, area.height)};
+}
+
 bool LowerTabsShown(int clientHeight, int upperTabsHeight) {
   return clientHeight - upperTabsHeight >= 47;
 }

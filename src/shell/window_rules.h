@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veltor::shell {
@@ -10,6 +11,15 @@ namespace veltor::shell {
 // The smallest size the main window can be dragged to.
 inline constexpr int kMinimumWindowWidth = 640;
 inline constexpr int kMinimumWindowHeight = 430;
+
+// A screen's free area (without panels and docks), in desktop coordinates.
+struct ScreenArea {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+// Where a window of `width` x `height` wanted at (left, top) goes so that all of it lies in
+// `area`: moved back just as far as needed; one larger than the area keeps its top left corner
+// in it (its title bar, and so the way to move it, stays reachable).
+std::pair<int, int> KeepInside(int left, int top, int width, int height, const ScreenArea& area);
 
 // The lower tab set is shown when at least 47 pixels remain below the upper one; otherwise the
 // compact MultiROM bar stands in for it.

@@ -103,7 +103,11 @@ BackupOutcome BackUpCartSram(linker::Linker& linker, const catalogue::TitleDatab
   SramManager page(linker, titles, log);
   page.fixUp = false;
   page.quiet = true;
+  // The analysis lets the poll run again when it ends; here it runs inside a load or a flash
+  // that holds the poll off until its own end.
+  const bool pollAllowed = linker.Session().pollAllowed;
   page.AnalyseClaimedCartSram();
+  linker.Session().pollAllowed = pollAllowed;
   const rom::RomHeaderSummary h = linker.ReadCartHeader(0);
   SramBackup& backup = out.backup;
   backup.stamp = Stamp(now);

@@ -90,6 +90,12 @@ void SramManager::AnalyseClaimedCartSram() {
   linker_.Session().pollAllowed = true;
 }
 
+void SramManager::ForgetCartridge() {
+  memo.assign(1, std::string(1, kBullet) + " Paravox not enabled.");
+  rows.clear();
+  linker_.sramAnalysed = false;
+}
+
 void SramManager::AnalyseMultiRom(const rom::RomHeaderSummary& h) {
   SramLog("VELTOR - cart found.");
   if (fixUp) SramFixUp();
@@ -400,9 +406,15 @@ void SramManager::NoteBytesNotLoaded(const std::filesystem::path& file, std::uin
   if (fileSize <= ramBytes || fileSize <= 8192) return;
   const std::uintmax_t extra = fileSize - ramBytes;
   // Emulators append the cartridge clock's registers and a time stamp: 44 or 48 bytes.
-  SramLog("\"" + file.filename().string() + "\": " + std::to_string(extra) +
-          " bytes after the game's RAM were not loaded" +
-          (extra == 44 || extra == 48 ? " (a real-time-clock block)." : "."));
+  // Appended piece by piece: g++ 12 misreads `"literal" + std::string` as an overlapping copy
+  // at -O3.
+  std::string text(1, '"');
+  text += file.filename().string();
+  text += "\": ";
+  text += std::to_string(extra);
+  text += " bytes after the game's RAM were not loaded";
+  text += extra == 44 || extra == 48 ? " (a real-time-clock block)." : ".";
+  SramLog(text);
 }
 
 bool SramManager::ReadSaveFile(const std::filesystem::path& file, std::size_t need,

@@ -38,6 +38,9 @@ class SramManager {
   // The whole analysis: MultiROM of ours, the "TUVIMS" multicart, the camera, or one game.
   // Refused (nothing done) while another cartridge operation holds the linker.
   void AnalyseCartSram();
+  // The poll found no usable linker: the last cartridge's games and lines go, the memo says
+  // "Paravox not enabled.", and nothing is analysed until a cartridge is found again.
+  void ForgetCartridge();
   // The same analysis for an operation that holds the linker already (a backup's description).
   void AnalyseClaimedCartSram();
   // Moves small saves that the menu left in its marked place (a valid trailer) into their slots.

@@ -184,6 +184,10 @@ int main(int argc, char** argv) {
     form1.Options()->show();
     QApplication::processEvents();
     ok = Save(*form1.Options(), out / "Form4.png") && ok;
+    // As a 640 x 480 screen has it: the groups scroll above OK.
+    form1.Options()->FitInto(QRect(0, 0, 640, 480));
+    QApplication::processEvents();
+    ok = Save(*form1.Options(), out / "Form4-640x480.png") && ok;
     form1.Options()->Ok();
     form1.close();
   }

@@ -28,7 +28,7 @@ class ScriptedDialogs final : public app::Dialogs {
     return folder;
   }
   QString PickOpenFile(QWidget*, const QString& caption, const QString& start,
-                       const QString& filter) override {
+                       const QString& filter, int = 0) override {
     pickerCaptions << caption;
     pickerStarts << start;
     filters << filter;

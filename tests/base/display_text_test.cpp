@@ -28,5 +28,22 @@ TEST(DisplayText, Utf8StaysAndEverythingElseIsWindows1252) {
   for (const auto& c : cases) EXPECT_EQ(DisplayText(c.bytes), c.shown) << c.bytes;
 }
 
+// A log line is the program's own bytes (its bullet is Windows-1252) around file names in the
+// system's encoding (UTF-8): each part is read as what it is.
+TEST(DisplayText, UnicodeFileNamesInsideALogLineStayReadable) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"\x95 00012: SearchDir \"/r/\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0\" added.",
+       "\xe2\x80\xa2 00012: SearchDir \"/r/\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0\" added."},
+      {"caf\xe9 \xc3\xa9t\xc3\xa9", "caf\xc3\xa9 \xc3\xa9t\xc3\xa9"},
+      {"\xe3\x82 \xe3\x82\xb2",
+       "\xc3\xa3\xe2\x80\x9a \xe3\x82\xb2"},  // a cut sequence, a whole one
+      {"TITLE\x80\xf0\x9f\x8e\xae", "TITLE\xe2\x82\xac\xf0\x9f\x8e\xae"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayText(c.bytes), c.shown) << c.bytes;
+}
+
 }  // namespace
 }  // namespace veltor::base

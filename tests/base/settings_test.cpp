@@ -118,6 +118,23 @@ TEST(ReadAllSettings, StoredValuesAndTheirOddCases) {
   EXPECT_EQ(ReadAllSettings(store, env).columnOrder[0], 0);
 }
 
+// An interval the poll cannot live with (0 polls without pause) is read as the default.
+TEST(ReadAllSettings, AStoredIntervalOutsideItsRangeReadsAsTheDefault) {
+  for (const auto& [stored, used] :
+       std::vector<std::pair<std::int32_t, int>>{{0, 1500},
+                                                 {99, 1500},
+                                                 {100, 100},
+                                                 {60000, 60000},
+                                                 {60001, 1500},
+                                                 {65535, 1500},
+                                                 {-1, 1500},
+                                                 {0x10000 + 500, 1500}}) {
+    MemorySettingsStore store;
+    store.Write("", "ScanInterval", stored);
+    EXPECT_EQ(ReadAllSettings(store, Env()).record.scanInterval, used) << stored;
+  }
+}
+
 TEST(ReadAllSettings, TheLanguageIsJapaneseOrEnglish) {
   for (const auto& [stored, used] : std::vector<std::pair<std::string, std::string>>{
            {"en", "en"}, {"ja", "ja"}, {"de", "ja"}, {"EN", "ja"}}) {

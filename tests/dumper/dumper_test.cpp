@@ -186,6 +186,35 @@ TEST(RomDumper, TheLogNamesTheAliasWhateverTheFileIsCalled) {
             "Dumping cart \"Padded Deluxe\" to \"" + (f.dir / "PADDED.gb").string() + "\".");
 }
 
+// A proposed file name is text a user can read and type: the header's bytes that are no
+// printable text (a colour game's CGB flag in the title's 16th place) are left out, and so are
+// the blanks they leave at the end; a slash would make a folder of it.
+TEST(RomDumper, AProposedFileNameHasNoControlBytesAndNoTrailingBlanks) {
+  struct Case {
+    const char* title;
+    std::uint8_t cgbFlag;
+    const char* proposed;
+  } cases[] = {
+      {"VELTOR MENU", 0x80, "VELTOR MENU"},  // "VELTOR MENU    \x80" in the header
+      {"MOON FARM", 0xC0, "MOON FARM"},
+      {"AC/DC\x01 TOUR", 0x00, "AC_DC TOUR"},
+      {"  PADDED  ", 0x00, "PADDED"},
+  };
+  for (const Case& c : cases) {
+    DumpFixture f;
+    testing::RomSpec spec;
+    spec.size = 32768;
+    spec.contentEnd = 32768;
+    spec.title = c.title;
+    spec.cgbFlag = c.cgbFlag;
+    f.device.Insert(std::make_unique<linker::virt::RomCartridge>(testing::BuildRom(spec)));
+    ASSERT_TRUE(f.linker.ProbeLinker(0x378, PortMode::kEpp));
+    f.dumper.RefreshDumperHeader();
+    EXPECT_EQ(f.dumper.SuggestedDumpFileName(true), c.proposed) << c.title;
+    EXPECT_EQ(f.dumper.SuggestedDumpFileName(false), c.proposed) << c.title;  // no alias known
+  }
+}
+
 TEST(RomDumper, ALinkerThatGoesAwayIsNoGoodDump) {
   DumpFixture f;
   f.Insert(163840, 0x19, "TEN BANKS");

@@ -12,7 +12,7 @@ class Host : public PatchPanelHost, public PatchSizeRow {
  public:
   bool HasGame() const override { return hasGame; }
   std::string CurrentRomKey() const override { return key; }
-  std::string CurrentTitle() const override { return "CAVE RUNNER"; }
+  std::string CurrentTitle() const override { return title; }
   PatchSizeRow& CurrentSizeRow() override { return *this; }
   std::optional<std::uint64_t> CatalogueSize(const std::string&) const override { return 0x20000; }
   std::string File() const override { return "/roms/cave.gb"; }
@@ -22,6 +22,7 @@ class Host : public PatchPanelHost, public PatchSizeRow {
   }
   bool hasGame = true;
   std::string key = "4B1F9E";
+  std::string title = "CAVE RUNNER";
   std::int64_t size = 0x20000;
 };
 
@@ -42,6 +43,18 @@ TEST_F(PanelFixture, SelectingAPatchShowsWhetherItsCodeIsValid) {
   for (const auto& [item, red] : {std::pair{0, false}, {1, true}, {0, false}, {1, true}}) {
     panel.Select(item);
     EXPECT_EQ(panel.codeRed, red) << item;
+  }
+}
+
+// The list's Title cell keeps the header's padding; the heading shows the title alone.
+TEST_F(PanelFixture, TheHeadingQuotesTheTitleWithoutItsPadding) {
+  for (const auto& [title, heading] : std::vector<std::pair<std::string, std::string>>{
+           {"MAZE KING       ", "Patches for ROM \"MAZE KING\""},
+           {"  MAZE KING", "Patches for ROM \"MAZE KING\""},
+           {"MAZE  KING", "Patches for ROM \"MAZE  KING\""}}) {
+    host.title = title;
+    panel.ShowPatchesForSelectedGame();
+    EXPECT_EQ(panel.heading, heading) << title;
   }
 }
 

@@ -80,6 +80,69 @@ TEST(AppSession, StartToExit) {
   EXPECT_EQ(next.state.catalogue.Count(), 12);
 }
 
+// The window's first start writes every default at once (not only at exit); a second instance
+// writes nothing; the console, which knows no window, keeps its own rule.
+TEST(AppSession, TheWindowsFirstStartStoresTheDefaultsAtOnce) {
+  testing::TempDir home;
+  linker::LinkerFixture link;
+  platform::PosixFileAccess files;
+  AppEnvironment env;
+  env.programDir = home.Path();
+  env.storeDefaultsAtStart = true;
+  {
+    base::IniSettingsStore store(home / "settings.ini", home / "none.conf");
+    AppSession second(env, store, link.log, files, &link.linker);
+    EXPECT_FALSE(second.StartUp(true));
+    EXPECT_FALSE(std::filesystem::exists(home / "settings.ini"));
+  }
+  base::IniSettingsStore store(home / "settings.ini", home / "none.conf");
+  AppSession first(env, store, link.log, files, &link.linker);
+  ASSERT_TRUE(first.StartUp(false));
+  ASSERT_TRUE(std::filesystem::exists(home / "settings.ini"));
+  const base::IniSettingsStore stored(home / "settings.ini", home / "none.conf");
+  for (const char* name : {"height",
+                           "width",
+                           "top",
+                           "left",
+                           "maximized",
+                           "LastEEPROM_type",
+                           "AdvancedMenu",
+                           "ScanMethod",
+                           "UserPort",
+                           "ScanInterval",
+                           "OptionsTop",
+                           "OptionsLeft",
+                           "DumpTop",
+                           "DumpLeft",
+                           "DumpPath",
+                           "ROMDumper_HeaderTitleAsDefault",
+                           "PatchID",
+                           "SplitHeight",
+                           "DefaultSearchDir",
+                           "portaddr",
+                           "SRAM_Dir",
+                           "ROMList_Dir",
+                           "Log_dir",
+                           "MultiROM_dir",
+                           "IPS_dir"}) {
+    EXPECT_TRUE(stored.Read("", name).has_value()) << name;
+  }
+  EXPECT_EQ(stored.Read("", "ScanInterval"), base::SettingValue(std::int32_t{1500}));
+  for (const auto& name : base::kRowOrderNames) EXPECT_FALSE(stored.Read("", name)) << name;
+  EXPECT_EQ(stored.Read(base::kSearchDirsKey, "NrSearchDirs"), base::SettingValue(std::int32_t{0}));
+  EXPECT_TRUE(stored.Names(base::kColumnWidthsKey).empty());
+  EXPECT_TRUE(first.WriteFailures().empty());
+
+  // Without the window's word the store is left to the exit (the console's way).
+  testing::TempDir other;
+  env.programDir = other.Path();
+  env.storeDefaultsAtStart = false;
+  base::IniSettingsStore quiet(other / "settings.ini", other / "none.conf");
+  AppSession console(env, quiet, link.log, files, &link.linker);
+  ASSERT_TRUE(console.StartUp(false));
+  EXPECT_FALSE(std::filesystem::exists(other / "settings.ini"));
+}
+
 TEST(AppSession, DebugFileSecondInstanceAndClearedRegistry) {
   testing::TempDir home;
   linker::LinkerFixture link;

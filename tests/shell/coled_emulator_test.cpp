@@ -161,6 +161,28 @@ TEST(Emulator, AnArgumentVectorAndNothingWithoutAProgram) {
 }
 
 }  // namespace
+// The window's start: every way it fails is said, naming the program and the reason.
+TEST(Emulator, AFailedStartSaysWhy) {
+  testing::TempDir dir;
+  const auto text = dir / "notes.txt";
+  base::WriteFileAtomically(text, "not a program\n");  // no execute permission
+  base::Settings s;
+  platform::SpawnLauncher launcher;
+  EXPECT_EQ(emulator::StartEmulator(s, "/roms/a.gb", launcher),
+            "ERROR: No emulator set: choose the emulator's program in the options.");
+  s.emulator = (dir / "missing").string();
+  EXPECT_EQ(emulator::StartEmulator(s, "/roms/a.gb", launcher),
+            "ERROR: The emulator " + s.emulator + " cannot be started: No such file or directory.");
+  s.emulator = dir.Path().string();  // a folder
+  EXPECT_EQ(emulator::StartEmulator(s, "/roms/a.gb", launcher),
+            "ERROR: The emulator " + s.emulator + " cannot be started: it is no program file.");
+  s.emulator = text.string();
+  EXPECT_EQ(emulator::StartEmulator(s, "/roms/a.gb", launcher),
+            "ERROR: The emulator " + s.emulator + " cannot be started: Permission denied.");
+  s.emulator = "/bin/true";
+  EXPECT_EQ(emulator::StartEmulator(s, "/roms/a.gb", launcher), "");
+}
+
 TEST(Emulator, StartedProgramsLeaveNoZombies) {
   testing::TempDir dir;
   platform::SpawnLauncher launcher;
@@ -206,7 +228,8 @@ TEST(ColourEditorForARow, TheHeaderTitleFromTheFileAndItsError) {
     OpenForCatalogueRow(editor, cat.Entry(0), files);
     ADD_FAILURE() << "no error for a file that is gone";
   } catch (const base::FileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot read the header of " + file.string() + ".");
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot read the header of " + file.string() + ": No such file or directory.");
   }
 }
 

@@ -32,6 +32,31 @@ TEST(WindowRules, GeometryDefaultsInTheirOrder) {
   EXPECT_EQ(kMinimumWindowHeight, 430);
 }
 
+// A stored or default position (the options dialog's suits a dialog of 352 x 276) is moved
+// back just enough for the whole window to be on the screen's free area.
+TEST(WindowRules, AWindowIsKeptInsideTheScreensFreeArea) {
+  struct Case {
+    int left, top, width, height;
+    ScreenArea area;
+    int placedLeft, placedTop;
+  };
+  const ScreenArea vga{0, 0, 640, 480}, svga{0, 0, 800, 600}, panel{0, 27, 1366, 741};
+  const Case cases[] = {
+      {224, 162, 352, 276, svga, 224, 162},   // fits where it is
+      {224, 162, 688, 582, svga, 112, 18},    // the options dialog from its default place
+      {507, 246, 688, 582, panel, 507, 186},  // 1366 x 768 with a panel above
+      {-50, -20, 300, 200, vga, 0, 0},        // off the top left
+      {2000, 1500, 300, 200, vga, 340, 280},  // off the bottom right
+      {10, 10, 700, 500, vga, 0, 0},          // larger than the screen: its top left in it
+      {900, 100, 300, 200, {640, 0, 800, 600}, 900, 100},  // on the second screen
+  };
+  for (const Case& c : cases) {
+    const auto [left, top] = KeepInside(c.left, c.top, c.width, c.height, c.area);
+    EXPECT_EQ(left, c.placedLeft) << c.left << "," << c.top;
+    EXPECT_EQ(top, c.placedTop) << c.left << "," << c.top;
+  }
+}
+
 TEST(WindowRules, SplitterAndResize) {
   EXPECT_TRUE(LowerTabsShown(400, 353));
   EXPECT_FALSE(LowerTabsShown(400, 354));
@@ -115,6 +140,23 @@ TEST(OptionsRules, IntervalPortAndTakeOver) {
   f.scanMethod = 4;
   TakeOverOptions(f, s);
   EXPECT_EQ(s.record.scanInterval, 1500);
+  // Whatever the check refuses is never taken over: a window closed with "0" in the field
+  // would poll without pause from the next start on.
+  for (const auto& [text, used] : std::vector<std::pair<std::string, int>>{{"0", 1500},
+                                                                           {"99", 1500},
+                                                                           {"100", 100},
+                                                                           {"60000", 60000},
+                                                                           {"60001", 1500},
+                                                                           {"65535", 1500},
+                                                                           {"-5", 1500},
+                                                                           {"1.5", 1500},
+                                                                           {"250", 250}}) {
+    f.interval = text;
+    TakeOverOptions(f, s);
+    EXPECT_EQ(s.record.scanInterval, used) << text;
+  }
+  f.interval = "abc";
+  TakeOverOptions(f, s);
   EXPECT_EQ(s.record.menuForeColor, "#222231");
   EXPECT_EQ(s.record.menuBackColor, "#000031");
   EXPECT_EQ(s.record.scanMethod, 4);

@@ -287,6 +287,38 @@ TEST(SramBackup, BanksOfOrdinaryCartridges) {
   }
 }
 
+// The backup before an SRAM load runs while the load holds the poll off: the analysis inside it
+// leaves the poll as it found it, off or on.
+TEST(SramBackup, TheAnalysisInsideLeavesThePollAsItFoundIt) {
+  for (const bool pollBefore : {false, true}) {
+    SramFixture f;
+    testing::RomSpec spec;
+    spec.cartType = 0x03;
+    spec.ramSizeCode = 0x02;
+    spec.size = 65536;
+    f.device.Insert(std::make_unique<virt::RomCartridge>(testing::BuildRom(spec)));
+    ASSERT_TRUE(f.linker.ProbeLinker(0x378, PortMode::kEpp));
+    f.linker.ShowLinkerEnabled();
+    testing::TempDir home;
+    f.linker.Session().pollAllowed = pollBefore;
+    const BackupOutcome b = BackUpCartSram(f.linker, f.titles, f.log, home.Path(), 0);
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_EQ(f.linker.Session().pollAllowed, pollBefore);
+  }
+}
+
+TEST(SramAnalysis, ALinkerThatWentAwayLeavesNoGamesListed) {
+  SramFixture f;
+  FlashMultiRom(f, 16);
+  f.manager.AnalyseCartSram();
+  ASSERT_FALSE(f.manager.rows.empty());
+  ASSERT_TRUE(f.linker.sramAnalysed);
+  f.manager.ForgetCartridge();
+  EXPECT_TRUE(f.manager.rows.empty());
+  EXPECT_EQ(f.manager.memo, std::vector<std::string>{"\x95 Paravox not enabled."});
+  EXPECT_FALSE(f.linker.sramAnalysed);
+}
+
 TEST(SramAnalysis, CameraAndMbc2AndRefusals) {
   SramFixture f;
   testing::RomSpec camera;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -32,6 +33,11 @@ class HighlightDelegate final : public QStyledItemDelegate {
   // The cell is drawn as any other (text, elision, focus), on the highlight colours.
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
+    // The rows of one folder share their paths' beginning: the cut goes in the middle, so the
+    // file name stays in sight.
+    if (index.column() == static_cast<int>(catalogue::Column::kFile)) {
+      option->textElideMode = Qt::ElideMiddle;
+    }
     const bool marked = index.data(CatalogueModel::kInMultiRomRole).toBool() &&
                         highlight_.enabled && highlight_.enabled();
     if (!marked) return;
@@ -98,13 +104,25 @@ int CatalogueGrid::TopSelectedRow() const {
   return currentIndex().isValid() ? currentIndex().row() : -1;
 }
 
+void CatalogueGrid::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+    emit AddCurrentRequested();
+    return;
+  }
+  ColumnGrid::keyPressEvent(event);
+}
+
 void CatalogueGrid::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const QModelIndex index = indexAt(at);
   if (event->button() == Qt::RightButton) {
+    // The row under the mouse becomes current; a multiple selection it belongs to stays.
     if (index.isValid()) {
+      const bool selected = selectionModel()->isRowSelected(index.row(), QModelIndex());
       selectionModel()->setCurrentIndex(
-          index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+          index, selected ? QItemSelectionModel::NoUpdate
+                          : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     OpenPopupMenu(at, event->globalPosition().toPoint());
     return;

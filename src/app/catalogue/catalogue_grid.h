@@ -45,12 +45,15 @@ class CatalogueGrid final : public ColumnGrid {
   void EditRequested();
   void ApplyIpsRequested();
   void CheckDatsRequested();
+  // Enter on the grid: its current row to the list.
+  void AddCurrentRequested();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
 
  private:

@@ -1,7 +1,9 @@
 #include "app/coled/colour_editor_controller.h"
 
 #include "app/coled/colour_editor_window.h"
+#include "app/common/action_error.h"
 #include "app/common/action_host.h"
+#include "base/errors.h"
 #include "coled/catalogue_row_editor.h"
 #include "coled/colour_editor.h"
 #include "shell/app_session.h"
@@ -27,14 +29,24 @@ ColourEditorController::~ColourEditorController() = default;
 void ColourEditorController::OpenForCatalogueRow(int row) {
   const auto& cat = session_.state.catalogue;
   if (row < 0 || row >= cat.Count()) return;
-  coled::OpenForCatalogueRow(*editor_, cat.Entry(row), session_.Files());
+  try {
+    coled::OpenForCatalogueRow(*editor_, cat.Entry(row), session_.Files());
+  } catch (const base::FileError& e) {
+    if (log_ != nullptr) ShowActionError(*log_, host_.DialogParent(), e.what());
+    return;
+  }
   window_->ShowOpened();
 }
 
 void ColourEditorController::WriteEntry() {
   // The re-read pushes the database into both grids: not under a running operation.
   if (!host_.MayStart(shell::Action::kColourEditorWrite)) return;
-  coled::WriteUserIni(session_.Environment().programDir / "USER.INI", editor_->Entry());
+  try {
+    coled::WriteUserIni(session_.Environment().programDir / "USER.INI", editor_->Entry());
+  } catch (const base::FileError& e) {
+    if (log_ != nullptr) ShowActionError(*log_, window_, e.what());
+    return;
+  }
   emit UserIniWritten();
 }
 

@@ -13,6 +13,10 @@ namespace veltor::coled {
 class ColourEditor;
 }
 
+namespace veltor::base {
+class ActivityLog;
+}
+
 namespace veltor::app {
 
 class ActionHost;
@@ -30,6 +34,8 @@ class ColourEditorController final : public QObject {
   ColourEditorController& operator=(const ColourEditorController&) = delete;
 
   ColourEditorWindow* Window() const { return window_; }
+  // Where a file that cannot be read or written is logged (beside its error box).
+  void SetLog(base::ActivityLog* log) { log_ = log; }
   // The highlight of the field the mixer works on (the catalogue's, by the display's depth).
   void SetHighlight(std::function<std::uint32_t()> highlight) { highlight_ = std::move(highlight); }
   // The catalogue item "編集" for catalogue row `row` (from 0).
@@ -49,6 +55,7 @@ class ColourEditorController final : public QObject {
   std::unique_ptr<coled::ColourEditor> editor_;
   std::function<std::uint32_t()> highlight_;
   ColourEditorWindow* window_ = nullptr;
+  base::ActivityLog* log_ = nullptr;
 };
 
 }  // namespace veltor::app

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/common/on_screen.h"
 #include "base/display_text.h"
 #include "coled/colour_editor.h"
 
@@ -222,7 +223,7 @@ void ColourEditorWindow::ShowOpened() {
 void ColourEditorWindow::showEvent(QShowEvent* event) {
   if (hooks_.storedPosition) {
     const QPoint at = hooks_.storedPosition();
-    if (!at.isNull()) move(at);
+    if (!at.isNull()) MoveOnScreen(this, at);
   }
   QDialog::showEvent(event);
   Field(16)->setFocus();

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -65,6 +66,18 @@ void ColumnGrid::MakePopupMenu(const char* menuName, const char* suffix,
 void ColumnGrid::OpenPopupMenu(const QPoint& viewportPos, const QPoint& globalPos) {
   menuColumn_ = GridColumnAt(viewportPos.x());
   if (popupMenu_ != nullptr) popupMenu_->popup(globalPos);
+}
+
+void ColumnGrid::keyPressEvent(QKeyEvent* event) {
+  const bool menuKey = event->key() == Qt::Key_Menu ||
+                       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+  if (menuKey) {
+    const QRect cell = visualRect(currentIndex());
+    const QPoint at = cell.isValid() ? cell.center() : QPoint(4, 4);
+    OpenPopupMenu(at, viewport()->mapToGlobal(at));
+    return;
+  }
+  QTableView::keyPressEvent(event);
 }
 
 void ColumnGrid::ApplyColumnOrder(const catalogue::ColumnOrder& order) {

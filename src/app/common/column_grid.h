@@ -53,6 +53,8 @@ class ColumnGrid : public QTableView {
   void OpenPopupMenu(const QPoint& viewportPos, const QPoint& globalPos);
   int GridColumnAt(int x) const;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // The menu key and Shift+F10 open the pop-up menu over the current cell.
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

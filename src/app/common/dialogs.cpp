@@ -27,14 +27,32 @@ QString Dialogs::PickFolder(QWidget* parent, const QString& caption, const QStri
   return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
 }
 
+namespace {
+
+// Each picker's filters are converted here, once.
+void SetFilters(QFileDialog& dialog, const QString& windowsFilter, int startFilter) {
+  const QStringList filters = QtNameFilters(windowsFilter);
+  dialog.setNameFilters(filters);
+  if (startFilter >= 0 && startFilter < filters.size())
+    dialog.selectNameFilter(filters[startFilter]);
+}
+
+}  // namespace
+
 QString Dialogs::PickOpenFile(QWidget* parent, const QString& caption, const QString& start,
-                              const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, caption, start, QtFilter(filter));
+                              const QString& filter, int startFilter) {
+  QFileDialog dialog(parent, caption, start);
+  SetFilters(dialog, filter, startFilter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
 }
 
 QString Dialogs::PickSaveFile(QWidget* parent, const QString& caption, const QString& start,
                               const QString& filter, const QString& defaultSuffix) {
-  QFileDialog dialog(parent, caption, start, QtFilter(filter));
+  QFileDialog dialog(parent, caption, start);
+  SetFilters(dialog, filter, 0);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(defaultSuffix);
@@ -50,17 +68,24 @@ Dialogs& CurrentDialogs() {
 
 void SetDialogs(Dialogs* dialogs) { g_dialogs = dialogs; }
 
-QString QtFilter(const QString& windowsFilter) {
-  // "Name (*.a)|*.a|Other (*.*)|*.*": the names carry their patterns already; "*.*" is every
-  // file here, extension or not.
+QStringList QtNameFilters(const QString& windowsFilter) {
   const QStringList parts = windowsFilter.split(QLatin1Char('|'));
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString name = parts[i];
-    name.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
-    filters << name;
+    const int open = name.indexOf(QLatin1Char('('));
+    if (open >= 0) name.truncate(open);
+    QStringList patterns;
+    for (QString p : parts[i + 1].split(QLatin1Char(';'))) {
+      p = p.trimmed();
+      if (p.isEmpty()) continue;
+      patterns << (p == QStringLiteral("*.*") ? QStringLiteral("*") : p);
+    }
+    if (patterns.isEmpty()) continue;
+    filters << name.trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
   }
-  return filters.join(QStringLiteral(";;"));
+  return filters;
 }
 
 }  // namespace veltor::app

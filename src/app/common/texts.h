@@ -15,8 +15,8 @@ namespace veltor::app {
 QString T(const char* japanese);
 
 // The texts' language for this run: "ja" (the default, nothing to load) or "en", whose
-// translation is looked for as veltor_en.qm in `dataDirs` in turn. Answers whether the language
-// is in place (always for "ja").
+// translation is looked for as veltor_en.qm in `dataDirs` in turn. Qt's own dialogs follow (its
+// qtbase_ja for Japanese). Answers whether our texts' language is in place (always for "ja").
 bool InstallLanguage(const std::string& language,
                      const std::vector<std::filesystem::path>& dataDirs);
 

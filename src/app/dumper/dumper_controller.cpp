@@ -62,9 +62,9 @@ QString DumperController::PickDumpFile(const QString& suggested) {
       folder.empty() ? suggested.toStdString() : folder + "/" + suggested.toStdString());
   const QString path = CurrentDialogs().PickSaveFile(
       window_, T("カート吸出し"), start,
-      QtFilter(QStringLiteral("All Gameboy ROMs (*.gb; *.gbc)|*.gb*; *.gbc|Gameboy ROMs "
-                              "(*.gb)|*.gb|Gameboy Color ROMs (*.gbc)|*.gbc|All files "
-                              "(*.*)|*.*")),
+      QStringLiteral("All Gameboy ROMs (*.gb; *.gbc)|*.gb*; *.gbc|Gameboy ROMs "
+                     "(*.gb)|*.gb|Gameboy Color ROMs (*.gbc)|*.gbc|All files "
+                     "(*.*)|*.*"),
       QStringLiteral("gb"));
   if (!path.isEmpty()) folder = QFileInfo(path).absolutePath().toStdString();
   return path;
@@ -93,6 +93,10 @@ std::vector<std::string> DumperController::ReportOnDump(const QString& file, boo
   dumper::CheckReportAgainstDats(*report, dumper::LoadDatFiles(session_.settings.datFiles, &log_));
   suspect = report->Suspect();
   return dumper::DumpReportLines(*report);
+}
+
+void DumperController::ForgetTitle() {
+  if (dumper_ != nullptr) dumper_->rememberedTitle.clear();
 }
 
 }  // namespace veltor::app

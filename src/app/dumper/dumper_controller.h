@@ -43,6 +43,8 @@ class DumperController final : public QObject {
   void RefreshHeader();
   // The window is closing: the running dump stops after its current attempt.
   void RequestStop();
+  // The cartridge is read as a new one at the next refresh (its bank count proposed again).
+  void ForgetTitle();
 
  private:
   QString PickDumpFile(const QString& suggested);

@@ -1,6 +1,7 @@
 #include "app/dumper/dumper_window.h"
 #include "app/common/texts.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,9 +13,12 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "app/common/action_error.h"
 #include "app/common/grad_gauge.h"
+#include "app/common/on_screen.h"
 #include "app/common/rate_status.h"
 #include "base/display_text.h"
+#include "base/errors.h"
 #include "dumper/rom_dumper.h"
 
 namespace veltor::app {
@@ -91,10 +95,7 @@ DumperWindow::DumperWindow(dumper::RomDumper& dumper, Hooks hooks, QWidget* pare
   buttons->addWidget(stop_);
   column->addLayout(buttons);
   connect(dump_, &QPushButton::clicked, this, &DumperWindow::DumpCartridge);
-  connect(stop_, &QPushButton::clicked, this, [this] {
-    dumper_.RequestStop();
-    hide();
-  });
+  connect(stop_, &QPushButton::clicked, this, &DumperWindow::StopAndHide);
 
   report_ = new QPlainTextEdit(this);
   report_->setObjectName(QStringLiteral("DumpReport"));
@@ -163,7 +164,13 @@ void DumperWindow::DumpCartridge() {
     DumperWindow* w;
     ~Restore() { d.SetProgress(w); }
   } restore{dumper_, this};
-  const dumper::RomDumper::Outcome outcome = dumper_.DumpCartridge(file.toStdString());
+  dumper::RomDumper::Outcome outcome;
+  try {
+    outcome = dumper_.DumpCartridge(file.toStdString());
+  } catch (const base::FileError& e) {  // the file could not be made or written: nothing kept
+    if (hooks_.log != nullptr) ShowActionError(*hooks_.log, this, e.what());
+    return;
+  }
   if (rate && hooks_.log != nullptr) rate->Finish(*hooks_.log);
   gauge_->SetCaption(QString::fromStdString(outcome.caption));
   if (outcome.Ok() && hooks_.report) {
@@ -188,7 +195,7 @@ void DumperWindow::OnProgress(std::int64_t done, std::int64_t total, std::string
 
 void DumperWindow::showEvent(QShowEvent* event) {
   if (hooks_.logDebug) hooks_.logDebug("Opening ROM-dumper.");
-  if (hooks_.storedPosition) move(hooks_.storedPosition());
+  if (hooks_.storedPosition) MoveOnScreen(this, hooks_.storedPosition());
   hidden_ = false;
   if (hooks_.lockMainControls) hooks_.lockMainControls();
   QDialog::showEvent(event);
@@ -202,6 +209,20 @@ void DumperWindow::hideEvent(QHideEvent* event) {
   if (hooks_.keepPosition) hooks_.keepPosition(pos());
   dumper_.Hidden();
 }
+
+void DumperWindow::StopAndHide() {
+  dumper_.RequestStop();
+  hide();
+}
+
+// The title bar's close button and Esc are the stop button: a running dump is not left going
+// behind a hidden window.
+void DumperWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  StopAndHide();
+}
+
+void DumperWindow::reject() { StopAndHide(); }
 
 void DumperWindow::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);

@@ -69,8 +69,12 @@ class DumperWindow final : public QDialog, private base::ProgressObserver {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
 
  private:
+  // BitBtn2: the running dump stops after its current attempt, and the window goes.
+  void StopAndHide();
   void OnProgress(std::int64_t done, std::int64_t total, std::string_view caption) override;
   void ShowLabels();
 

@@ -5,11 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/common/artwork.h"
 #include "app/common/drag_data.h"
 #include "app/common/grad_gauge.h"
+#include "app/common/texts.h"
 
 namespace veltor::app {
 
@@ -50,6 +52,7 @@ CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), p
   portLabel_ = new QLabel(this);
   portLabel_->setObjectName(QStringLiteral("Label1"));
   portLabel_->setAlignment(Qt::AlignCenter);
+  portLabel_->setWordWrap(true);  // "Virtual Paravox $0378/EPP" takes two lines
   portLabel_->setAccessibleName(QStringLiteral("Port"));
   layout->addWidget(portLabel_);
 
@@ -78,7 +81,18 @@ CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), p
   gauge_->setObjectName(QStringLiteral("gradgauge1"));
   gauge_->SetRange(1, 100);
   gauge_->SetProgress(1);
-  layout->addWidget(gauge_);
+  // Beside the gauge, as the dumper has one: what Ctrl+C does to a running flash.
+  auto* gaugeRow = new QHBoxLayout;
+  gaugeRow->setContentsMargins(0, 0, 0, 0);
+  gaugeRow->addWidget(gauge_, 1);
+  stop_ = new QToolButton(this);
+  stop_->setObjectName(QStringLiteral("SpeedButtonStopFlash"));
+  stop_->setText(T("中止"));
+  stop_->setToolTip(QStringLiteral("Stops the flash after the bank being written (Ctrl+C)"));
+  stop_->setAccessibleName(stop_->toolTip());
+  connect(stop_, &QToolButton::clicked, this, &CartPanel::StopRequested);
+  gaugeRow->addWidget(stop_);
+  layout->addLayout(gaugeRow);
 
   statusLabel_ = new QLabel(this);
   statusLabel_->setObjectName(QStringLiteral("Label4"));

@@ -7,6 +7,7 @@
 #include "linker/linker.h"
 
 class QLabel;
+class QToolButton;
 
 namespace veltor::app {
 
@@ -33,6 +34,8 @@ class CartPanel final : public QGroupBox {
   // A catalogue row dropped on a cartridge picture, files dropped on the panel.
   void CatalogueRowDroppedOnCart(int row);
   void FilesDropped(const std::vector<std::filesystem::path>& files);
+  // The stop button beside the gauge.
+  void StopRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +52,7 @@ class CartPanel final : public QGroupBox {
   QLabel* statusLabel_ = nullptr;
   GradGauge* gauge_ = nullptr;
   QLabel* rate_ = nullptr;
+  QToolButton* stop_ = nullptr;
 };
 
 }  // namespace veltor::app

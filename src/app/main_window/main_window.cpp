@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,10 +28,12 @@
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
 #include "app/common/led_label.h"
+#include "app/common/on_screen.h"
 #include "app/common/rate_status.h"
 #include "app/dumper/dumper_controller.h"
 #include "app/dumper/dumper_window.h"
 #include "app/main_window/cart_panel.h"
+#include "app/main_window/keyboard.h"
 #include "app/main_window/log_page.h"
 #include "app/multirom/compact_bar.h"
 #include "app/multirom/multirom_controller.h"
@@ -180,7 +183,13 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
 
   connect(upperTabs_, &QTabWidget::currentChanged, this, [this](int page) {
     if (!created_) return;
+    // Back on the catalogue after the folders changed, a scan may run: the shared column order
+    // stays put meanwhile, as for the other scans.
+    ListGrid()->SetColumnsMovable(false);
+    pageScan_ = true;  // from the cache merge before the scan to its end
     session_.PageChanged(page);
+    pageScan_ = false;
+    ListGrid()->SetColumnsMovable(true);
     if (page == 0) RestartIdleWork();
   });
   connect(splitter_, &QSplitter::splitterMoved, this, [this] {
@@ -198,6 +207,8 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   connect(logPage_, &LogPage::LogSaved, this,
           [this](const QString& folder) { session_.settings.logDir = folder.toStdString(); });
   connect(cartPanel_, &CartPanel::CartPictureDoubleClicked, this, &MainWindow::RomDumperRequested);
+  connect(cartPanel_, &CartPanel::StopRequested, this,
+          [this] { session_.state.flags.ctrlC.RequestAbort(); });
   multiRom_->Attach(catalogueGrid_, cartPanel_);
   connect(multiRom_.get(), &MultiRomController::TitlesChanged, this,
           &MainWindow::ReloadTitleDatabase);
@@ -212,6 +223,7 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
     catalogueGrid_->viewport()->update();
   });
   ConnectColumns();
+  InstallKeyboard(*this);
   catalogueGrid_->Highlight().enabled = [this] {
     return session_.state.flags.loadComplete && session_.settings.record.highLight;
   };
@@ -245,8 +257,10 @@ void MainWindow::MakeFeatures() {
   multiRom_->SetBackUpBeforeWrite([this] { return sram_->BackUpSramBeforeWrite(); });
   if (linker_ != nullptr) {
     dumper_ = std::make_unique<DumperController>(session_, log_, *linker_, *this);
+    multiRom_->SetForgetDumperTitle([this] { dumper_->ForgetTitle(); });
   }
   colourEditor_ = std::make_unique<ColourEditorController>(session_, *this);
+  colourEditor_->SetLog(&log_);
 }
 
 void MainWindow::ConnectColumns() {
@@ -369,7 +383,7 @@ void MainWindow::ApplySettingsToWidgets() {
   const base::SettingsState& s = session_.settings;
   resize(std::max<int>(s.window.width, shell::kMinimumWindowWidth),
          std::max<int>(s.window.height, shell::kMinimumWindowHeight));
-  move(s.window.left, s.window.top);
+  MoveOnScreen(this, QPoint(s.window.left, s.window.top));
   if (s.window.maximized) setWindowState(windowState() | Qt::WindowMaximized);
   pollTimer_.setInterval(s.record.scanInterval);
   catalogueGrid_->ApplyColumnOrder(session_.state.columnOrder);
@@ -392,8 +406,11 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_ || !created_) return;
   shown_ = true;
+  // Its frame is known now: the stored place is checked again with it.
+  if (!isMaximized()) MoveOnScreen(this, pos());
   // The upper tab set takes the stored split height, the lower one the rest.
   SetUpperTabsHeight(session_.settings.splitHeight);
+  refSramGridWidth_ = sram_->Page()->Grid()->width();
   refCatalogueWidth_ = catalogueGrid_->width();
   refWindowHeight_ = height();
   ApplySplitterRule();
@@ -427,7 +444,11 @@ void MainWindow::PollLinker() {
       linker_->PollLinker(upperTabs_->currentIndex() == 1, session_.state.flags.loadComplete,
                           DumperBox() != nullptr && DumperBox()->isVisible());
   cartPanel_->Show(linker_->indicators);
-  if (outcome.clearSramPage) sram_->Page()->ShowNotEnabled();
+  if (outcome.clearSramPage) {
+    sram_->Page()->BeginAnalysis();
+    if (sram_->Manager() != nullptr) sram_->Manager()->ForgetCartridge();
+    sram_->Page()->ShowManager();
+  }
   if (outcome.refreshSramPage && !sram_->Busy()) sram_->AnalyseSram();
   if (outcome.refreshDumper && dumper_ != nullptr) dumper_->RefreshHeader();
   multiRom_->RefreshCapacity();
@@ -491,8 +512,12 @@ void MainWindow::OpenOptions() {
 }
 
 void MainWindow::SortByHeading(int gridColumn) {
-  // No heading sort while catalogue rows are being dropped on the list.
-  if (gridColumn < 0 || multiRom_->DroppingRows()) return;
+  // No heading sort while catalogue rows are being dropped on the list, nor of a catalogue a
+  // scan is still filling.
+  if (gridColumn < 0 || multiRom_->DroppingRows() || pageScan_ ||
+      session_.state.flags.scanInProgress) {
+    return;
+  }
   auto& state = session_.state;
   state.sortState =
       catalogue::HeadingClicked(state.sortState, static_cast<std::size_t>(gridColumn));
@@ -559,6 +584,8 @@ void MainWindow::ColumnsFollow(ColumnGrid* from, ColumnGrid* to) {
 void MainWindow::ApplyGridScrollBars() {
   catalogueGrid_->ApplyScrollBars(session_.settings.record.horzBars);
   ListGrid()->ApplyScrollBars(session_.settings.record.horzBars);
+  sram_->Page()->Grid()->setHorizontalScrollBarPolicy(
+      session_.settings.record.horzBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void MainWindow::ApplySplitterRule() {
@@ -591,13 +618,20 @@ void MainWindow::FormResize() {
   in.refWindowHeight = refWindowHeight_ + (frameGeometry().height() - height());
   in.catalogueWidth = catalogueGrid_->width();
   in.refCatalogueWidth = refCatalogueWidth_;
-  in.sramGridWidth = in.refSramGridWidth = 1;
+  QTableView* sramGrid = sram_->Page()->Grid();
+  in.sramGridWidth = sramGrid->width();
+  in.refSramGridWidth = refSramGridWidth_ > 0 ? refSramGridWidth_ : sramGrid->width();
+  in.sramColumns = {sramGrid->columnWidth(0), sramGrid->columnWidth(1)};
   const std::array<int, 9> widths = catalogueGrid_->ColumnWidths();
   in.catalogueColumns.assign(widths.begin(), widths.end());
   const shell::ResizeResult out = shell::FormResize(in);
   if (!out.applied) return;
   refCatalogueWidth_ = catalogueGrid_->width();
   refWindowHeight_ = height();
+  refSramGridWidth_ = sramGrid->width();
+  for (int c = 0; c < 2 && c < static_cast<int>(out.sramColumns.size()); ++c) {
+    sramGrid->setColumnWidth(c, out.sramColumns[static_cast<std::size_t>(c)]);
+  }
   std::array<int, 9> scaled{};
   std::copy_n(out.catalogueColumns.begin(), std::min<std::size_t>(9, out.catalogueColumns.size()),
               scaled.begin());

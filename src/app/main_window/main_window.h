@@ -199,6 +199,7 @@ class MainWindow final : public QMainWindow, public ActionHost {
   QSplitter* splitter_ = nullptr;
   QTabWidget* upperTabs_ = nullptr;
   QTabWidget* lowerTabs_ = nullptr;
+  bool pageScan_ = false;  // the catalogue page's own scan (and cache merge) is running
   QWidget* lowerPane_ = nullptr;
   CatalogueGrid* catalogueGrid_ = nullptr;
   LogPage* logPage_ = nullptr;
@@ -220,7 +221,8 @@ class MainWindow final : public QMainWindow, public ActionHost {
   bool closeWhenIdle_ = false;
   int refCatalogueWidth_ = 0;
   int refWindowHeight_ = 0;
-  int upperHeight_ = 0;  // PageControl1's height as the splitter or the resize rule left it
+  int refSramGridWidth_ = 0;  // StringGrid2's width at the last resize
+  int upperHeight_ = 0;       // PageControl1's height as the splitter or the resize rule left it
   int progressShows_ = 0;
 };
 

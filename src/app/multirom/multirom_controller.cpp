@@ -4,6 +4,7 @@
 #include <QTabWidget>
 
 #include "app/catalogue/catalogue_grid.h"
+#include "app/common/action_error.h"
 #include "app/common/action_host.h"
 #include "app/common/dialogs.h"
 #include "app/common/rate_status.h"
@@ -154,8 +155,12 @@ void MultiRomController::Attach(CatalogueGrid* catalogue, CartPanel* cartPanel) 
   cartPanel_ = cartPanel;
   connect(catalogue_, &CatalogueGrid::RowDoubleClicked, this,
           &MultiRomController::CatalogueRowDoubleClicked);
-  connect(catalogue_, &CatalogueGrid::AddToListRequested, this,
-          [this](bool strip) { AddCatalogueRow(catalogue_->TopSelectedRow(), strip); });
+  connect(catalogue_, &CatalogueGrid::AddToListRequested, this, [this](bool strip) {
+    // Every selected row, top to bottom, as a drag of them adds them.
+    std::vector<int> rows = catalogue_->SelectedRows();
+    if (rows.empty()) rows.push_back(catalogue_->TopSelectedRow());
+    for (int row : rows) AddCatalogueRow(row, strip);
+  });
   connect(catalogue_, &CatalogueGrid::ApplyIpsRequested, this,
           &MultiRomController::ApplyIpsToCatalogueRow);
   connect(catalogue_, &CatalogueGrid::RunInEmulatorRequested, this,
@@ -295,8 +300,8 @@ void MultiRomController::LoadListWithDialog() {
   std::string& folder = session_.settings.romListDir;
   const QString path = CurrentDialogs().PickOpenFile(
       host_.DialogParent(), T("リスト読込"), QString::fromStdString(folder),
-      QtFilter(QStringLiteral("VELTOR MultiROM-List (*.VXL)|*.vxl|Quillon MultiROM-List "
-                              "(*.QNF)|*.qnf|All files (*.*)|*.*")));
+      QStringLiteral("VELTOR MultiROM-List (*.VXL)|*.vxl|Quillon MultiROM-List "
+                     "(*.QNF)|*.qnf|All files (*.*)|*.*"));
   if (path.isEmpty()) return;
   folder = QFileInfo(path).absolutePath().toStdString();
   OpenListFile(path);
@@ -320,8 +325,7 @@ void MultiRomController::SaveListWithDialog() {
   std::string& folder = session_.settings.romListDir;
   const QString path = CurrentDialogs().PickSaveFile(
       host_.DialogParent(), T("リスト保存"), QString::fromStdString(folder),
-      QtFilter(QStringLiteral("VELTOR MultiROM (*.VXL)|*.vxl|All files (*.*)|*.*")),
-      QStringLiteral("vxl"));
+      QStringLiteral("VELTOR MultiROM (*.VXL)|*.vxl|All files (*.*)|*.*"), QStringLiteral("vxl"));
   if (path.isEmpty()) return;
   multirom::SaveListFile(session_.list, session_.patches, path.toStdString(), log_);
   folder = QFileInfo(path).absolutePath().toStdString();
@@ -346,8 +350,8 @@ void MultiRomController::SaveMultiRomImage() {
   std::string& folder = session_.settings.multiRomDir;
   const QString path = CurrentDialogs().PickSaveFile(
       host_.DialogParent(), T("マルチロムをディスクに保存"), QString::fromStdString(folder),
-      QtFilter(QStringLiteral("Gameboy ROMs|*.gbc; *.gb|Color Gameboy ROMs|*.gbc|Non-Color "
-                              "Gameboy ROMs|*.gb|All files|*.*")),
+      QStringLiteral("Gameboy ROMs|*.gbc; *.gb|Color Gameboy ROMs|*.gbc|Non-Color "
+                     "Gameboy ROMs|*.gb|All files|*.*"),
       QStringLiteral("gbc"));
   if (path.isEmpty() || !host_.MayStart(shell::Action::kSaveImage)) return;
   const ActionScope action(host_);
@@ -380,8 +384,17 @@ void MultiRomController::FlashMultiRom() {
   RefreshCapacity();
 }
 
+void MultiRomController::SetForgetDumperTitle(std::function<void()> forget) {
+  if (flasher_ != nullptr) flasher_->forgetDumperTitle = std::move(forget);
+}
+
 void MultiRomController::FlashFile(const std::filesystem::path& image) {
-  if (flasher_ == nullptr || session_.Busy() == shell::BusyState::kScan) return;
+  if (flasher_ == nullptr) {  // no port backend could be had: said as the button says it
+    log_.LogActivity("FLASH ERROR: Paravox not enabled.");
+    errorBox_.ShowError("ERROR: Paravot not enabled.");
+    return;
+  }
+  if (session_.Busy() == shell::BusyState::kScan) return;
   const ActionScope action(host_);
   RateStatus rate(linker_->Timing().Clock(), 16384, "bank", cartPanel_->RateLabel());
   base::ProgressObserver* outer = flashProgress_->rate;  // a flash this one was refused by
@@ -400,9 +413,9 @@ QString MultiRomController::PickIpsFile() {
   std::string& folder = session_.settings.ipsDir;
   const QString path = CurrentDialogs().PickOpenFile(
       host_.DialogParent(), T("IPSファイル閲覧"), QString::fromStdString(folder),
-      QtFilter(
-          QStringLiteral("IPS-files (*.ips)|*.ips|BPS- and UPS-files (*.bps *.ups)|*.bps;*.ups|"
-                         "All files (*.*)|*.*")));
+
+      QStringLiteral("IPS-files (*.ips)|*.ips|BPS- and UPS-files (*.bps *.ups)|*.bps;*.ups|"
+                     "All files (*.*)|*.*"));
   if (!path.isEmpty()) folder = QFileInfo(path).absolutePath().toStdString();
   return path;
 }
@@ -436,8 +449,9 @@ void MultiRomController::RunCatalogueRowInEmulator() {
   const auto& cat = session_.state.catalogue;
   const int row = CatalogueCurrentRow();
   if (cat.Count() == 0 || row < 0 || row >= cat.Count()) return;
-  emulator::RunInEmulator(session_.settings.record, cat.Entry(row).Cell(catalogue::Column::kFile),
-                          *launcher_);
+  const std::string problem = emulator::StartEmulator(
+      session_.settings.record, cat.Entry(row).Cell(catalogue::Column::kFile), *launcher_);
+  if (!problem.empty()) ShowActionError(log_, host_.DialogParent(), problem);
 }
 
 void MultiRomController::CheckCatalogueRowsAgainstDats() {

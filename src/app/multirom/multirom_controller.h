@@ -66,6 +66,9 @@ class MultiRomController final : public QObject {
   // repaint) and the cartridge panel (the flash's progress, drops to flash).
   void Attach(CatalogueGrid* catalogue, CartPanel* cartPanel);
   // Before a flash writes: the cartridge's saves kept; false stops the flash.
+  // After a flash's checks: a new MultiROM under the same menu title, so the dumper proposes
+  // its bank count afresh.
+  void SetForgetDumperTitle(std::function<void()> forget);
   void SetBackUpBeforeWrite(std::function<bool()> backUp) {
     backUpBeforeWrite_ = std::move(backUp);
   }

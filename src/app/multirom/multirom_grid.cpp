@@ -77,8 +77,16 @@ void MultiRomGrid::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const int entry = EntryAt(at);
   if (event->button() == Qt::RightButton) {
-    // The list's menu opens over a row, not over the empty space below them.
-    if (entry >= 0) OpenPopupMenu(at, event->globalPosition().toPoint());
+    // The list's menu opens over a row, not over the empty space below them, and acts on that
+    // row: it becomes the list's current one first.
+    if (entry >= 0) {
+      // Already the view's current row, the list may still have another one current.
+      if (currentIndex().row() == entry) emit EntrySelected(entry);
+      selectionModel()->setCurrentIndex(
+          model()->index(entry, 0),
+          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      OpenPopupMenu(at, event->globalPosition().toPoint());
+    }
     return;
   }
   dragRow_ = event->button() == Qt::LeftButton ? entry : -1;

@@ -13,12 +13,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/common/dialogs.h"
+#include "app/common/on_screen.h"
 #include "app/options/dat_files_box.h"
+#include "app/options/port_list.h"
 #include "shell/app_session.h"
 #include "shell/options_rules.h"
 
@@ -56,11 +62,13 @@ OptionsDialog::OptionsDialog(shell::AppSession& session, linker::Linker* linker,
   f.setPixelSize(16);
   setFont(f);
   BuildControls();
-  setFixedSize(sizeHint().expandedTo(QSize(407, 390)));
+  setFixedSize(full_);
 }
 
 void OptionsDialog::BuildControls() {
-  auto* grid = new QGridLayout(this);
+  // The groups scroll inside the dialog when the screen is too small for them; OK stays below.
+  auto* content = new QWidget;
+  auto* grid = new QGridLayout(content);
   grid->setContentsMargins(8, 8, 8, 8);
   grid->setSpacing(6);
 
@@ -87,9 +95,13 @@ void OptionsDialog::BuildControls() {
   scanIntervalEdit_ = Named(new QLineEdit(g2), "Edit2");
   scanIntervalEdit_->setAccessibleName(T("スキャン間隔"));
   scanIntervalEdit_->setMaximumWidth(70);
+  // Return in the field ends the edit and then presses OK, the default button: the check is
+  // OK's, so a refusal shows one box.
+  connect(scanIntervalEdit_, &QLineEdit::returnPressed, this, [this] { returnPressed_ = true; });
   connect(scanIntervalEdit_, &QLineEdit::editingFinished, this, [this] {
+    const bool byReturn = std::exchange(returnPressed_, false);
     // Leaving the field for OK is checked once, by OK.
-    if (isVisible() && QApplication::focusWidget() != ok_) CheckIntervalField();
+    if (isVisible() && !byReturn && QApplication::focusWidget() != ok_) CheckIntervalField();
   });
   l2->addWidget(radio_[0], 0, 0);
   l2->addWidget(radio_[1], 1, 0);
@@ -198,9 +210,10 @@ void OptionsDialog::BuildControls() {
   emulatorEdit_->setAccessibleName(T("エミュレータ"));
   auto* emuPicker = PickerButton(g4, "SpeedButton1", T("エミュレータを選択"));
   connect(emuPicker, &QToolButton::clicked, this, [this] {
+    // No emulator here ends in ".exe": the picker starts on every file.
     const QString chosen = CurrentDialogs().PickOpenFile(
         this, QString(), emuDefPath_,
-        QStringLiteral("Executables (*.EXE)|*.exe|All files (*.*)|*.*"));
+        QStringLiteral("Executables (*.EXE)|*.exe|All files (*.*)|*.*"), 1);
     if (chosen.isEmpty()) return;
     emulatorEdit_->setText(chosen);
     emuDefPath_ = QFileInfo(chosen).absolutePath();
@@ -228,13 +241,40 @@ void OptionsDialog::BuildControls() {
   l5->addWidget(button1);
   grid->addWidget(g5, 2, 1);
 
+  // The ports the system has; a click puts one's address into the user choice.
+  portList_ = new PortListBox(content);
+  connect(portList_, &PortListBox::PortPicked, userPortEdit_, &QLineEdit::setText);
+  grid->addWidget(portList_, 4, 0, 1, 2);
+
   auto* ok = ok_ = Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn1");
   ok->setToolTip(T("メインウィンドウに戻る"));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &OptionsDialog::Ok);
   datFiles_ = new DatFilesBox(this);
   grid->addWidget(datFiles_, 3, 0, 1, 2);
-  grid->addWidget(ok, 4, 0, 1, 2, Qt::AlignRight);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("ScrollBox1"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setWidget(content);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 8, 8);
+  outer->setSpacing(0);
+  outer->addWidget(scroll_);
+  outer->addWidget(ok, 0, Qt::AlignRight);
+  const QSize inner = content->sizeHint().expandedTo(QSize(407, 390 - ok->sizeHint().height()));
+  full_ = QSize(inner.width() + 8, inner.height() + ok->sizeHint().height() + 8);
+}
+
+void OptionsDialog::FitInto(const QRect& area) {
+  // The window system's frame, once known, takes its share of the screen too.
+  const QSize frame = (frameGeometry().size() - size()).expandedTo(QSize(0, 0));
+  const QSize room = area.size() - frame;
+  QSize fitted = full_;
+  if (fitted.height() > room.height()) {  // a vertical scroll bar beside the groups
+    fitted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  }
+  setFixedSize(fitted.boundedTo(room));
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
@@ -242,7 +282,10 @@ void OptionsDialog::showEvent(QShowEvent* event) {
   session_.state.flags.pollAllowed = false;
   optionsLoading_ = true;
   const shell::OptionsFields fields = shell::OptionsFromSettings(session_.settings);
-  move(fields.left, fields.top);
+  // Where it was left (or the default place, meant for a smaller dialog), on the screen.
+  const QPoint wanted(fields.left, fields.top);
+  FitInto(FreeAreaAt(wanted, this));
+  MoveOnScreen(this, wanted);
   const base::Settings& r = session_.settings.record;
   check_[0]->setChecked(fields.advancedMenu);
   check_[1]->setChecked(r.highLight);
@@ -260,6 +303,10 @@ void OptionsDialog::showEvent(QShowEvent* event) {
     radio_[fields.scanMethod - 1]->setChecked(true);
   }
   userPortEdit_->setText(QString::fromStdString(fields.userPort));
+  portList_->ShowPorts(
+      hooks_.listPorts ? hooks_.listPorts() : linker::backends::ListParallelPorts(),
+      shell::ParsePortText(fields.userPort));
+  portList_->VirtualBox()->setChecked(session_.settings.virtualParavox);
   scanIntervalEdit_->setText(QString::fromStdString(fields.interval));
   menuTextColourEdit_->setText(QString::fromStdString(fields.foreColor));
   menuBackColourEdit_->setText(QString::fromStdString(fields.backColor));
@@ -281,6 +328,7 @@ void OptionsDialog::hideEvent(QHideEvent* event) {
   fields.registerVxl = check_[5]->isChecked();
   fields.backup = check_[6]->isChecked();
   session_.settings.sramBackup = check_[9]->isChecked();
+  session_.settings.virtualParavox = portList_->VirtualBox()->isChecked();
   session_.settings.datFiles = datFiles_->Files();
   const std::string language = language_->currentData().toString().toStdString();
   if (language != session_.settings.language) {
@@ -328,7 +376,10 @@ void OptionsDialog::ChooseMethod(int method) {
 }
 
 void OptionsDialog::closeEvent(QCloseEvent* event) {
-  event->ignore();  // only OK closes the dialog
+  // A window system that shows a close button anyway gets what OK does: the interval checked,
+  // and the dialog hidden only when it is valid.
+  event->ignore();
+  Ok();
 }
 
 void OptionsDialog::reject() {}  // Escape does not close it either

@@ -2,13 +2,21 @@
 
 #include <QDialog>
 #include <functional>
+#include <vector>
+
+#include "linker/backends/ppdev.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QToolButton;
+
+namespace veltor::app {
+class PortListBox;
+}
 
 namespace veltor::shell {
 class AppSession;
@@ -28,6 +36,8 @@ struct OptionsHooks {
   std::function<void()> applyGridScrollBars;    // the scroll bar switch
   std::function<void(int ms)> setPollInterval;  // Timer1, on hide
   std::function<void()> clearRegistryAndQuit;   // after "Are you sure ?" was answered yes
+  // The parallel ports the system has (unset: the kernel's own list).
+  std::function<std::vector<linker::backends::ParallelPort>()> listPorts;
 };
 
 // Form4 "VELTORオプション": edits the settings in memory; the linker's port choice and three
@@ -44,6 +54,9 @@ class OptionsDialog final : public QDialog {
   bool CheckIntervalField();
   // BitBtn1Click.
   void Ok();
+  // The dialog's size for a screen's free area: whole where it fits, else as large as the area
+  // with its groups scrolling above OK (run on every show).
+  void FitInto(const QRect& area);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -60,6 +73,7 @@ class OptionsDialog final : public QDialog {
   OptionsHooks hooks_;
   bool optionsLoading_ = false;
   bool checkingInterval_ = false;
+  bool returnPressed_ = false;  // the interval field's Return, whose OK follows
   QString emuDefPath_;
 
   QRadioButton* radio_[5] = {};
@@ -73,6 +87,9 @@ class OptionsDialog final : public QDialog {
   QComboBox* language_ = nullptr;
   class DatFilesBox* datFiles_ = nullptr;
   QPushButton* ok_ = nullptr;
+  PortListBox* portList_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QSize full_;  // everything shown, nothing scrolled
 };
 
 }  // namespace veltor::app

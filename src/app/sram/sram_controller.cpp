@@ -24,9 +24,9 @@ namespace veltor::app {
 namespace {
 
 const QString& SramFilter() {
-  static const QString filter = QtFilter(QStringLiteral(
+  static const QString filter = QStringLiteral(
       "Gameboy SRAM-files (*.SAV)|*.sav|Musicbox Songs (*.1x; *.2x; *.4x)|*.1x;*.2x;*.4x|All "
-      "files (*.*)|*.*"));
+      "files (*.*)|*.*");
   return filter;
 }
 

@@ -142,10 +142,6 @@ void SramPage::ShowManager() {
   if (model_->rowCount() > 0 && SelectedRow() == 0) SelectRow(1);
 }
 
-void SramPage::ShowNotEnabled() {
-  memo_->setPlainText(QString::fromLatin1(base::DisplayText("\x95 Paravox not enabled.").c_str()));
-}
-
 int SramPage::SelectedRow() const {
   const QModelIndexList rows = grid_->selectionModel()->selectedRows();
   if (!rows.isEmpty()) return rows.front().row() + 1;

@@ -57,8 +57,6 @@ class SramPage final : public QWidget {
   // The manager's rows and memo lines as they stand (after an analysis or a transfer).
   void BeginAnalysis();
   void ShowManager();
-  // The poll found no usable linker.
-  void ShowNotEnabled();
   // The selected grid row, from 1 (0: none).
   int SelectedRow() const;
   void SelectRow(int row);

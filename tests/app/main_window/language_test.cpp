@@ -131,6 +131,17 @@ class LanguageTest : public QObject {
     QCOMPARE(demo.window.ColourEditorBox()->windowTitle(), QStringLiteral("VELTOR Color Editor"));
   }
 
+  // The file and folder dialogs, the message boxes' buttons: Qt's own texts follow the program's
+  // language too.
+  void qtsOwnDialogsSpeakTheProgramsLanguage() {
+    QVERIFY(veltor::app::InstallLanguage("ja", {VELTOR_DATA_DIR}));
+    const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+    QVERIFY2(HasJapanese(lookIn), qPrintable(lookIn));
+    QVERIFY(HasJapanese(QCoreApplication::translate("QPlatformTheme", "Cancel")));
+    QVERIFY(veltor::app::InstallLanguage("en", {VELTOR_DATA_DIR}));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+  }
+
   void inJapaneseTheSameWalkFindsTheTexts() {
     QVERIFY(veltor::app::InstallLanguage("ja", {VELTOR_DATA_DIR}));
     TempDir home;

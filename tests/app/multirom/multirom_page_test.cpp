@@ -379,9 +379,8 @@ class MultiRomPageTest : public QObject {
     const auto saved = lists.Path() / "two.vxl";
     dialogs.saveFile = QString::fromStdString(saved.string());
     Child<QToolButton>(&demo.window, "SpeedButton9")->click();
-    QCOMPARE(
-        dialogs.filters.back(),
-        veltor::app::QtFilter(QStringLiteral("VELTOR MultiROM (*.VXL)|*.vxl|All files (*.*)|*.*")));
+    QCOMPARE(dialogs.filters.back(),
+             QStringLiteral("VELTOR MultiROM (*.VXL)|*.vxl|All files (*.*)|*.*"));
     const std::string text = Slurp(saved);
     QCOMPARE(std::count(text.begin(), text.end(), '\n'), 33);
     QCOMPARE(demo.session().settings.romListDir, lists.Path().string());

@@ -96,16 +96,22 @@ class OptionsDialogTest : public QObject {
     TempDir home;
     DemoDesktop demo(home.Path());
     ShowAndLoad(demo);
+    ScriptedDialogs dialogs;
     demo.session().state.flags.scanInProgress = true;
     demo.window.OpenOptions();
     QVERIFY(!demo.window.Options()->isVisible());
     demo.session().state.flags.scanInProgress = false;
     demo.window.OpenOptions();
     QVERIFY(demo.window.Options()->isVisible());
+    // A close request is OK's: refused while the interval is not valid.
+    Child<QLineEdit>(demo.window.Options(), "Edit2")->setText(QStringLiteral("0"));
     demo.window.Options()->close();
     QTest::keyClick(demo.window.Options(), Qt::Key_Escape);
     QVERIFY(demo.window.Options()->isVisible());
-    demo.window.Options()->Ok();
+    QCOMPARE(dialogs.errors.size(), 1);
+    Child<QLineEdit>(demo.window.Options(), "Edit2")->setText(QStringLiteral("1500"));
+    demo.window.Options()->close();
+    QVERIFY(!demo.window.Options()->isVisible());
     demo.window.close();
   }
 

@@ -193,9 +193,9 @@ class PatchPageTest : public QObject {
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
     dialogs.openFile = QString::fromStdString(ips.string());
     MenuItem(catalogue->PopupMenu(), "ApplyIPSPatch1")->trigger();
-    QCOMPARE(dialogs.filters.back(), veltor::app::QtFilter(QStringLiteral(
-                                         "IPS-files (*.ips)|*.ips|BPS- and UPS-files "
-                                         "(*.bps *.ups)|*.bps;*.ups|All files (*.*)|*.*")));
+    QCOMPARE(dialogs.filters.back(),
+             QStringLiteral("IPS-files (*.ips)|*.ips|BPS- and UPS-files (*.bps *.ups)|*.bps;*.ups|"
+                            "All files (*.*)|*.*"));
     const std::string after = Slurp(rom);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.substr(0x200, 5), std::string("FIXED"));
@@ -212,12 +212,14 @@ class PatchPageTest : public QObject {
     ShowReadyToFlash(demo);
     RecordingLauncher launcher;
     demo.window.MultiRom().SetProgramLauncher(&launcher);
+    ScriptedDialogs dialogs;
     auto* catalogue = demo.window.CatalogueView();
     const int row = CatalogueRowOf(demo, "snap_cam.gb");
     catalogue->setCurrentIndex(catalogue->model()->index(row, 0));
-    // No emulator set: nothing starts.
+    // No emulator set: nothing starts, and a box says why.
     MenuItem(catalogue->PopupMenu(), "RuninEmulator1")->trigger();
     QVERIFY(launcher.started.empty());
+    QCOMPARE(dialogs.errors.size(), 1);
     const auto emulator = home.Path() / "my emulator";
     std::ofstream(emulator) << "#!/bin/sh\n";
     demo.session().settings.record.emulator = emulator.string();
@@ -227,6 +229,7 @@ class PatchPageTest : public QObject {
         emulator.string(),
         std::string(demo.session().state.catalogue.Entry(row).Cell(Column::kFile))};
     QCOMPARE(launcher.started.front(), expected);
+    QCOMPARE(dialogs.errors.size(), 1);
   }
 
  private:

@@ -57,9 +57,9 @@ class SramPageTest : public QObject {
     demo.window.SramTab()->SelectRow(1);
     demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton11"))->click();
     QCOMPARE(dialogs.filters.back(),
-             veltor::app::QtFilter(QStringLiteral(
+             QStringLiteral(
                  "Gameboy SRAM-files (*.SAV)|*.sav|Musicbox Songs (*.1x; *.2x; *.4x)|*.1x;*.2x;"
-                 "*.4x|All files (*.*)|*.*")));
+                 "*.4x|All files (*.*)|*.*"));
     const std::string saved = Slurp(file);
     QCOMPARE(saved.size(), std::size_t{8192});
     QVERIFY(std::equal(saved.begin(), saved.end(), sram.begin() + first.startBank * 8192,

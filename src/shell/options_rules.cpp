@@ -40,8 +40,11 @@ std::uint16_t ParsePortText(std::string_view text) {
 
 std::optional<std::string> CheckUserPort(std::string_view text) {
   if (ParsePortText(text) != 0) return std::nullopt;
-  return "\"" + std::string(text) +
-         "\" is no port address: type a decimal number or $ and hexadecimal digits, as $3BC";
+  std::string message(1, '"');
+  message.append(text);
+  message.append(
+      "\" is no port address: type a decimal number or $ and hexadecimal digits, as $3BC");
+  return message;
 }
 
 void ChoosePortMethod(linker::Linker& linker, std::uint8_t method, std::string_view userPort) {

@@ -34,6 +34,7 @@
 #include "desktop_test_support.h"
 #include "font.h"
 #include "linker/virtual/cartridges.h"
+#include "multirom/kept_list.h"
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -404,6 +405,74 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "snap_cam.gb"}));
   }
 
+  // Nothing lost at exit: the title names the list's file and marks unsaved changes, a load over
+  // unsaved changes and "リスト消去" on more than one game ask first, and the list, its order
+  // and its switched-on patches come back at the next start.
+  void theListIsADocumentKeptAcrossAClose() {
+    TempDir home, out;
+    const auto kept = home.Path() / std::string(veltor::multirom::kKeptListName);
+    std::string patchKey;
+    {
+      DemoDesktop demo(home.Path());
+      ShowReadyToFlash(demo);
+      ScriptedDialogs dialogs;
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
+      for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
+        demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
+      }
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
+      const QString mine = QString::fromStdString((out.Path() / "mine.vxl").string());
+      dialogs.saveFile = mine;
+      demo.window.MultiRom().SaveListWithDialog();
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - mine.vxl"));
+      demo.window.MultiRom().MoveListEntry(1, 0);
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - mine.vxl *"));
+
+      // Loading over unsaved changes asks, naming the file; No keeps the list as it is.
+      demo.window.MultiRom().OpenListFile(mine);
+      QCOMPARE(dialogs.questions.size(), 1);
+      QVERIFY2(dialogs.questions[0].contains(QStringLiteral("「mine.vxl」")),
+               qPrintable(dialogs.questions[0]));
+      QCOMPARE(ListFiles(demo), QStringList({"cave_runner.gb", "tetro_drop.gb"}));
+      dialogs.answerYes = true;
+      demo.window.MultiRom().OpenListFile(mine);
+      QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - mine.vxl"));
+      // A saved list loads again without a question.
+      demo.window.MultiRom().OpenListFile(mine);
+      QCOMPARE(dialogs.questions.size(), 2);
+
+      // "リスト消去" on two games asks; No leaves them.
+      dialogs.answerYes = false;
+      MenuItem(demo.window.ListGrid()->PopupMenu(), "ClearList1")->trigger();
+      QCOMPARE(dialogs.questions.size(), 3);
+      QVERIFY2(dialogs.questions[2].startsWith(QString::fromUtf8("リスト消去: ")) &&
+                   dialogs.questions[2].contains(QStringLiteral("2")),
+               qPrintable(dialogs.questions[2]));
+      QCOMPARE(demo.session().list.Count(), 2);
+      patchKey = demo.session().list.Entry(1).RomKey();
+      demo.session().patches.activeSet = {{patchKey, "4"}};
+      demo.window.close();
+    }
+    QVERIFY(std::filesystem::exists(kept));
+    {
+      DemoDesktop demo(home.Path());
+      ShowReadyToFlash(demo);
+      ScriptedDialogs dialogs;
+      QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
+      QCOMPARE(demo.session().patches.activeSet,
+               (std::vector<veltor::patches::PatchPair>{{patchKey, "4"}}));
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
+      demo.window.MultiRom().RemoveListEntry();
+      // One game: cleared without a question; the close then leaves no kept list.
+      MenuItem(demo.window.ListGrid()->PopupMenu(), "ClearList1")->trigger();
+      QVERIFY(dialogs.questions.isEmpty());
+      QVERIFY(demo.session().list.Empty());
+      demo.window.close();
+    }
+    QVERIFY(!std::filesystem::exists(kept));
+  }
+
   void theListIsFlashedOntoTheCartridgeWithItsProgress() {
     TempDir home, out;
     DemoDesktop demo(home.Path(), "flash16");
@@ -455,7 +524,8 @@ class MultiRomPageTest : public QObject {
              qPrintable(lines[ok + 2]));
     QVERIFY(titles.count() >= 2);
     QCOMPARE(titles.first().first().toString(), QStringLiteral("Flashing ... 0 % - VELTOR"));
-    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
+    // The flash gives the list's title back: never saved, so marked.
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
     auto* cart = dynamic_cast<veltor::linker::virt::FlashCartridge*>(
         demo.desktop.Stack().Virtual()->Cartridge());
     QVERIFY(cart != nullptr);
@@ -529,7 +599,7 @@ class MultiRomPageTest : public QObject {
     QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
              QStringLiteral("Abort by user (virtual cartridge)"));
-    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
     QVERIFY(demo.window.PollTimer().isActive());  // the poll is back
   }
 
@@ -549,7 +619,7 @@ class MultiRomPageTest : public QObject {
     QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
              QStringLiteral("Write Error (virtual cartridge)"));
-    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
   }
 
   void aSecondFlashWhileOneRunsIsRefusedAsBusy() {

@@ -258,13 +258,27 @@ void MultiRomController::DropCatalogueRows(const std::vector<int>& rows, ListDro
 
 void MultiRomController::DropFilesOnList(const std::vector<std::filesystem::path>& files) {
   if (files.empty() || !host_.MayStart(shell::Action::kDropOnList)) return;
+  // A list file in the drop opens that list (asking first over unsaved changes), as the list
+  // button would; the drop's other files go with the list it replaces.
+  for (const std::filesystem::path& file : files) {
+    if (multirom::IsListFileName(file)) {
+      OpenListFile(QString::fromStdString(file.string()));
+      return;
+    }
+  }
   auto& list = session_.list;
-  list.BeginUpdate();
-  struct Thaw {
-    const multirom::MultiRomList& list;
-    ~Thaw() { list.EndUpdate(); }
-  } thaw{list};
-  list.AddDropped(files, &session_.state.catalogue, session_.state.titles, session_.Files(), pump_);
+  multirom::DropSkips skips;
+  {
+    list.BeginUpdate();
+    struct Thaw {
+      const multirom::MultiRomList& list;
+      ~Thaw() { list.EndUpdate(); }
+    } thaw{list};
+    skips = list.AddDropped(files, &session_.state.catalogue, session_.state.titles,
+                            session_.Files(), pump_);
+  }
+  const std::string skipped = multirom::DropSkipsLine(skips);
+  if (!skipped.empty()) log_.LogActivity(skipped);
   AfterListChange();
 }
 

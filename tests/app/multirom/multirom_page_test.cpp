@@ -35,7 +35,10 @@
 #include "font.h"
 #include "linker/virtual/cartridges.h"
 #include "multirom/kept_list.h"
+#include "multirom/list_files.h"
+#include "platform/posix_file_access.h"
 #include "scripted_dialogs.h"
+#include "support/rom_builder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -471,6 +474,50 @@ class MultiRomPageTest : public QObject {
       demo.window.close();
     }
     QVERIFY(!std::filesystem::exists(kept));
+  }
+
+  // A list file dropped on the list page opens that list, asking first over unsaved changes;
+  // the files a drop of games leaves out are counted in one log line.
+  void droppedListFilesOpenAndSkippedFilesAreCounted() {
+    TempDir home, more;
+    DemoDesktop demo(home.Path());
+    ShowReadyToFlash(demo);
+    ScriptedDialogs dialogs;
+    veltor::testing::WriteBytes(more.Path() / "notes.txt", {1, 2, 3});
+    veltor::testing::WriteBytes(more.Path() / "random.gb", std::vector<std::uint8_t>(0x8000, 7));
+    const auto roms = home.Path() / "roms";
+    const auto drop = [&](const std::vector<std::filesystem::path>& files) {
+      QMimeData* mime = veltor::app::MakeFileDropData(files);
+      const bool taken = Drop(demo.window.ListPage(), mime, {5, 5});
+      delete mime;
+      return taken;
+    };
+    QVERIFY(drop({roms / "pixel_garden.gb", roms / "tetro_drop.gb"}));
+    QVERIFY(!LogText(demo).contains(QStringLiteral("skipped")));
+    QVERIFY(drop({roms / "pixel_garden.gb", more.Path() / "notes.txt", roms / "tetro_drop.gb",
+                  more.Path() / "random.gb", roms / "cave_runner.gb", roms / "broken_logo.gb"}));
+    QVERIFY2(LogText(demo).contains(QStringLiteral(
+                 "5 files skipped: 3 are no Game Boy images, 2 are already in the list")),
+             qPrintable(LogText(demo)));
+    QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "tetro_drop.gb", "cave_runner.gb"}));
+
+    // A saved list of one game, dropped over the unsaved three: asked, No keeps them.
+    veltor::multirom::MultiRomList one;
+    veltor::catalogue::RomCatalogue cat;
+    veltor::patches::PatchStore store;
+    veltor::platform::PosixFileAccess files;
+    one.AddFile(roms / "star_courier.gb", true, &cat, files);
+    const auto saved = more.Path() / "ONE.VXL";
+    QVERIFY(veltor::multirom::SaveListFile(one, store, saved, demo.desktop.Log()));
+    QVERIFY(drop({saved, roms / "snap_cam.gb"}));
+    QCOMPARE(dialogs.questions.size(), 1);
+    QVERIFY2(dialogs.questions[0].contains(QStringLiteral("「ONE.VXL」")),
+             qPrintable(dialogs.questions[0]));
+    QCOMPARE(demo.session().list.Count(), 3);
+    dialogs.answerYes = true;
+    QVERIFY(drop({saved}));
+    QCOMPARE(ListFiles(demo), QStringList({"star_courier.gb"}));
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - ONE.VXL"));
   }
 
   void theListIsFlashedOntoTheCartridgeWithItsProgress() {

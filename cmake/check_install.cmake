@@ -7,7 +7,7 @@ if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
 endif()
 foreach(_f bin/veltor-cli share/veltor/brismenu.gbc share/veltor/VELTOR.INI
-        share/man/man1/veltor-cli.1 share/bash-completion/completions/veltor-cli)
+        share/man/man1/veltor-cli.1.gz share/bash-completion/completions/veltor-cli)
   if(NOT EXISTS ${_prefix}/${_f})
     message(FATAL_ERROR "not installed: ${_f}")
   endif()

@@ -69,6 +69,7 @@ list(TRANSFORM VELTOR_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 set(VELTOR_PLATFORM_SOURCES
   src/linker/backends/direct.cpp
   src/linker/backends/ppdev.cpp
+  src/linker/backends/port_doctor.cpp
   src/platform/digests.cpp
   src/platform/dat_checks.cpp
   src/platform/gb_keys.cpp
@@ -97,6 +98,7 @@ set(VELTOR_CLI_SOURCES
   src/cli/multirom_commands.cpp
   src/cli/linker_session.cpp
   src/cli/linker_commands.cpp
+  src/cli/doctor_json.cpp
   src/cli/sram_commands.cpp
   src/cli/coled_commands.cpp
   src/cli/app_state.cpp
@@ -181,6 +183,8 @@ set(VELTOR_APP_SOURCES
   src/app/options/options_dialog.h
   src/app/options/dat_files_box.cpp
   src/app/options/dat_files_box.h
+  src/app/options/port_list.cpp
+  src/app/options/port_list.h
   src/app/patches/patch_page.cpp
   src/app/patches/patch_page.h
   src/app/progress/progress_window.cpp

@@ -368,6 +368,30 @@
       <translation>Re-read cartridge</translation>
     </message>
     <message>
+      <source>パラレルポート</source>
+      <translation>Parallel ports</translation>
+    </message>
+    <message>
+      <source>クリックでアドレスをユーザ欄へ</source>
+      <translation>Click: the address into the user field</translation>
+    </message>
+    <message>
+      <source>仮想Paravox (ハードウェアなし)</source>
+      <translation>virtual Paravox (no hardware)</translation>
+    </message>
+    <message>
+      <source>ハードウェアなしで試す: 次回の起動から</source>
+      <translation>Try it without hardware: from the next start</translation>
+    </message>
+    <message>
+      <source>ポートが見つかりません</source>
+      <translation>No port found</translation>
+    </message>
+    <message>
+      <source>ユーザのポートはありません: </source>
+      <translation>The user's port is not there: </translation>
+    </message>
+    <message>
       <source>DATファイル</source>
       <translation>DAT files</translation>
     </message>

@@ -116,6 +116,8 @@ std::unique_ptr<FolderReader> FileAccess::OpenFolder(const std::string& folder) 
   return std::make_unique<JoiningFolderReader>(*this, folder);
 }
 
+BufferPtr FileAccess::AllocateBuffer(std::size_t size) const { return BufferPtr(new char[size]); }
+
 const FileAccess& DefaultFileAccess() {
   static const StdFileAccess access;
   return access;

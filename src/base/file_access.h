@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 #include "base/file_handle.h"
+#include "base/text_file.h"
 
 namespace veltor::base {
 
@@ -57,6 +58,11 @@ class FileAccess {
   // standard library and sets the mode just after creation; the platform's creates it so.
   virtual FilePtr CreateScratchFile(const std::filesystem::path& folder, std::string_view stem,
                                     std::string_view extension) const;
+
+  // Uncleared memory for `size` bytes that are about to be filled from a file at once and then
+  // worked on (an image read whole and patched). This version is new[]; the platform's asks for
+  // huge pages for megabytes, so filling 8 MiB costs a few page faults instead of two thousand.
+  virtual BufferPtr AllocateBuffer(std::size_t size) const;
 };
 
 // A unique name for a file of ours: stem-<random>extension.

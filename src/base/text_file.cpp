@@ -8,6 +8,7 @@
 
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/file_access.h"
 #include "base/file_handle.h"
 
 namespace veltor::base {
@@ -115,14 +116,15 @@ std::string ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBy
   return bytes;
 }
 
-FileBuffer ReadFileBuffer(const std::filesystem::path& path, std::uint64_t maxBytes) {
+FileBuffer ReadFileBuffer(const std::filesystem::path& path, std::uint64_t maxBytes,
+                          const FileAccess* room) {
   OpenedWhole opened = OpenWhole(path, maxBytes);
   std::FILE* file = opened.file.get();
   std::setvbuf(file, nullptr, _IONBF, 0);  // straight into the buffer
   FileBuffer b;
   // One byte more than the file holds, so a file that grew since is noticed.
   const std::size_t capacity = static_cast<std::size_t>(opened.size) + 1;
-  b.data.reset(new char[capacity]);
+  b.data = room != nullptr ? room->AllocateBuffer(capacity) : BufferPtr(new char[capacity]);
   while (b.size < capacity) {
     const std::size_t got = std::fread(b.data.get() + b.size, 1, capacity - b.size, file);
     if (got == 0) break;
@@ -133,7 +135,7 @@ FileBuffer ReadFileBuffer(const std::filesystem::path& path, std::uint64_t maxBy
     // It grew: read it again the ordinary way, within the limit.
     opened.file.reset();
     std::string all = ReadFileBytes(path, maxBytes);
-    b.data.reset(new char[all.size()]);
+    b.data = BufferPtr(new char[all.size()]);  // new[]'s own release, whoever gave the first
     std::copy(all.begin(), all.end(), b.data.get());
     b.size = all.size();
   }

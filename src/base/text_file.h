@@ -41,14 +41,31 @@ inline constexpr std::uint64_t kSettings = 4u << 20;
 std::string ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes);
 std::vector<std::string> ReadTextLines(const std::filesystem::path& path, std::uint64_t maxBytes);
 
+// Gives back memory the way it was taken: delete[] unless whoever handed it out named another way.
+struct BufferRelease {
+  void (*release)(char*) = nullptr;
+  void operator()(char* p) const {
+    if (release != nullptr) {
+      release(p);
+    } else {
+      delete[] p;
+    }
+  }
+};
+using BufferPtr = std::unique_ptr<char[], BufferRelease>;
+
+class FileAccess;
+
 // The same rules, into a buffer that is not cleared first (large files: the image, the title
-// database): one allocation of the file's size and one read into it.
+// database): one allocation of the file's size and one read into it. With `room`, the buffer is
+// the one its AllocateBuffer hands out (the platform's costs fewer page faults to fill).
 struct FileBuffer {
-  std::unique_ptr<char[]> data;
+  BufferPtr data;
   std::size_t size = 0;
   std::string_view View() const { return {data.get(), size}; }
 };
-FileBuffer ReadFileBuffer(const std::filesystem::path& path, std::uint64_t maxBytes);
+FileBuffer ReadFileBuffer(const std::filesystem::path& path, std::uint64_t maxBytes,
+                          const FileAccess* room = nullptr);
 
 // Replaces the file atomically (see AtomicFileWriter). Throws FileError.
 void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines);

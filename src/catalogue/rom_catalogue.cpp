@@ -51,15 +51,16 @@ void RomCatalogue::AddRowTexts(std::string_view title, std::string_view file, st
                                     mbit,
                                     sram,
                                     share,
-                                    kDefaultBgPalette,
-                                    kDefaultObjPalette,
-                                    kDefaultBgPalette,
+                                    "",  // the palettes: the shared defaults below
+                                    "",
+                                    "",
                                     "",
                                     size,
                                     kbit,
                                     stripped ? "1" : ""};
   CatalogueRow row;
   row.Assign(texts);
+  row.UseDefaultPalettes();
   AddRow(std::move(row));
 }
 

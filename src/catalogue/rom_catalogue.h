@@ -38,17 +38,38 @@ class CatalogueRow {
  public:
   std::string_view Cell(Column c) const { return fields_.Get(Index(c)); }
   void SetCell(Column c, std::string_view text) { fields_.Set(Index(c), text); }
-  std::string_view Data(RowData d) const { return fields_.Get(kColumnCount + Idx(d)); }
-  void SetData(RowData d, std::string_view text) { fields_.Set(kColumnCount + Idx(d), text); }
+  std::string_view Data(RowData d) const {
+    if (defaultPalettes_ & Bit(d))
+      return d == RowData::kObjPalette ? kDefaultObjPalette : kDefaultBgPalette;
+    return fields_.Get(kColumnCount + Idx(d));
+  }
+  void SetData(RowData d, std::string_view text) {
+    defaultPalettes_ &= static_cast<std::uint8_t>(~Bit(d));
+    fields_.Set(kColumnCount + Idx(d), text);
+  }
   // Cells in logical order, then row data in its order.
   template <typename Range>
   void Assign(const Range& sixteenTexts) {
     fields_.Assign(sixteenTexts);
+    defaultPalettes_ = 0;
+  }
+  // After Assign: the three palettes are the defaults, shared by every such row rather than
+  // copied into each (a scan of 65,535 images would otherwise hold 5 MiB of the same texts).
+  void UseDefaultPalettes() {
+    for (RowData d : {RowData::kBgPalette, RowData::kObjPalette, RowData::kWinPalette}) {
+      fields_.Set(kColumnCount + Idx(d), {});
+    }
+    defaultPalettes_ = kPaletteBits;
   }
 
  private:
   static constexpr std::size_t Idx(RowData d) { return static_cast<std::size_t>(d); }
+  static constexpr std::uint8_t Bit(RowData d) {
+    return Idx(d) < 3 ? static_cast<std::uint8_t>(1u << Idx(d)) : 0;
+  }
+  static constexpr std::uint8_t kPaletteBits = 0x7;
   base::PackedFields<kColumnCount + kRowDataCount> fields_;
+  std::uint8_t defaultPalettes_ = 0;  // palettes that read as the defaults (bit = RowData)
 };
 
 // What one scanned image contributes to its row.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/damaged_file.h"
+#include "base/text_file.h"
 
 namespace veltor::base {
 class ActivityLog;
@@ -91,7 +92,7 @@ class TitleDatabase {
   std::string_view Keep(std::string_view text);
 
   std::vector<TitleEntry> entries_;
-  std::vector<std::unique_ptr<char[]>> files_;  // the texts the entries' views point into
+  std::vector<base::BufferPtr> files_;  // the texts the entries' views point into
   std::deque<std::string> copies_;
   // Upper-cased CRC -> first entry, upper-cased CRC+CC -> first entry; texts too long to pack
   // (only entries made by hand) in a map of their own ("\n" marks a CRC alone).

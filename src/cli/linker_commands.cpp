@@ -1,5 +1,8 @@
-// veltor-cli linker detect, flash FILE: the linker and the flash cartridge.
+// veltor-cli linker detect, linker doctor, flash FILE: the linker and the flash cartridge.
 #include <cstdio>
+
+#include "base/clock.h"
+#include "cli/doctor_json.h"
 
 #include "cli/commands.h"
 #include "cli/json_writer.h"
@@ -21,8 +24,24 @@ std::optional<int> Prepare(CliLinker& link) {
 
 }  // namespace
 
+int RunDoctor(CliSession& session) {
+  base::SystemClock clock;
+  base::EventPump pump;
+  const linker::backends::DoctorReport report =
+      linker::backends::DiagnosePorts(linker::backends::RealPpdevSystem(), clock, pump);
+  if (session.Json()) {
+    JsonWriter j;
+    WriteDoctorJson(j, report);
+    CliSession::PrintJson(j.Text());
+  } else {
+    std::fputs(linker::backends::DoctorText(report).c_str(), stdout);
+  }
+  return report.answered ? kExitOk : kExitFailed;
+}
+
 int RunLinkerCommand(CliSession& session, const Arguments& args) {
-  if (args.size() != 1 || args[0] != "detect") return UsageError("usage: linker detect");
+  if (args.size() == 1 && args[0] == "doctor") return RunDoctor(session);
+  if (args.size() != 1 || args[0] != "detect") return UsageError("usage: linker detect|doctor");
   CliLinker link(session);
   if (auto status = Prepare(link)) return *status;
   const linker::Linker& l = link.Linker();

@@ -58,7 +58,9 @@ constexpr CommandInfo kCommands[] = {
      "  list make --out LIST [--no-strip] [--share ROM]... ROM...\n"
      "                        write a .vxl list of the ROM files",
      RunListCommand},
-    {"linker", "linker detect         look for the linker and the cartridge, as the window does",
+    {"linker",
+     "linker detect         look for the linker and the cartridge, as the window does\n"
+     "linker doctor         why no linker answers: modules, devices, permission, ports",
      RunLinkerCommand},
     {"flash", "flash FILE            write an image onto the flash cartridge", RunFlashCommand},
     {"flash-multirom",
@@ -157,8 +159,12 @@ constexpr CommandHelp kHelp[] = {
      "  --no-strip      add ROM files at their full size\n"
      "example: veltor-cli list make --out games.vxl a.gb b.gb\n"},
     {"linker",
-     "Looks for the linker and the cartridge, as the window's poll does.\n"
-     "example: veltor-cli --linker ppdev linker detect\n"},
+     "detect looks for the linker and the cartridge, as the window's poll does.\n"
+     "doctor goes through the chain from the kernel to the linker on the real ports (the\n"
+     "parport modules, /dev/parportN, the permission, a driver or program holding a port, the\n"
+     "ports' modes, the linker on each port) and stops at the first broken link with what to\n"
+     "do; when the linker answers, the port, the mode and the time per port access.\n"
+     "example: veltor-cli linker doctor\n"},
     {"flash",
      "Writes an image onto the flash cartridge, bank by bank. Ctrl+C stops after a bank.\n"
      "example: veltor-cli flash multi.gbc\n"},

@@ -80,7 +80,8 @@ int ApplyCodes(CliSession& session, const Arguments& args) {
 int ApplyIps(CliSession& session, const Arguments& args) {
   if (args.size() != 3) return UsageError("usage: ips apply ROM PATCH OUT");
   return session.Guarded([&] {
-    const patches::IpsResult r = patches::ApplyIpsToCopy(args[0], args[1], args[2], &session.Log());
+    const patches::IpsResult r =
+        patches::ApplyIpsToCopy(args[0], args[1], args[2], &session.Log(), session.Files());
     // An unpatched copy is not what was asked for: no OUT, and the command fails.
     if (r.patch != patches::IpsResult::Patch::kRead) {
       std::fprintf(stderr, "ERROR: %s: %s; %s was not written.\n", args[1].c_str(),

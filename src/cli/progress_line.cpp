@@ -31,7 +31,12 @@ void ProgressLine::OnProgress(std::int64_t done, std::int64_t total, std::string
   rate_.Step(done, total);
   std::string speed = rate_.SpeedText();
   std::string left = rate_.LeftText();
-  if (speed.empty()) speed = left = "-";
+  if (speed.empty()) {
+    // One character each, as assign: g++ 12 at -O3 misreads a chained literal assignment as an
+    // overlapping copy.
+    speed.assign(1, '-');
+    left.assign(1, '-');
+  }
   std::fprintf(stderr, "\r\033[K  %s %lld of %lld  %3lld %%  %s  %s left", stepName_.c_str(),
                static_cast<long long>(done), static_cast<long long>(total),
                static_cast<long long>(done * 100 / total), speed.c_str(), left.c_str());

@@ -64,15 +64,22 @@ void AppendField(std::string& line, std::string_view text, std::size_t width, bo
   if (!right) line.append(pad, ' ');
 }
 
-// One line per row, made in one buffer and written at once: 65,535 rows are otherwise as many
-// printf calls with nine fields each.
+// One line per row, made in one buffer that goes out in large writes: 65,535 rows are otherwise
+// as many printf calls with nine fields each, and as many locked stream calls (a 4 KiB write
+// each when stdout is a file or a pipe).
 void PrintRowsText(const catalogue::RomCatalogue& cat) {
   using catalogue::Column;
+  constexpr std::size_t kChunk = 64 << 10;
   std::string line;
+  line.reserve(kChunk + 1024);
   for (const auto& row : cat.Entries()) {
-    line.clear();
+    if (line.size() >= kChunk) {
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      line.clear();
+    }
+    const std::size_t start = line.size();
     AppendDisplayText(line, row.Cell(Column::kTitle));
-    if (line.size() < 16) line.append(16 - line.size(), ' ');
+    if (line.size() - start < 16) line.append(16 - (line.size() - start), ' ');
     line += "  ";
     line += row.Cell(Column::kCrc);
     line += row.Cell(Column::kCc);
@@ -89,8 +96,8 @@ void PrintRowsText(const catalogue::RomCatalogue& cat) {
     line += "  ";
     AppendDisplayText(line, row.Cell(Column::kFile));
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
   }
+  std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 }  // namespace

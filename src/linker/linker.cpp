@@ -1,5 +1,7 @@
 #include "linker/linker.h"
 
+#include <algorithm>
+
 #include "linker/flash_chip_table.h"
 #include "rom/code_tables.h"
 #include "rom/hex.h"
@@ -69,12 +71,27 @@ std::string Linker::OutcomeText(std::string_view text) const {
 
 bool Linker::ReprobeLinker() { return ProbeLinker(protocol_.DataPort(), protocol_.Mode()); }
 
+std::vector<std::uint16_t> AutoScanOrder(const std::vector<std::uint16_t>& found,
+                                         std::uint16_t stored) {
+  std::vector<std::uint16_t> order;
+  const auto take = [&](std::uint16_t base) {
+    if (base == 0 || std::find(found.begin(), found.end(), base) == found.end()) return;
+    if (std::find(order.begin(), order.end(), base) == order.end()) order.push_back(base);
+  };
+  take(stored);
+  take(0x378);
+  take(0x278);
+  for (std::uint16_t base : found) take(base);
+  return order;
+}
+
 bool Linker::AutoScanPorts() {
-  // LPT1 and LPT2 as the system reports them (a missing one is simply not tried); EPP first.
-  for (std::size_t i = 0; i < lptPorts.size() && i < 2; ++i) {
-    if (lptPorts[i] == 0) continue;
-    if (ProbeLinker(lptPorts[i], PortMode::kEpp)) return true;
-    if (ProbeLinker(lptPorts[i], PortMode::kSpp)) return true;
+  // Every port the system has, in the scan's order (a missing one is simply not tried); EPP
+  // first, and SPP where the linker does not answer in EPP (or the port has none).
+  for (std::uint16_t base : lptPorts) {
+    if (base == 0) continue;
+    if (ProbeLinker(base, PortMode::kEpp)) return true;
+    if (ProbeLinker(base, PortMode::kSpp)) return true;
   }
   return false;
 }
@@ -275,6 +292,12 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
         flags.portSettled = false;
         ShowLinkerDisabled();
         break;
+    }
+    // The first poll of a run that finds no linker says why, once.
+    if (!flags.portSettled && scanMethod != ScanMethod::kNone && !noLinkerDiagnosed &&
+        noLinkerDiagnosis) {
+      noLinkerDiagnosed = true;
+      log_.LogActivity(noLinkerDiagnosis());
     }
     cartSizeMbit = flags.portSettled ? IdentifyFlashCart() : 0;
     if (!flags.portSettled) cartBankCount = 0;

@@ -75,6 +75,12 @@ inline constexpr std::uint8_t kOther = static_cast<std::uint8_t>(rom::Mapper::kO
 }  // namespace mapper
 std::uint8_t MapperTypeFor(std::uint8_t cartTypeByte);
 
+// The order in which the automatic choice tries the ports found: the stored port first (where
+// the linker was last), then $378 and $278 where they exist, then the others (a PCIe or
+// ExpressCard card's) as the system lists them. Each once; 0 is no port.
+std::vector<std::uint16_t> AutoScanOrder(const std::vector<std::uint16_t>& found,
+                                         std::uint16_t stored);
+
 // The cartridge operations. Each holds the linker for its whole length, the event pump it runs
 // between banks included: a second one started from that pump would talk to the linker between
 // the first one's banks, and what the first one reads or writes could change under it.
@@ -220,10 +226,14 @@ class Linker {
   LinkerIndicators indicators;
   ScanMethod scanMethod = ScanMethod::kAutomatic;
   std::uint16_t basePort = 0x378;
-  std::vector<std::uint16_t> lptPorts = {0x378, 0x278};  // LPT1, LPT2 as the system reports
+  std::vector<std::uint16_t> lptPorts = {0x378, 0x278};  // the ports the automatic scan tries
   std::uint8_t lastCartSizeMbit = 64;                    // LastEEPROM_type
   // The ports lead to the virtual linker: nothing it does may pass for the real one's work.
   bool isVirtual = false;
+  // Why no linker answers, for the log of the first poll that finds none (once a run); unset,
+  // nothing is said.
+  std::function<std::string()> noLinkerDiagnosis;
+  bool noLinkerDiagnosed = false;
   bool cameraCart = false;  // SetMapperType found the camera's cartridge type
   bool sramAnalysed = false;
   std::function<void()> sramAnalysisStale;  // the SRAM page's "not analysed" mark

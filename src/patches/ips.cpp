@@ -165,9 +165,10 @@ IpsResult ApplyIpsBytes(std::span<std::uint8_t> image, std::string_view patch,
 }
 
 IpsResult ApplyIpsToCopy(const std::filesystem::path& rom, const std::filesystem::path& patch,
-                         const std::filesystem::path& out, base::ActivityLog* log) {
+                         const std::filesystem::path& out, base::ActivityLog* log,
+                         const base::FileAccess& files) {
   // Read once into memory that is not cleared first, patched there, written once.
-  base::FileBuffer image = base::ReadFileBuffer(rom, base::file_limit::kRomImage);
+  base::FileBuffer image = base::ReadFileBuffer(rom, base::file_limit::kRomImage, &files);
   const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(image.data.get()),
                                       image.size);
   const IpsResult r = ApplyIpsFile(bytes, patch, image.size, false, log);

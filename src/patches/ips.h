@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/activity_log.h"
+#include "base/file_access.h"
 
 namespace veltor::patches {
 
@@ -37,8 +38,10 @@ IpsResult ApplyIpsFile(std::span<std::uint8_t> image, const std::filesystem::pat
 // `ips apply`: a copy of the ROM file with the patch applied, written to `out` as a whole (the
 // copy keeps the ROM's size). Nothing is written when the patch is missing or not an IPS file
 // (the result says which). Throws base::FileError for files that cannot be read or written.
+// The image is read into memory that `files` hands out.
 IpsResult ApplyIpsToCopy(const std::filesystem::path& rom, const std::filesystem::path& patch,
-                         const std::filesystem::path& out, base::ActivityLog* log);
+                         const std::filesystem::path& out, base::ActivityLog* log,
+                         const base::FileAccess& files = base::DefaultFileAccess());
 
 // The same over a patch already in memory; `fileName` is what the warnings call it.
 IpsResult ApplyIpsBytes(std::span<std::uint8_t> image, std::string_view patch,

@@ -29,7 +29,7 @@ std::vector<std::filesystem::path> ModuleCandidates() {
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     dirs.push_back(exe.parent_path());
-    dirs.push_back(exe.parent_path().parent_path() / VELTOR_GB_MODULE_LIBDIR / "veltor");
+    dirs.push_back(exe.parent_path().parent_path() / VELTOR_GB_MODULE_DIR);
   }
   dirs.emplace_back(VELTOR_GB_MODULE_INSTALL_DIR);
   if (!ec && IsInside(exe, VELTOR_GB_MODULE_BUILD_DIR))
@@ -49,7 +49,7 @@ StartFn LoadStart(std::string& error) {
       if (!std::filesystem::is_regular_file(file, ec)) continue;
       void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (module == nullptr) {
-        why = dlerror();
+        why = std::string(dlerror()) + " (the package veltor-preview brings what it needs)";
         continue;
       }
       start = reinterpret_cast<StartFn>(dlsym(module, "veltor_gb_start"));

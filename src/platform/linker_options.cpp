@@ -9,7 +9,8 @@ namespace veltor::platform {
 const char* const kLinkerOptionsHelp =
     "  --linker NAME      ppdev (/dev/parportN, the default), direct (I/O ports) or virtual\n"
     "                     (no hardware: the virtual linker and its cartridge)\n"
-    "  --port ADDR        the linker's port ($378, 0x378 or 888); default: the stored choice\n"
+    "  --port PORT        the linker's port: an address ($378, 0xD010 or 888) or a device\n"
+    "                     (/dev/parport2); default: the stored choice\n"
     "  --virtual-cart C   flash4, flash16 (default), flash64 or rom:PATH\n"
     "  --virtual-mode M   spp, epp or both (default): what the virtual linker answers to\n"
     "  --virtual-fault F  NAME=VALUE, repeatable (see README)\n";
@@ -86,9 +87,18 @@ std::optional<std::string> ApplyLinkerOption(std::string_view name, const std::s
     }
     config.backend = value;
   } else if (name == "--port") {
+    if (value.rfind("/dev/parport", 0) == 0 && value.size() > 12 &&
+        value.find_first_not_of("0123456789", 12) == std::string::npos) {
+      config.device = value;
+      config.port.reset();
+      return std::nullopt;
+    }
     const std::optional<std::uint16_t> port = ParsePortAddress(value);
-    if (!port) return "--port takes a port address ($378, 0x378 or 888)";
+    if (!port || *port == 0) {
+      return "--port takes a port address ($D010, 0xD010 or 53264) or a device (/dev/parport2)";
+    }
     config.port = port;
+    config.device.clear();
   } else if (name == "--virtual-cart") {
     if (value != "flash4" && value != "flash16" && value != "flash64" &&
         value.rfind("rom:", 0) != 0) {

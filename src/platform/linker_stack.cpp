@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/text_file.h"
 #include "linker/backends/backends.h"
+#include "linker/backends/port_doctor.h"
 #include "linker/virtual/cartridges.h"
 #include "rom/hex.h"
 
@@ -43,6 +44,7 @@ LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& pro
   std::vector<std::uint16_t> lpt;
   // The virtual linker answers at the port the choice names (the stored one, for automatic).
   const std::uint16_t virtualBase = o.port.value_or(o.choiceBase);
+  std::optional<std::uint16_t> fixedPort = o.port;
   if (o.backend == "virtual") {
     const bool spp = o.virtualMode != "epp";
     const bool epp = o.virtualMode != "spp";
@@ -68,31 +70,54 @@ LinkerStack::LinkerStack(const LinkerConfig& o, const std::filesystem::path& pro
     }
     virtual_ = device.get();
     io_ = std::move(device);
-    lpt = {0x378, 0x278};
+    lpt = {virtualBase, 0x378, 0x278};
     log.LogActivity("Virtual Paravox at $" + rom::WordToHex(virtualBase) + " (" + o.virtualCart +
                     ").");
   } else {
-    linker::backends::BackendSetup setup = o.backend == "ppdev"
-                                               ? linker::backends::OpenPpdev(o.port)
-                                               : linker::backends::OpenDirect(o.port);
+    linker::backends::BackendSetup setup =
+        o.backend != "direct"
+            ? linker::backends::OpenPpdevWith(
+                  o.ppdevSystem != nullptr ? *o.ppdevSystem : linker::backends::RealPpdevSystem(),
+                  o.port, o.device)
+            : linker::backends::OpenDirect(o.port);
     log.LogActivity(setup.logLine);
     if (!setup.io) setupError_ = setup.logLine;
+    if (!setup.io && o.backend != "direct") {
+      // Nothing of ours holds a port: the whole chain can be looked at, as linker doctor does.
+      const auto report = linker::backends::DiagnosePorts(
+          o.ppdevSystem != nullptr ? *o.ppdevSystem : linker::backends::RealPpdevSystem(), system_,
+          pump);
+      if (!report.steps.empty() && !report.steps.back().ok) {
+        log.LogActivity(linker::backends::NoLinkerLine(report.steps.back().text));
+      }
+    }
+    for (std::uint16_t base : setup.lptPorts) {
+      triedPorts_ += (triedPorts_.empty() ? "$" : ", $") + rom::WordToHex(base);
+    }
     io_ = std::move(setup.io);
     lpt = setup.lptPorts;
+    // A device asked for by name is the fixed port at its base.
+    if (!o.device.empty() && !lpt.empty()) fixedPort = lpt.front();
   }
   if (!io_) return;
   linker_ = std::make_unique<linker::Linker>(*io_, Clock(), pump, log);
-  linker_->lptPorts = lpt;
+  linker_->lptPorts =
+      linker::AutoScanOrder(lpt, o.scanMethod == linker::ScanMethod::kAutomatic ? o.choiceBase : 0);
   linker_->isVirtual = virtual_ != nullptr;
-  if (o.port) {
+  if (fixedPort) {
     linker_->scanMethod = linker::ScanMethod::kUserPort;
-    linker_->basePort = *o.port;
+    linker_->basePort = *fixedPort;
   } else {
     linker_->scanMethod = o.scanMethod;
     linker_->basePort = o.choiceBase;
   }
   if (virtual_ == nullptr) {
     linker_->Timing().calibrationCount = linker::LinkerTiming::Calibrate(system_);
+    // The ports are ours: when the linker answers on none, that is the broken link.
+    const std::string tried = triedPorts_;
+    linker_->noLinkerDiagnosis = [tried] {
+      return linker::backends::NoLinkerLine(linker::backends::NoAnswerText(tried));
+    };
   } else {
     // As a real cartridge keeps what was flashed: the virtual one's files are written after
     // every operation that changed them (only what changed is written), not only at exit.

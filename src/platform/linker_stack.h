@@ -10,6 +10,7 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/event_pump.h"
+#include "linker/backends/ppdev.h"
 #include "linker/linker.h"
 #include "linker/port_io.h"
 #include "linker/virtual/virtual_paravox.h"
@@ -22,12 +23,15 @@ struct LinkerConfig {
   // real ports unless VirtualParavox asks for the virtual linker). Empty here means ppdev.
   std::string backend;
   std::optional<std::uint16_t> port;  // a fixed port (scan method 4); else the port choice
+  std::string device;                 // a fixed device ("/dev/parport2"), its base the port
   // The stored port choice (ScanMethod) and the base it names, when no --port was given.
   linker::ScanMethod scanMethod = linker::ScanMethod::kAutomatic;
   std::uint16_t choiceBase = 0x378;
   std::string virtualCart = "flash16";     // flash4, flash16, flash64 or rom:PATH
   std::string virtualMode = "both";        // spp, epp or both
   std::vector<std::string> virtualFaults;  // NAME=VALUE
+  // The kernel ppdev is reached through: the real one unless a test gives an emulated one.
+  linker::backends::PpdevSystem* ppdevSystem = nullptr;
 };
 
 // The linker stack both front ends build: the port backend (or the virtual linker with its
@@ -57,6 +61,7 @@ class LinkerStack {
  private:
   base::ActivityLog& log_;
   std::optional<std::string> setupError_;
+  std::string triedPorts_;  // the real ports opened, "$0378, $D010"
   base::SimulatedClock simulated_;
   base::SystemClock system_;
   std::unique_ptr<linker::PortIo> io_;

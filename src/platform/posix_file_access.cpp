@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 
 #include "base/errors.h"
 
@@ -114,6 +117,19 @@ base::FilePtr PosixFileAccess::CreateScratchFile(const std::filesystem::path& fo
     return file;
   }
   base::ThrowFileError(err, true, "Cannot create a file in", folder.string());
+}
+
+base::BufferPtr PosixFileAccess::AllocateBuffer(std::size_t size) const {
+  // Below one huge page there is nothing to gain; above it, an image filled by one read would
+  // otherwise take a page fault (and a page cleared) for every 4 KiB, most of the time an 8 MiB
+  // patch takes beside the copy itself.
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (size < kHugePage) return FileAccess::AllocateBuffer(size);
+  const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (p == nullptr) throw std::bad_alloc();
+  ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: refused, the memory is simply ordinary
+  return base::BufferPtr(static_cast<char*>(p), base::BufferRelease{[](char* q) { std::free(q); }});
 }
 
 }  // namespace veltor::platform

@@ -17,6 +17,9 @@ class PosixFileAccess final : public base::FileAccess {
   // open(O_CREAT | O_EXCL, 0600), then unlink: the file is private from its first moment.
   base::FilePtr CreateScratchFile(const std::filesystem::path& folder, std::string_view stem,
                                   std::string_view extension) const override;
+  // Megabytes come 2 MiB-aligned with transparent huge pages asked for (madvise); where the
+  // kernel gives none, it is ordinary memory.
+  base::BufferPtr AllocateBuffer(std::size_t size) const override;
 };
 
 }  // namespace veltor::platform

@@ -406,9 +406,15 @@ void SramManager::NoteBytesNotLoaded(const std::filesystem::path& file, std::uin
   if (fileSize <= ramBytes || fileSize <= 8192) return;
   const std::uintmax_t extra = fileSize - ramBytes;
   // Emulators append the cartridge clock's registers and a time stamp: 44 or 48 bytes.
-  SramLog("\"" + file.filename().string() + "\": " + std::to_string(extra) +
-          " bytes after the game's RAM were not loaded" +
-          (extra == 44 || extra == 48 ? " (a real-time-clock block)." : "."));
+  // Appended piece by piece: g++ 12 misreads `"literal" + std::string` as an overlapping copy
+  // at -O3.
+  std::string text(1, '"');
+  text += file.filename().string();
+  text += "\": ";
+  text += std::to_string(extra);
+  text += " bytes after the game's RAM were not loaded";
+  text += extra == 44 || extra == 48 ? " (a real-time-clock block)." : ".";
+  SramLog(text);
 }
 
 bool SramManager::ReadSaveFile(const std::filesystem::path& file, std::size_t need,

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "base/atomic_file.h"
 #include "base/errors.h"
+#include "base/file_access.h"
 #include "support/temp_dir.h"
 
 namespace veltor::base {
@@ -87,6 +90,48 @@ TEST(ReadFileBytes, OnlyRegularFilesWithinTheirKindsSize) {
       EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
     }
   }
+}
+
+// A file access that hands out its own memory and counts what it gave and got back.
+class CountingRoom final : public FileAccess {
+ public:
+  FileHead ReadHead(const std::filesystem::path& path, std::span<std::uint8_t> into,
+                    std::uint64_t readFromSize) const override {
+    return DefaultFileAccess().ReadHead(path, into, readFromSize);
+  }
+  BufferPtr AllocateBuffer(std::size_t size) const override {
+    ++given;
+    lastSize = size;
+    return BufferPtr(static_cast<char*>(std::malloc(size)), BufferRelease{[](char* p) {
+                       ++released;
+                       std::free(p);
+                     }});
+  }
+  mutable int given = 0;
+  mutable std::size_t lastSize = 0;
+  static inline int released = 0;
+};
+
+TEST(ReadFileBuffer, FillsTheMemoryTheFileAccessHandsOutAndGivesItBackItsWay) {
+  testing::TempDir dir;
+  std::string bytes(70000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  WriteFileAtomically(dir / "image.gb", bytes);
+  CountingRoom room;
+  const int releasedBefore = CountingRoom::released;
+  {
+    const FileBuffer b = ReadFileBuffer(dir / "image.gb", 1 << 20, &room);
+    EXPECT_EQ(b.View(), bytes);
+    EXPECT_EQ(room.given, 1);
+    EXPECT_EQ(room.lastSize, bytes.size() + 1);  // one byte more, to see a file that grew
+    EXPECT_EQ(CountingRoom::released, releasedBefore);
+  }
+  EXPECT_EQ(CountingRoom::released, releasedBefore + 1);
+  // Without one: plain memory, the same bytes; the limits hold either way.
+  EXPECT_EQ(ReadFileBuffer(dir / "image.gb", 1 << 20).View(), bytes);
+  EXPECT_THROW(ReadFileBuffer(dir / "image.gb", 1000, &room), FileError);
+  EXPECT_THROW(ReadFileBuffer(dir / "missing.gb", 1 << 20, &room), FileError);
+  EXPECT_EQ(room.given, 1);  // refused before any memory was asked for
 }
 
 }  // namespace

@@ -345,6 +345,40 @@ TEST_F(CliFixture, ScansThatWriteTheCacheKeepEachOthersFolders) {
   EXPECT_NE(cache.find((home / "b" / "game.gb").string()), std::string::npos);
 }
 
+// More rows than one write of the printing takes (about 64 KiB): every row is one whole line, in
+// the catalogue's order, none lost or repeated where the output is cut into writes.
+TEST_F(CliFixture, ScanTextPrintsEveryRowAsOneWholeLine) {
+  const std::filesystem::path roms = home / "many";
+  std::filesystem::create_directories(roms);
+  constexpr int kImages = 1500;
+  for (int i = 0; i < kImages; ++i) {
+    veltor::testing::RomSpec spec;
+    spec.title = "T" + std::to_string(10000 + i);
+    spec.size = 0x150;
+    spec.seed = static_cast<std::uint32_t>(i + 1);
+    veltor::testing::WriteRom(roms / ("g" + std::to_string(i) + ".gb"), spec);
+    std::filesystem::resize_file(roms / ("g" + std::to_string(i) + ".gb"), 32768);
+  }
+  const CliRun r = RunCli(home, "scan " + Quote(roms.string()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_GT(r.out.size(), std::size_t{2} * 65536);
+  ASSERT_TRUE(r.out.ends_with("\n"));
+  std::size_t at = 0;
+  int lines = 0;
+  while (at < r.out.size()) {
+    const std::size_t end = r.out.find('\n', at);
+    const std::string line = r.out.substr(at, end - at);
+    // Sorted by title: T10000, T10001, ..., each padded to 16 and followed by two spaces.
+    const std::string title = "T" + std::to_string(10000 + lines);
+    EXPECT_EQ(line.substr(0, 18), title + std::string(16 - title.size(), ' ') + "  ") << line;
+    const std::string file = (roms / ("g" + std::to_string(lines) + ".gb")).string();
+    EXPECT_TRUE(line.ends_with("  " + file)) << line;
+    at = end + 1;
+    ++lines;
+  }
+  EXPECT_EQ(lines, kImages);
+}
+
 TEST_F(CliFixture, OneWriterAtATimeAndNothingReportedAsDoneIsLost) {
   // Eight colour-editor writes at once, each of its own game: every one lands.
   std::string cmd;

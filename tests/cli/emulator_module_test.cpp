@@ -2,6 +2,8 @@
 // other command works where the module is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 #include <array>
@@ -63,8 +65,12 @@ TEST(EmulatorModule, TheConsoleLinksNeitherTheEmulatorNorLibpngNorLibcrypto) {
     EXPECT_EQ(lib.find("crypto"), std::string::npos) << lib;  // loaded for the digests alone
   }
   // What it does need is the C and C++ runtime and zlib: anything more is paid by every
-  // command at every start.
-  EXPECT_LE(libs.size(), 5u);
+  // command at every start. The dynamic loader, which resolving every symbol at start (-z now)
+  // names among them, is part of the C runtime.
+  const auto loader = std::count_if(libs.begin(), libs.end(), [](const std::string& lib) {
+    return lib.rfind("ld-linux", 0) == 0;
+  });
+  EXPECT_LE(libs.size() - static_cast<std::size_t>(loader), 5u);
 }
 
 // A copy of the console laid out as a package lays it out: bin/veltor-cli, and the module in
@@ -75,7 +81,7 @@ struct InstalledConsole : ::testing::Test {
     std::filesystem::create_directories(prefix / "bin");
     std::filesystem::copy_file(VELTOR_CLI_PATH, prefix / "bin/veltor-cli",
                                std::filesystem::copy_options::overwrite_existing);
-    const std::filesystem::path moduleDir = prefix.Path() / VELTOR_GB_MODULE_LIBDIR / "veltor";
+    const std::filesystem::path moduleDir = prefix.Path() / VELTOR_GB_MODULE_DIR;
     std::filesystem::remove_all(moduleDir);
     if (withModule) {
       std::filesystem::create_directories(moduleDir);

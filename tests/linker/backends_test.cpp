@@ -69,8 +69,8 @@ TEST(Ppdev, RegistersAndEppCyclesAtTheRealBaseAddress) {
   sys.bases["/proc/sys/dev/parport/parport0/base-addr"] = 0x378;
   BackendSetup setup = OpenPpdevWith(sys, std::nullopt);
   ASSERT_TRUE(setup.io);
-  EXPECT_EQ(setup.logLine, "Parallel port access through ppdev at $0378.");
-  EXPECT_EQ(setup.lptPorts, (std::vector<std::uint16_t>{0x378, 0}));
+  EXPECT_EQ(setup.logLine, "Parallel port access through ppdev: parport0 at $0378 (unknown).");
+  EXPECT_EQ(setup.lptPorts, (std::vector<std::uint16_t>{0x378}));
   ASSERT_GE(sys.calls.size(), 2u);
   EXPECT_EQ(sys.calls[0].request, static_cast<unsigned long>(PPEXCL));  // exclusive, then claim
   EXPECT_EQ(sys.calls[1].request, static_cast<unsigned long>(PPCLAIM));
@@ -99,10 +99,12 @@ TEST(Ppdev, RegistersAndEppCyclesAtTheRealBaseAddress) {
 TEST(Ppdev, ClearMessagesWhenThereIsNoAccess) {
   FakePpdev none;
   EXPECT_FALSE(OpenPpdevWith(none, std::nullopt).io);
-  EXPECT_NE(OpenPpdevWith(none, std::nullopt).logLine.find("do not exist"), std::string::npos);
+  EXPECT_NE(OpenPpdevWith(none, std::nullopt).logLine.find("the kernel has none"),
+            std::string::npos);
 
   FakePpdev denied;
   denied.openResults["/dev/parport0"] = -EACCES;
+  denied.bases["/proc/sys/dev/parport/parport0/base-addr"] = 0x378;
   const BackendSetup d = OpenPpdevWith(denied, std::nullopt);
   EXPECT_FALSE(d.io);
   EXPECT_EQ(d.logLine.rfind("WARNING: No permission for /dev/parport0.", 0), 0u);
@@ -110,6 +112,7 @@ TEST(Ppdev, ClearMessagesWhenThereIsNoAccess) {
 
   FakePpdev busy;
   busy.openResults["/dev/parport0"] = 3;
+  busy.bases["/proc/sys/dev/parport/parport0/base-addr"] = 0x378;
   busy.busy = true;
   EXPECT_EQ(OpenPpdevWith(busy, std::nullopt).logLine,
             "WARNING: /dev/parport0 is in use by another program.");
@@ -122,7 +125,7 @@ TEST(Ppdev, ClearMessagesWhenThereIsNoAccess) {
   two.bases["/proc/sys/dev/parport/parport1/base-addr"] = 0x278;
   const BackendSetup at278 = OpenPpdevWith(two, std::uint16_t{0x278});
   ASSERT_TRUE(at278.io);
-  EXPECT_EQ(at278.logLine, "Parallel port access through ppdev at $0278.");
+  EXPECT_EQ(at278.logLine, "Parallel port access through ppdev: parport1 at $0278 (unknown).");
   EXPECT_EQ(at278.io->In(0x379), 0xFF);
 }
 

@@ -52,6 +52,7 @@ CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), p
   portLabel_ = new QLabel(this);
   portLabel_->setObjectName(QStringLiteral("Label1"));
   portLabel_->setAlignment(Qt::AlignCenter);
+  portLabel_->setWordWrap(true);  // "Virtual Paravox $0378/EPP" takes two lines
   portLabel_->setAccessibleName(QStringLiteral("Port"));
   layout->addWidget(portLabel_);
 

@@ -24,6 +24,7 @@
 #include "app/common/dialogs.h"
 #include "app/common/on_screen.h"
 #include "app/options/dat_files_box.h"
+#include "app/options/port_list.h"
 #include "shell/app_session.h"
 #include "shell/options_rules.h"
 
@@ -240,6 +241,11 @@ void OptionsDialog::BuildControls() {
   l5->addWidget(button1);
   grid->addWidget(g5, 2, 1);
 
+  // The ports the system has; a click puts one's address into the user choice.
+  portList_ = new PortListBox(content);
+  connect(portList_, &PortListBox::PortPicked, userPortEdit_, &QLineEdit::setText);
+  grid->addWidget(portList_, 4, 0, 1, 2);
+
   auto* ok = ok_ = Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn1");
   ok->setToolTip(T("メインウィンドウに戻る"));
   ok->setDefault(true);
@@ -297,6 +303,10 @@ void OptionsDialog::showEvent(QShowEvent* event) {
     radio_[fields.scanMethod - 1]->setChecked(true);
   }
   userPortEdit_->setText(QString::fromStdString(fields.userPort));
+  portList_->ShowPorts(
+      hooks_.listPorts ? hooks_.listPorts() : linker::backends::ListParallelPorts(),
+      shell::ParsePortText(fields.userPort));
+  portList_->VirtualBox()->setChecked(session_.settings.virtualParavox);
   scanIntervalEdit_->setText(QString::fromStdString(fields.interval));
   menuTextColourEdit_->setText(QString::fromStdString(fields.foreColor));
   menuBackColourEdit_->setText(QString::fromStdString(fields.backColor));
@@ -318,6 +328,7 @@ void OptionsDialog::hideEvent(QHideEvent* event) {
   fields.registerVxl = check_[5]->isChecked();
   fields.backup = check_[6]->isChecked();
   session_.settings.sramBackup = check_[9]->isChecked();
+  session_.settings.virtualParavox = portList_->VirtualBox()->isChecked();
   session_.settings.datFiles = datFiles_->Files();
   const std::string language = language_->currentData().toString().toStdString();
   if (language != session_.settings.language) {

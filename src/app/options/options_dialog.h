@@ -2,6 +2,9 @@
 
 #include <QDialog>
 #include <functional>
+#include <vector>
+
+#include "linker/backends/ppdev.h"
 
 class QCheckBox;
 class QComboBox;
@@ -10,6 +13,10 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QToolButton;
+
+namespace veltor::app {
+class PortListBox;
+}
 
 namespace veltor::shell {
 class AppSession;
@@ -29,6 +36,8 @@ struct OptionsHooks {
   std::function<void()> applyGridScrollBars;    // the scroll bar switch
   std::function<void(int ms)> setPollInterval;  // Timer1, on hide
   std::function<void()> clearRegistryAndQuit;   // after "Are you sure ?" was answered yes
+  // The parallel ports the system has (unset: the kernel's own list).
+  std::function<std::vector<linker::backends::ParallelPort>()> listPorts;
 };
 
 // Form4 "VELTORオプション": edits the settings in memory; the linker's port choice and three
@@ -78,6 +87,7 @@ class OptionsDialog final : public QDialog {
   QComboBox* language_ = nullptr;
   class DatFilesBox* datFiles_ = nullptr;
   QPushButton* ok_ = nullptr;
+  PortListBox* portList_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QSize full_;  // everything shown, nothing scrolled
 };

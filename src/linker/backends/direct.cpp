@@ -1,5 +1,6 @@
 #include "linker/backends/direct.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,14 @@ class RealSystem final : public DirectSystem {
     (void)from;
     (void)count;
     (void)on;
+    return -ENOSYS;
+#endif
+  }
+  int Iopl(int level) override {
+#ifdef VELTOR_HAVE_PORT_IO
+    return ::iopl(level) == 0 ? 0 : -errno;
+#else
+    (void)level;
     return -ENOSYS;
 #endif
   }
@@ -62,7 +71,8 @@ BackendSetup OpenDirectWith(DirectSystem& system, std::optional<std::uint16_t> p
   for (std::uint16_t base : bases) {
     // Every port the protocol touches must be granted, or the process would fault on it; a
     // base that was not granted is never probed.
-    const int r = system.Ioperm(base, 5, true);
+    const bool high = base + 4u > 0x3FFu;
+    const int r = high ? system.Iopl(3) : system.Ioperm(base, 5, true);
     if (r == 0) {
       granted += (granted.empty() ? "" : ", ") + std::string("$") + rom::WordToHex(base) + "-$" +
                  rom::WordToHex(static_cast<std::uint16_t>(base + 4u));
@@ -78,7 +88,10 @@ BackendSetup OpenDirectWith(DirectSystem& system, std::optional<std::uint16_t> p
 #else
     const bool processorHasPorts = false;
 #endif
-    const std::string why = std::string(" (ioperm: ") + std::strerror(-error) + ")";
+    const bool high =
+        std::any_of(bases.begin(), bases.end(), [](std::uint16_t b) { return b + 4u > 0x3FFu; });
+    const std::string why =
+        std::string(high ? " (iopl: " : " (ioperm: ") + std::strerror(-error) + ")";
     if (!processorHasPorts) {
       setup.logLine = "WARNING: Direct port access is not available on this processor.";
     } else if (error == -EPERM || error == -EACCES) {

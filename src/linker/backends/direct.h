@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 
@@ -12,6 +13,12 @@ class DirectSystem {
  public:
   virtual ~DirectSystem() = default;
   virtual int Ioperm(unsigned long from, unsigned long count, bool on) = 0;  // 0, or -errno
+  // The whole I/O space, which ports above $3FF (a PCIe card's $D010) need: ioperm's map ends
+  // at $3FF.
+  virtual int Iopl(int level) {
+    (void)level;
+    return -ENOSYS;
+  }
   virtual void OutByte(std::uint16_t port, std::uint8_t value) = 0;
   virtual std::uint8_t InByte(std::uint16_t port) = 0;
 };

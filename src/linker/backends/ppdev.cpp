@@ -1,9 +1,12 @@
 #include "linker/backends/ppdev.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include "rom/hex.h"
 
@@ -42,7 +47,58 @@ class RealSystem final : public PpdevSystem {
     if (in >> v) return v;
     return std::nullopt;
   }
+  std::vector<std::string> ListDirectory(const std::string& path) override {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+  }
+  std::optional<std::string> ReadText(const std::string& path) override {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::string text;
+    char c = 0;
+    // The kernel's small files: a bounded read, whatever a file claims.
+    while (text.size() < 65536 && in.get(c)) text += c;
+    return text;
+  }
+  std::optional<std::string> DeviceGroup(const std::string& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (const group* g = ::getgrgid(st.st_gid)) return std::string(g->gr_name);
+    return std::to_string(st.st_gid);
+  }
+  bool InGroup(const std::string& name) override {
+    const group* g = ::getgrnam(name.c_str());
+    if (g == nullptr) return false;
+    const gid_t wanted = g->gr_gid;
+    if (::getegid() == wanted) return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, wanted) != groups.end();
+  }
 };
+
+// "parport12" gives 12; anything else no number.
+std::optional<int> PortNumber(const std::string& name) {
+  constexpr std::string_view kPrefix = "parport";
+  if (name.size() <= kPrefix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0) {
+    return std::nullopt;
+  }
+  int n = 0;
+  for (std::size_t i = kPrefix.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || n > 9999) return std::nullopt;
+    n = n * 10 + (name[i] - '0');
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -50,6 +106,58 @@ PpdevSystem& RealPpdevSystem() {
   static RealSystem system;
   return system;
 }
+
+bool ParallelPort::MayDoEpp() const {
+  return modes.empty() || std::find(modes.begin(), modes.end(), "EPP") != modes.end();
+}
+
+std::string ParallelPort::ModesText() const {
+  std::string text;
+  for (const auto& m : modes) text += (text.empty() ? "" : ",") + m;
+  return text.empty() ? "unknown" : text;
+}
+
+std::vector<ParallelPort> ListParallelPorts(PpdevSystem& system) {
+  std::set<int> numbers;
+  for (const char* folder : {"/sys/class/parport", "/proc/sys/dev/parport"}) {
+    for (const auto& name : system.ListDirectory(folder)) {
+      if (auto n = PortNumber(name)) numbers.insert(*n);
+    }
+  }
+  if (numbers.empty()) {
+    // A system that lists no folder: the ports that give a base address.
+    for (int n = 0; n < 8; ++n) {
+      if (system.ReadNumber("/proc/sys/dev/parport/parport" + std::to_string(n) + "/base-addr")) {
+        numbers.insert(n);
+      }
+    }
+  }
+  std::vector<ParallelPort> ports;
+  for (int n : numbers) {
+    ParallelPort p;
+    p.number = n;
+    p.device = "/dev/parport" + std::to_string(n);
+    const std::string proc = "/proc/sys/dev/parport/parport" + std::to_string(n);
+    if (auto base = system.ReadNumber(proc + "/base-addr"); base && *base <= 0xFFFF) {
+      p.base = static_cast<std::uint16_t>(*base);
+    }
+    if (auto modes = system.ReadText(proc + "/modes")) {
+      std::string mode;
+      for (char c : *modes + ",") {
+        if (c == ',' || c == '\n' || c == ' ' || c == '\t') {
+          if (!mode.empty()) p.modes.push_back(mode);
+          mode.clear();
+        } else {
+          mode += c;
+        }
+      }
+    }
+    ports.push_back(std::move(p));
+  }
+  return ports;
+}
+
+std::vector<ParallelPort> ListParallelPorts() { return ListParallelPorts(RealPpdevSystem()); }
 
 PpdevPorts::~PpdevPorts() {
   for (const Device& d : devices_) {
@@ -89,7 +197,9 @@ void PpdevPorts::Out(std::uint16_t port, std::uint8_t value) {
       d->control = system_.Ioctl(d->fd, PPWCONTROL, &value) == 0 ? value : -1;
       break;
     case 3:
+      if (!d->epp) break;
       SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_ADDR);
+      if (d->mode != (IEEE1284_MODE_EPP | IEEE1284_ADDR)) break;  // the kernel refused EPP
       system_.Write(d->fd, &value, 1);
       d->control = -1;  // the driver's EPP cycle drives the control lines itself
       break;
@@ -132,7 +242,11 @@ void PpdevPorts::InBlock(std::uint16_t port, std::uint8_t* into, std::size_t n) 
     PortIo::InBlock(port, into, n);
     return;
   }
-  SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_DATA);
+  if (d->epp) SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_DATA);
+  if (!d->epp || d->mode != (IEEE1284_MODE_EPP | IEEE1284_DATA)) {
+    std::fill(into, into + n, std::uint8_t{0xFF});  // no EPP: nothing answers
+    return;
+  }
   std::size_t have = 0;
   while (have < n) {
     const int got = system_.Read(d->fd, into + have, n - have);
@@ -150,7 +264,8 @@ void PpdevPorts::OutBlock(std::uint16_t port, const std::uint8_t* from, std::siz
     PortIo::OutBlock(port, from, n);
     return;
   }
-  SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_DATA);
+  if (d->epp) SetMode(*d, IEEE1284_MODE_EPP | IEEE1284_DATA);
+  if (!d->epp || d->mode != (IEEE1284_MODE_EPP | IEEE1284_DATA)) return;
   std::size_t put = 0;
   while (put < n) {
     const int done = system_.Write(d->fd, from + put, n - put);
@@ -160,53 +275,78 @@ void PpdevPorts::OutBlock(std::uint16_t port, const std::uint8_t* from, std::siz
   d->control = -1;
 }
 
-BackendSetup OpenPpdevWith(PpdevSystem& system, std::optional<std::uint16_t> port) {
+namespace {
+
+std::string PermissionText(PpdevSystem& system, const std::string& path) {
+  const std::string group = system.DeviceGroup(path).value_or("lp");
+  if (system.InGroup(group)) {
+    return "WARNING: No permission for " + path + " although you are in its group " + group +
+           ": its mode keeps the group out (ls -l " + path + ").";
+  }
+  return "WARNING: No permission for " + path + ". Members of the group " + group +
+         " may use it: sudo usermod -aG " + group + " $USER, then log in again.";
+}
+
+}  // namespace
+
+BackendSetup OpenPpdevWith(PpdevSystem& system, std::optional<std::uint16_t> port,
+                           const std::string& device) {
   BackendSetup setup;
   std::vector<PpdevPorts::Device> devices;
   std::string problem;
-  for (int n = 0; n < 2; ++n) {
-    const std::string path = "/dev/parport" + std::to_string(n);
-    const auto base =
-        system.ReadNumber("/proc/sys/dev/parport/parport" + std::to_string(n) + "/base-addr");
-    setup.lptPorts.push_back(base ? static_cast<std::uint16_t>(*base) : 0);
-    if (port && (!base || *base != *port)) continue;
-    const int fd = system.Open(path);
+  std::string names;
+  const std::vector<ParallelPort> ports = ListParallelPorts(system);
+  for (const ParallelPort& p : ports) {
+    if (!device.empty() && p.device != device) continue;
+    if (port && p.base != *port) continue;
+    const int fd = system.Open(p.device);
     if (fd < 0) {
       if (fd == -EACCES || fd == -EPERM) {
-        problem = "WARNING: No permission for " + path +
-                  ". Members of the group lp may use it: sudo usermod -aG lp $USER, then log in "
-                  "again.";
+        problem = PermissionText(system, p.device);
       } else if (problem.empty() && fd != -ENOENT) {
-        problem = "WARNING: Cannot open " + path + ": " + std::strerror(-fd) + ".";
+        problem = "WARNING: Cannot open " + p.device + ": " + std::strerror(-fd) + ".";
+      } else if (problem.empty()) {
+        problem = "WARNING: " + p.device +
+                  " does not exist (is the ppdev module loaded? sudo modprobe ppdev).";
       }
       continue;
     }
     if (system.Ioctl(fd, PPEXCL, nullptr) != 0 || system.Ioctl(fd, PPCLAIM, nullptr) != 0) {
-      problem = "WARNING: " + path + " is in use by another program.";
+      problem = "WARNING: " + p.device + " is in use by another program.";
       system.Close(fd);
       continue;
     }
-    devices.push_back({fd, base ? static_cast<std::uint16_t>(*base) : std::uint16_t{0}});
+    PpdevPorts::Device d{fd, p.base};
+    d.epp = p.MayDoEpp();
+    devices.push_back(d);
+    setup.lptPorts.push_back(p.base);
+    names += (names.empty() ? "" : ", ") + std::string("parport") + std::to_string(p.number) +
+             " at $" + rom::WordToHex(p.base) + " (" + p.ModesText() + ")";
   }
   if (devices.empty()) {
-    setup.logLine = !problem.empty() ? problem
-                    : port ? "WARNING: No parallel port device at $" + rom::WordToHex(*port) +
-                                 " (/dev/parport0 and /dev/parport1 checked)."
-                           : "WARNING: No parallel port found: /dev/parport0 and /dev/parport1 "
-                             "do not exist (is the parport_pc module loaded?).";
+    const std::string doctor = " (veltor-cli linker doctor tells more)";
+    if (!problem.empty()) {
+      setup.logLine = problem;
+    } else if (!device.empty()) {
+      setup.logLine = "WARNING: The kernel has no parallel port " + device + doctor + ".";
+    } else if (port) {
+      setup.logLine =
+          "WARNING: No parallel port device at $" + rom::WordToHex(*port) + doctor + ".";
+    } else {
+      setup.logLine =
+          "WARNING: No parallel port found: the kernel has none (is the parport_pc module "
+          "loaded?)" +
+          doctor + ".";
+    }
     return setup;
   }
-  std::string names;
-  for (const auto& d : devices) {
-    names += (names.empty() ? "" : ", ") + std::string("$") + rom::WordToHex(d.base);
-  }
-  setup.logLine = "Parallel port access through ppdev at " + names + ".";
+  setup.logLine = "Parallel port access through ppdev: " + names + ".";
   setup.io = std::make_unique<PpdevPorts>(system, std::move(devices));
   return setup;
 }
 
-BackendSetup OpenPpdev(std::optional<std::uint16_t> port) {
-  return OpenPpdevWith(RealPpdevSystem(), port);
+BackendSetup OpenPpdev(std::optional<std::uint16_t> port, const std::string& device) {
+  return OpenPpdevWith(RealPpdevSystem(), port, device);
 }
 
 }  // namespace veltor::linker::backends

@@ -22,7 +22,45 @@ class PpdevSystem {
   virtual void Close(int fd) = 0;
   // The first number in a /proc file, if there is one.
   virtual std::optional<unsigned long> ReadNumber(const std::string& path) = 0;
+  // What the kernel tells beside the devices; a system that cannot tell answers nothing.
+  // The names in a folder (/sys/class/parport, /proc/sys/dev/parport).
+  virtual std::vector<std::string> ListDirectory(const std::string& path) {
+    (void)path;
+    return {};
+  }
+  // A small text file whole (/proc/modules, a port's modes and devices).
+  virtual std::optional<std::string> ReadText(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
+  // The group a device node belongs to, when it exists.
+  virtual std::optional<std::string> DeviceGroup(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
+  // Whether this process runs with that group (its own or a supplementary one).
+  virtual bool InGroup(const std::string& group) {
+    (void)group;
+    return false;
+  }
 };
+
+// One parallel port the kernel has: /dev/parportN, its I/O base (a board's $378, a PCIe or
+// ExpressCard card's $D010 or $E800) and the modes the kernel found it can do.
+struct ParallelPort {
+  int number = 0;
+  std::string device;              // "/dev/parport2"
+  std::uint16_t base = 0;          // 0 when the kernel gives none
+  std::vector<std::string> modes;  // "PCSPP", "TRISTATE", "EPP", "ECP", ... (empty: not told)
+  // EPP cycles in hardware, or not told (then tried: the probe finds out).
+  bool MayDoEpp() const;
+  // "PCSPP,TRISTATE,EPP", or "unknown".
+  std::string ModesText() const;
+};
+// Every parallel port the kernel knows (from /sys/class/parport and /proc/sys/dev/parport), in
+// the order of their numbers.
+std::vector<ParallelPort> ListParallelPorts(PpdevSystem& system);
+std::vector<ParallelPort> ListParallelPorts();
 
 PpdevSystem& RealPpdevSystem();
 
@@ -36,6 +74,10 @@ class PpdevPorts final : public PortIo {
     std::uint16_t base;
     int mode = -1;     // the IEEE 1284 mode set last
     int control = -1;  // the control value written last, while nothing else can have changed it
+    // The port does EPP cycles in hardware. Without it the driver would make them up on the
+    // SPP lines, which is no EPP the linker understands: such cycles write nothing and read
+    // 0xFF, so the probe in EPP fails and SPP is tried.
+    bool epp = true;
   };
   PpdevPorts(PpdevSystem& system, std::vector<Device> devices)
       : system_(system), devices_(std::move(devices)) {}
@@ -57,7 +99,9 @@ class PpdevPorts final : public PortIo {
   std::vector<Device> devices_;
 };
 
-// Opens and claims parport0 and parport1 (or the one at `port`) through `system`.
-BackendSetup OpenPpdevWith(PpdevSystem& system, std::optional<std::uint16_t> port);
+// Opens and claims every parallel port the kernel has (or only the one at `port`, or only the
+// device `device`, "/dev/parport2") through `system`.
+BackendSetup OpenPpdevWith(PpdevSystem& system, std::optional<std::uint16_t> port,
+                           const std::string& device = {});
 
 }  // namespace veltor::linker::backends

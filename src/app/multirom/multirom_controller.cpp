@@ -382,6 +382,18 @@ void MultiRomController::FlashMultiRom() {
   if (flasher_->Last().started) rate.Finish(log_);
   ShowFlashPanel();
   RefreshCapacity();
+  ReportFailedFlash();
+}
+
+void MultiRomController::ReportFailedFlash() {
+  // Shown once the flash has ended: a box inside its pump would hold the linker still.
+  const linker::ImageFlasher::Outcome& last = flasher_->Last();
+  if (!last.started || !last.failedBank) return;
+  CurrentDialogs().Error(
+      host_.DialogParent(),
+      QStringLiteral("ERROR: %1. The cartridge holds no whole MultiROM now: flash it again.")
+          .arg(QString::fromStdString(linker_->OutcomeText("EEPROM write Error at bank " +
+                                                           std::to_string(*last.failedBank)))));
 }
 
 void MultiRomController::SetForgetDumperTitle(std::function<void()> forget) {
@@ -403,6 +415,7 @@ void MultiRomController::FlashFile(const std::filesystem::path& image) {
   flashProgress_->rate = outer;
   if (outer == nullptr && flasher_->Last().started) rate.Finish(log_);
   ShowFlashPanel();
+  if (outer == nullptr) ReportFailedFlash();
 }
 
 void MultiRomController::FlashDroppedFile(const std::filesystem::path& image) {

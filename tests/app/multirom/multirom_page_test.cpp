@@ -547,6 +547,11 @@ class MultiRomPageTest : public QObject {
     QVERIFY2(LogText(demo).contains(QStringLiteral("EEPROM write Error at bank 4")),
              qPrintable(LogText(demo)));
     QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
+    // One box once the flash has ended, saying what happened.
+    QCOMPARE(dialogs.errors.size(), 1);
+    QVERIFY2(dialogs.errors.back().startsWith(
+                 QStringLiteral("ERROR: EEPROM write Error at bank 4 (virtual cartridge).")),
+             qPrintable(dialogs.errors.back()));
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
              QStringLiteral("Write Error (virtual cartridge)"));
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));

@@ -36,6 +36,7 @@ set(VELTOR_CORE_SOURCES
   src/multirom/builder.cpp
   src/multirom/capacity.cpp
   src/multirom/catalogue_ips.cpp
+  src/multirom/kept_list.cpp
   src/multirom/list_files.cpp
   src/multirom/menu_hand_off.cpp
   src/multirom/multirom_list.cpp

@@ -431,5 +431,15 @@
       <source>ゲームのRAMだけを保存します（2 kbitは512バイト）。エミュレータが読む形式です</source>
       <translation>Save exactly the game&apos;s RAM (512 bytes for 2 kbit), the form emulators read</translation>
     </message>
+    <message>
+      <source>リストの%1本のゲームをすべて消去しますか?</source>
+      <translation>Remove all %1 games from the list?</translation>
+    </message>
+    <message>
+      <source>今のリストには保存されていない変更があります。
+「%1」を読み込んで今のリストを捨てますか?</source>
+      <translation>The current list has unsaved changes.
+Load &quot;%1&quot; and discard the current list?</translation>
+    </message>
   </context>
 </TS>

@@ -182,6 +182,10 @@ bool IsQnfListFile(const std::filesystem::path& path) {
   return base::AsciiUpperCopy(path.extension().string()) == ".QNF";
 }
 
+bool IsListFileName(const std::filesystem::path& path) {
+  return IsQnfListFile(path) || base::AsciiUpperCopy(path.extension().string()) == ".VXL";
+}
+
 std::optional<base::DamagedFile> DamagedList(const std::filesystem::path& path, ListLoad loaded) {
   if (loaded != ListLoad::kInvalid && loaded != ListLoad::kReadError) return std::nullopt;
   // The other tool's list that imported nothing is left where it is, as it always was.

@@ -49,6 +49,8 @@ ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
                       std::vector<std::string>* dropped = nullptr);
 // The other tool's list file: its extension is ".qnf" in any case.
 bool IsQnfListFile(const std::filesystem::path& path);
+// A list file by its name: ".vxl" or ".qnf" in any case.
+bool IsListFileName(const std::filesystem::path& path);
 // A list that was there but could not be read, as a damaged file to keep; none otherwise.
 std::optional<base::DamagedFile> DamagedList(const std::filesystem::path& path, ListLoad loaded);
 

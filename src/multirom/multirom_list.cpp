@@ -142,15 +142,16 @@ bool MultiRomList::InsertFromCatalogue(catalogue::RomCatalogue& cat, int row, in
   return true;
 }
 
-bool MultiRomList::AddFile(const std::filesystem::path& path, bool strip,
-                           catalogue::RomCatalogue* cat, const base::FileAccess& files) {
-  if (Count() >= kMaxMultiRomEntries) return false;
+FileAdd MultiRomList::AddFileSaying(const std::filesystem::path& path, bool strip,
+                                    catalogue::RomCatalogue* cat, const base::FileAccess& files) {
+  if (Count() >= kMaxMultiRomEntries) return FileAdd::kListFull;
   std::array<std::uint8_t, rom::kHeaderBytes> head{};
   const base::FileHead got = files.ReadHead(path, head, 0);
-  if (!got.opened || got.readError) return false;
+  if (!got.opened || got.readError) return FileAdd::kNoImage;
   const rom::RomHeaderSummary h =
       rom::ParseRomHeader(std::span<const std::uint8_t>(head.data(), got.bytesRead));
-  if (!rom::IsLogoValid(h) || HasKey(rom::RomKey(h))) return false;
+  if (!rom::IsLogoValid(h)) return FileAdd::kNoImage;
+  if (HasKey(rom::RomKey(h))) return FileAdd::kListed;
 
   const std::uint64_t size = strip ? rom::StrippedSize(path) : got.size;
   const std::int32_t kbit = h.ramSizeCode == 1 || h.ramSizeCode == 2 ? 64
@@ -174,12 +175,36 @@ bool MultiRomList::AddFile(const std::filesystem::path& path, bool strip,
       cat->UpdateEntry(i, [](catalogue::CatalogueRow& r) { r.SetData(RowData::kInMultiRom, "1"); });
     }
   }
-  return true;
+  return FileAdd::kAdded;
 }
 
-void MultiRomList::AddDropped(const std::vector<std::filesystem::path>& paths,
-                              catalogue::RomCatalogue* cat, const catalogue::TitleDatabase& titles,
-                              const base::FileAccess& files, base::EventPump& pump) {
+std::string DropSkipsLine(const DropSkips& skips) {
+  const int total = skips.Total();
+  if (total == 0) return {};
+  std::string line = std::to_string(total) + (total == 1 ? " file skipped: " : " files skipped: ");
+  bool first = true;
+  const auto part = [&line, &first](int n, const char* one, const char* many) {
+    if (n == 0) return;
+    if (!first) line += ", ";
+    first = false;
+    line += std::to_string(n) + (n == 1 ? one : many);
+  };
+  part(skips.noImage, " is no Game Boy image", " are no Game Boy images");
+  part(skips.listed, " is already in the list", " are already in the list");
+  part(skips.full, " found the list full", " found the list full");
+  return line;
+}
+
+DropSkips MultiRomList::AddDropped(const std::vector<std::filesystem::path>& paths,
+                                   catalogue::RomCatalogue* cat,
+                                   const catalogue::TitleDatabase& titles,
+                                   const base::FileAccess& files, base::EventPump& pump) {
+  DropSkips skips;
+  const auto count = [&skips](FileAdd outcome) {
+    if (outcome == FileAdd::kNoImage) ++skips.noImage;
+    if (outcome == FileAdd::kListed) ++skips.listed;
+    if (outcome == FileAdd::kListFull) ++skips.full;
+  };
   for (const auto& path : paths) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -190,16 +215,18 @@ void MultiRomList::AddDropped(const std::vector<std::filesystem::path>& paths,
       }
       std::sort(inside.begin(), inside.end());
       for (const auto& file : inside) {
-        AddFile(file, true, cat, files);
+        // Only the files directly inside; a folder in it is no file left out.
+        if (!std::filesystem::is_directory(file, ec)) count(AddFileSaying(file, true, cat, files));
         pump.ProcessMessages();
       }
     } else {
-      AddFile(path, true, cat, files);
+      count(AddFileSaying(path, true, cat, files));
       pump.ProcessMessages();
     }
   }
   catalogue::ApplyTitleDatabaseToMultiRomList(titles, *this);
   SetCurrent(Count() - 1);
+  return skips;
 }
 
 void MultiRomList::RemoveEntry(catalogue::RomCatalogue& cat, patches::PatchStore& patches) {

@@ -47,6 +47,21 @@ inline bool ShareWarningDue(std::string_view share, bool shareWarningSetting) {
   return share == "Yes" && shareWarningSetting;
 }
 
+// What became of one dropped file.
+enum class FileAdd : std::uint8_t { kAdded, kNoImage, kListed, kListFull };
+
+// The files a drop left out, by reason.
+struct DropSkips {
+  int noImage = 0;  // missing, unreadable or no Game Boy image
+  int listed = 0;   // a game the list holds already
+  int full = 0;     // no room left in the list
+  int Total() const { return noImage + listed + full; }
+};
+
+// The one log line that counts them ("5 files skipped: 3 are no Game Boy images, 2 are already
+// in the list"); empty when nothing was left out.
+std::string DropSkipsLine(const DropSkips& skips);
+
 enum class ShareToggle : std::uint8_t {
   kToggled,       // "No" <-> "Yes"; the other grid's row follows
   kAddRequested,  // a catalogue ROM without SRAM: add it as a double-click elsewhere would
@@ -99,12 +114,17 @@ class MultiRomList final : public catalogue::TitleTargetRows {
   // A ROM file from disk: refused silently when missing, not a valid image, or a known key. Its
   // SRAM comes from the size code alone (64 kbit for codes 1 and 2, 256 for 3).
   bool AddFile(const std::filesystem::path& path, bool strip, catalogue::RomCatalogue* cat,
-               const base::FileAccess& files);
+               const base::FileAccess& files) {
+    return AddFileSaying(path, strip, cat, files) == FileAdd::kAdded;
+  }
+  // The same, saying why a file was refused.
+  FileAdd AddFileSaying(const std::filesystem::path& path, bool strip, catalogue::RomCatalogue* cat,
+                        const base::FileAccess& files);
   // Files directly in a dropped folder (or the dropped files), then titles and palettes from the
-  // database; the last entry becomes the current one.
-  void AddDropped(const std::vector<std::filesystem::path>& paths, catalogue::RomCatalogue* cat,
-                  const catalogue::TitleDatabase& titles, const base::FileAccess& files,
-                  base::EventPump& pump);
+  // database; the last entry becomes the current one. Answers the files left out.
+  DropSkips AddDropped(const std::vector<std::filesystem::path>& paths,
+                       catalogue::RomCatalogue* cat, const catalogue::TitleDatabase& titles,
+                       const base::FileAccess& files, base::EventPump& pump);
 
   // Removes the current entry (clearing its catalogue marker); the last one clears the list.
   void RemoveEntry(catalogue::RomCatalogue& cat, patches::PatchStore& patches);

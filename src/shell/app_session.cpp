@@ -102,10 +102,24 @@ void AppSession::RunDeferredLoad() {
     log_.LogDebug("Loading MultiROM-list");
     const std::filesystem::path listFile(first);
     if (base::AsciiUpperCopy(listFile.extension().string()) == ".VXL") {
-      KeepDamaged(multirom::DamagedList(
-          listFile, multirom::LoadListFile(listFile, list, state.catalogue, patches, log_)));
+      const multirom::ListLoad loaded =
+          multirom::LoadListFile(listFile, list, state.catalogue, patches, log_);
+      KeepDamaged(multirom::DamagedList(listFile, loaded));
+      if (loaded == multirom::ListLoad::kLoaded) listDocument.MarkSaved(listFile, list, patches);
     }
   }
+  const std::filesystem::path kept = File(multirom::kKeptListName.data());
+  bool restored = false;
+  std::error_code keptEc;
+  if (list.Empty() && std::filesystem::exists(kept, keptEc)) {
+    log_.LogDebug("Restoring the MultiROM-list of the last close.");
+    const multirom::ListLoad loaded =
+        multirom::LoadListFile(kept, list, state.catalogue, patches, log_);
+    KeepDamaged(multirom::DamagedList(kept, loaded));
+    restored = loaded == multirom::ListLoad::kLoaded && !list.Empty();
+    if (restored) listDocument.MarkRestored();
+  }
+  keptListRead_ = true;
   log_.LogDebug("Reading CACHE.DAT.");
   state.cache.ReadCacheFile(File("cache.dat"));
   KeepDamaged(state.cache.damaged);
@@ -119,7 +133,7 @@ void AppSession::RunDeferredLoad() {
   auto s = state.Session(log_, files_, hooks.progress);
   catalogue::ScanSearchFolders(s, useCache);
   log_.LogDebug("");
-  if (!first.empty()) {
+  if (!first.empty() || restored) {
     log_.LogDebug("Updating ROM-selection with INI-data.");
     state.catalogue.MarkListedCatalogueRows(list.Files());
     log_.LogDebug("Updating MultiROM-list with INI-data.");
@@ -216,6 +230,15 @@ void AppSession::WriteBackOnHide() {
     std::string why;
     if (!patches.SavePatchStore(File("patch.dat"), &why)) writeFailures_.push_back(why);
     state.flags.loadComplete = false;
+  }
+}
+
+void AppSession::KeepListAtExit() {
+  if (!keptListRead_) return;
+  try {
+    multirom::KeepListAtExit(list, patches, File(multirom::kKeptListName.data()));
+  } catch (const base::FileError& e) {
+    writeFailures_.emplace_back(e.what());  // the previous kept list stays whole
   }
 }
 

@@ -14,6 +14,7 @@
 #include "base/settings_store.h"
 #include "catalogue/scanner.h"
 #include "linker/linker.h"
+#include "multirom/kept_list.h"
 #include "multirom/multirom_list.h"
 #include "patches/patch_store.h"
 #include "shell/busy_rules.h"
@@ -64,8 +65,9 @@ class AppSession final : public base::RuntimeStatusProvider {
   bool StartUp(bool anotherInstanceRunning);
   // FormShow: the port backend's own line, the poll allowed, the calibration on the debug file.
   void BeginPolling(const std::string& backendLine);
-  // The deferred load: a ".vxl" list named first on the command line, the cache, the patch
-  // store, the scan (with the cache when cache.dat exists), the list's marks and Share cells.
+  // The deferred load: a ".vxl" list named first on the command line (else the list kept at the
+  // last close), the cache, the patch store, the scan (with the cache when cache.dat exists),
+  // the list's marks and Share cells.
   void RunDeferredLoad();
   // A program file that was there but could not be read: a copy of it is kept beside it before
   // anything replaces it, and the log names the file, what was dropped and where the copy is.
@@ -90,6 +92,10 @@ class AppSession final : public base::RuntimeStatusProvider {
   // lines. The console writes the lines only once its command's last error was counted.
   void WriteBackOnHide();
   void LogClosingLines(int runtimeErrorCount);
+  // The window's close: the list, its order and its switched-on patches kept in the program
+  // folder for the next start (a cleared list removes the kept file). Only once the deferred
+  // load has run, so a window closed early never drops the kept list it has not read yet.
+  void KeepListAtExit();
 
   // What the program is busy with now: a cartridge operation holding the linker, a scan, a poll.
   BusyState Busy() const;
@@ -113,6 +119,8 @@ class AppSession final : public base::RuntimeStatusProvider {
   catalogue::CatalogueState state;
   multirom::MultiRomList list;
   patches::PatchStore patches;
+  // The list's file and whether it has changed since it was loaded or saved.
+  multirom::ListDocument listDocument;
   AppHooks hooks;
 
  private:
@@ -125,6 +133,7 @@ class AppSession final : public base::RuntimeStatusProvider {
   const base::FileAccess& files_;
   linker::Linker* linker_;
   std::vector<std::string> writeFailures_;
+  bool keptListRead_ = false;  // the deferred load has looked for the kept list
 };
 
 }  // namespace veltor::shell

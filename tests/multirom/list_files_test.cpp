@@ -1,6 +1,9 @@
 #include "multirom/list_files.h"
+#include "multirom/kept_list.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "base/atomic_file.h"
 #include "base/clock.h"
@@ -206,6 +209,74 @@ TEST_F(ListFileFixture, OneLoaderImportsQnfAndLoadsTheRest) {
   EXPECT_TRUE(DamagedList(dir / "bad.vxl", ListLoad::kInvalid).has_value());
   EXPECT_FALSE(DamagedList(dir / "bad.qnf", ListLoad::kInvalid).has_value());
   EXPECT_FALSE(DamagedList(dir / "BAD.QNF", ListLoad::kReadError).has_value());
+}
+
+// The list as a document: a change is what the list file would hold differently (entries,
+// order, switched-on patches); the title names the file and marks it while unsaved.
+TEST_F(ListFileFixture, ListDocumentUnsavedAndTitle) {
+  ListDocument doc;
+  EXPECT_FALSE(doc.Unsaved(list, store));
+  EXPECT_EQ(doc.WindowTitle(list, store), "VELTOR");
+  const MultiRomEntry a = Game("ALPHA", 1);
+  const MultiRomEntry b = Game("BETA", 2);
+  list.Assign({a, b});
+  EXPECT_TRUE(doc.Unsaved(list, store));
+  EXPECT_EQ(doc.WindowTitle(list, store), "VELTOR *");
+  doc.MarkSaved(dir / "games.vxl", list, store);
+  EXPECT_FALSE(doc.Unsaved(list, store));
+  EXPECT_EQ(doc.WindowTitle(list, store), "VELTOR - games.vxl");
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::function<void()> undo;
+  };
+  const Change changes[] = {
+      {"order", [&] { list.MoveEntry(0, 1); }, [&] { list.MoveEntry(1, 0); }},
+      {"patch",
+       [&] {
+         store.activeSet.push_back({a.RomKey(), "3"});
+       },
+       [&] { store.activeSet.clear(); }},
+      {"entry", [&] { list.Assign({a}); },
+       [&] {
+         list.Assign({a, b});
+       }},
+      {"cleared", [&] { list.ClearList(cat, store); },
+       [&] {
+         list.Assign({a, b});
+       }},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    EXPECT_TRUE(doc.Unsaved(list, store)) << c.what;
+    EXPECT_EQ(doc.WindowTitle(list, store), "VELTOR - games.vxl *") << c.what;
+    c.undo();
+    EXPECT_FALSE(doc.Unsaved(list, store)) << c.what;
+  }
+  doc.MarkRestored();
+  EXPECT_TRUE(doc.Unsaved(list, store));
+  EXPECT_EQ(doc.WindowTitle(list, store), "VELTOR *");
+}
+
+// At exit the list goes whole into the kept file, which loads back with order and patches; a
+// cleared list leaves no kept file behind.
+TEST_F(ListFileFixture, KeptListAtExit) {
+  const MultiRomEntry a = Game("ALPHA", 1);
+  const MultiRomEntry b = Game("BETA", 2);
+  list.Assign({b, a});
+  store.activeSet = {{a.RomKey(), "5"}};
+  const auto kept = dir / std::string(kKeptListName);
+  KeepListAtExit(list, store, kept);
+  MultiRomList back;
+  patches::PatchStore fresh;
+  ASSERT_EQ(LoadListFile(kept, back, cat, fresh, log), ListLoad::kLoaded);
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.Entry(0).Cell(Column::kTitle), "BETA");
+  EXPECT_EQ(back.Entry(1).Cell(Column::kTitle), "ALPHA");
+  EXPECT_EQ(fresh.activeSet, store.activeSet);
+  list.ClearList(cat, store);
+  KeepListAtExit(list, store, kept);
+  EXPECT_FALSE(std::filesystem::exists(kept));
 }
 
 }  // namespace

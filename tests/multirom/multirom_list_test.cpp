@@ -224,10 +224,33 @@ TEST_F(ListFixture, DroppedFolderTakesItsFilesThenTheDatabase) {
                                      "#313131 #003100 #000031 #000000"}},
              false);
   base::EventPump pump;
-  list.AddDropped({folder}, &cat, titles, files, pump);
+  const DropSkips skips = list.AddDropped({folder}, &cat, titles, files, pump);
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list.Entry(0).Cell(Column::kTitle), "Dropped Game");
   EXPECT_EQ(list.Entry(0).bgPalette, "#010203 #000000 #000000 #000000");
+  // The text file is left out; the folder inside is no file.
+  EXPECT_EQ(skips.noImage, 1);
+  EXPECT_EQ(skips.Total(), 1);
+  // Dropped again with a file that is gone: both are counted, each by its reason.
+  const DropSkips again = list.AddDropped({folder, dir / "gone.gb"}, &cat, titles, files, pump);
+  EXPECT_EQ(again.noImage, 2);
+  EXPECT_EQ(again.listed, 1);
+  EXPECT_EQ(list.Count(), 1);
+}
+
+TEST(DropSkipsLine, CountsEachReason) {
+  struct Case {
+    DropSkips skips;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{3, 2, 0}, "5 files skipped: 3 are no Game Boy images, 2 are already in the list"},
+      {{1, 0, 0}, "1 file skipped: 1 is no Game Boy image"},
+      {{0, 1, 0}, "1 file skipped: 1 is already in the list"},
+      {{0, 0, 4}, "4 files skipped: 4 found the list full"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DropSkipsLine(c.skips), c.line) << c.line;
 }
 
 TEST_F(ListFixture, EveryChangeIsAnnouncedAroundIt) {

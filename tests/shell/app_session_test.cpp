@@ -80,6 +80,75 @@ TEST(AppSession, StartToExit) {
   EXPECT_EQ(next.state.catalogue.Count(), 12);
 }
 
+// The list, its order and its switched-on patches outlive a close: the next start without a list
+// argument takes them back (marked in the catalogue, unsaved, in no file of the user's); a list
+// cleared before the close leaves nothing to take back.
+TEST(AppSession, TheListIsKeptAcrossAClose) {
+  testing::TempDir home;
+  testing::WriteDemoRomSet(home / "roms");
+  linker::LinkerFixture link;
+  platform::PosixFileAccess files;
+  base::IniSettingsStore store(home / "settings.ini", home / "none.conf");
+  store.Write(base::kSearchDirsKey, "NrSearchDirs", std::int32_t{1});
+  store.Write(base::kSearchDirsKey, "SearchDir1", (home / "roms").string());
+  AppEnvironment env;
+  env.programDir = home.Path();
+  env.executablePath = "/usr/bin/veltor";
+  std::string patchKey;
+  {
+    AppSession session(env, store, link.log, files, &link.linker);
+    ASSERT_TRUE(session.StartUp(false));
+    session.RunDeferredLoad();
+    ASSERT_TRUE(session.list.Empty());
+    ASSERT_GE(session.state.catalogue.Count(), 3);
+    for (int row : {2, 0}) session.list.AddFromCatalogue(session.state.catalogue, row, false);
+    ASSERT_EQ(session.list.Count(), 2);
+    patchKey = session.list.Entry(1).RomKey();
+    session.patches.activeSet = {{patchKey, "7"}};
+    session.KeepListAtExit();
+    session.ShutDown(0);
+  }
+  ASSERT_TRUE(std::filesystem::exists(home / std::string(multirom::kKeptListName)));
+  std::string firstFile;
+  {
+    AppSession session(env, store, link.log, files, &link.linker);
+    ASSERT_TRUE(session.StartUp(false));
+    session.RunDeferredLoad();
+    ASSERT_EQ(session.list.Count(), 2);
+    EXPECT_EQ(session.list.Entry(1).RomKey(), patchKey);
+    firstFile = session.list.Entry(0).Cell(catalogue::Column::kFile);
+    EXPECT_EQ(session.patches.activeSet, (std::vector<patches::PatchPair>{{patchKey, "7"}}));
+    const int row = session.state.catalogue.FindFile(firstFile);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(session.state.catalogue.Entry(row).Data(catalogue::RowData::kInMultiRom), "1");
+    EXPECT_TRUE(session.listDocument.Unsaved(session.list, session.patches));
+    session.list.ClearList(session.state.catalogue, session.patches);
+    session.KeepListAtExit();
+    session.ShutDown(0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(home / std::string(multirom::kKeptListName)));
+  AppSession session(env, store, link.log, files, &link.linker);
+  ASSERT_TRUE(session.StartUp(false));
+  session.RunDeferredLoad();
+  EXPECT_TRUE(session.list.Empty());
+  EXPECT_FALSE(session.listDocument.Unsaved(session.list, session.patches));
+}
+
+// A window closed before its deferred load never read the kept list: it leaves it alone.
+TEST(AppSession, AnEarlyCloseLeavesTheKeptListAlone) {
+  testing::TempDir home;
+  linker::LinkerFixture link;
+  platform::PosixFileAccess files;
+  base::IniSettingsStore store(home / "settings.ini", home / "none.conf");
+  base::WriteTextLines(home / std::string(multirom::kKeptListName), {"kept"});
+  AppEnvironment env;
+  env.programDir = home.Path();
+  AppSession session(env, store, link.log, files, &link.linker);
+  ASSERT_TRUE(session.StartUp(false));
+  session.KeepListAtExit();
+  EXPECT_TRUE(std::filesystem::exists(home / std::string(multirom::kKeptListName)));
+}
+
 // The window's first start writes every default at once (not only at exit); a second instance
 // writes nothing; the console, which knows no window, keeps its own rule.
 TEST(AppSession, TheWindowsFirstStartStoresTheDefaultsAtOnce) {

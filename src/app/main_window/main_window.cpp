@@ -815,6 +815,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (created_) {
     ReadBackSettings();
     session_.SaveSettingsAtClose();
+    session_.KeepListAtExit();
   }
   session_.ShutDown(errors_ != nullptr ? errors_->RuntimeErrorCount() : 0);
   if (!session_.WriteFailures().empty()) {

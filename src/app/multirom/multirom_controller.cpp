@@ -93,7 +93,10 @@ MultiRomController::MultiRomController(shell::AppSession& session, base::Activit
   PatchPage::Hooks patchHooks;
   patchHooks.pickIpsFile = [this] { return PickIpsFile(); };
   patchHooks.logLine = [this](const std::string& line) { log_.LogActivity(line); };
-  patchHooks.sizeMayHaveChanged = [this] { RefreshCapacity(); };
+  patchHooks.sizeMayHaveChanged = [this] {
+    RefreshCapacity();
+    ShowListTitle();  // a patch switched on or off changes what a saved list holds
+  };
   patches_ = new PatchPage(*patchPanel_, std::move(patchHooks));
   ShareWarning::Hooks shareHooks;
   shareHooks.lockMainControls = [this] { host_.LockMainControls(); };
@@ -105,7 +108,12 @@ MultiRomController::MultiRomController(shell::AppSession& session, base::Activit
     flasher_ = std::make_unique<linker::ImageFlasher>(*linker_, errorBox_);
     flasher_->SetProgress(flashProgress_.get());
     flasher_->setTitle = [this](const std::string& title) {
-      host_.ShowTitle(QString::fromStdString(title));
+      // The flash's end gives the plain title back: the list's, with its file and mark.
+      if (title == "VELTOR") {
+        ShowListTitle();
+      } else {
+        host_.ShowTitle(QString::fromStdString(title));
+      }
     };
     // The cartridge's saves are kept before the image goes over them.
     flasher_->beforeWrite = [this] { return !backUpBeforeWrite_ || backUpBeforeWrite_(); };
@@ -184,6 +192,22 @@ void MultiRomController::AfterListChange() {
   Grid()->ShowCurrent(session_.list.Current());
   patches_->ShowPatchesForSelectedGame();
   RefreshCapacity();
+  ShowListTitle();
+}
+
+void MultiRomController::ShowListTitle() {
+  host_.ShowTitle(
+      QString::fromStdString(session_.listDocument.WindowTitle(session_.list, session_.patches)));
+}
+
+bool MultiRomController::MayReplaceList(const QString& path) {
+  if (session_.list.Empty() || !session_.listDocument.Unsaved(session_.list, session_.patches)) {
+    return true;
+  }
+  return CurrentDialogs().AskYesNo(
+      host_.DialogParent(), T("リスト読込"),
+      T("今のリストには保存されていない変更があります。\n「%1」を読み込んで今のリストを捨てますか?")
+          .arg(QFileInfo(path).fileName()));
 }
 
 void MultiRomController::ShowPatchesForSelectedGame() { patches_->ShowPatchesForSelectedGame(); }
@@ -234,13 +258,27 @@ void MultiRomController::DropCatalogueRows(const std::vector<int>& rows, ListDro
 
 void MultiRomController::DropFilesOnList(const std::vector<std::filesystem::path>& files) {
   if (files.empty() || !host_.MayStart(shell::Action::kDropOnList)) return;
+  // A list file in the drop opens that list (asking first over unsaved changes), as the list
+  // button would; the drop's other files go with the list it replaces.
+  for (const std::filesystem::path& file : files) {
+    if (multirom::IsListFileName(file)) {
+      OpenListFile(QString::fromStdString(file.string()));
+      return;
+    }
+  }
   auto& list = session_.list;
-  list.BeginUpdate();
-  struct Thaw {
-    const multirom::MultiRomList& list;
-    ~Thaw() { list.EndUpdate(); }
-  } thaw{list};
-  list.AddDropped(files, &session_.state.catalogue, session_.state.titles, session_.Files(), pump_);
+  multirom::DropSkips skips;
+  {
+    list.BeginUpdate();
+    struct Thaw {
+      const multirom::MultiRomList& list;
+      ~Thaw() { list.EndUpdate(); }
+    } thaw{list};
+    skips = list.AddDropped(files, &session_.state.catalogue, session_.state.titles,
+                            session_.Files(), pump_);
+  }
+  const std::string skipped = multirom::DropSkipsLine(skips);
+  if (!skipped.empty()) log_.LogActivity(skipped);
   AfterListChange();
 }
 
@@ -278,6 +316,12 @@ void MultiRomController::RemoveListEntry() {
 
 void MultiRomController::ClearMultiRomList() {
   if (!host_.MayStart(shell::Action::kClearList)) return;
+  const int count = session_.list.Count();
+  if (count > 1 &&
+      !CurrentDialogs().AskYesNo(host_.DialogParent(), T("リスト消去"),
+                                 T("リストの%1本のゲームをすべて消去しますか?").arg(count))) {
+    return;
+  }
   session_.list.ClearList(session_.state.catalogue, session_.patches);
   patches_->ClearPatchPanel();
   AfterListChange();
@@ -308,7 +352,7 @@ void MultiRomController::LoadListWithDialog() {
 }
 
 void MultiRomController::OpenListFile(const QString& path) {
-  if (!host_.MayStart(shell::Action::kLoadList)) return;
+  if (!host_.MayStart(shell::Action::kLoadList) || !MayReplaceList(path)) return;
   multirom::PollControl poll{[this] { host_.HoldTimers(true); },
                              [this] { host_.HoldTimers(false); }};
   const multirom::ListLoad loaded = multirom::OpenAnyListFile(
@@ -317,6 +361,11 @@ void MultiRomController::OpenListFile(const QString& path) {
   catalogue_->viewport()->update();
   session_.KeepDamaged(multirom::DamagedList(path.toStdString(), loaded));
   if (loaded == multirom::ListLoad::kNoFile) return;
+  if (loaded == multirom::ListLoad::kLoaded && !multirom::IsQnfListFile(path.toStdString())) {
+    session_.listDocument.MarkSaved(path.toStdString(), session_.list, session_.patches);
+  } else {
+    session_.listDocument.MarkRestored();  // the other tool's list is in no file of ours
+  }
   AfterListChange();
 }
 
@@ -327,7 +376,10 @@ void MultiRomController::SaveListWithDialog() {
       host_.DialogParent(), T("リスト保存"), QString::fromStdString(folder),
       QStringLiteral("VELTOR MultiROM (*.VXL)|*.vxl|All files (*.*)|*.*"), QStringLiteral("vxl"));
   if (path.isEmpty()) return;
-  multirom::SaveListFile(session_.list, session_.patches, path.toStdString(), log_);
+  if (multirom::SaveListFile(session_.list, session_.patches, path.toStdString(), log_)) {
+    session_.listDocument.MarkSaved(path.toStdString(), session_.list, session_.patches);
+    ShowListTitle();
+  }
   folder = QFileInfo(path).absolutePath().toStdString();
 }
 

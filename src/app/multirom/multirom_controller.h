@@ -126,6 +126,10 @@ class MultiRomController final : public QObject {
  private:
   class FlashProgress;
   void ShowShareResult(std::string_view share);
+  // The window's title: the list's file name, marked while the list has unsaved changes.
+  void ShowListTitle();
+  // Loading `path` would drop unsaved changes of the list: the user is asked. Answers go on.
+  bool MayReplaceList(const QString& path);
   void ShowFlashPanel();
   QString PickIpsFile();
   int CatalogueCurrentRow() const;

@@ -34,7 +34,11 @@
 #include "desktop_test_support.h"
 #include "font.h"
 #include "linker/virtual/cartridges.h"
+#include "multirom/kept_list.h"
+#include "multirom/list_files.h"
+#include "platform/posix_file_access.h"
 #include "scripted_dialogs.h"
+#include "support/rom_builder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -404,6 +408,118 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "snap_cam.gb"}));
   }
 
+  // Nothing lost at exit: the title names the list's file and marks unsaved changes, a load over
+  // unsaved changes and "リスト消去" on more than one game ask first, and the list, its order
+  // and its switched-on patches come back at the next start.
+  void theListIsADocumentKeptAcrossAClose() {
+    TempDir home, out;
+    const auto kept = home.Path() / std::string(veltor::multirom::kKeptListName);
+    std::string patchKey;
+    {
+      DemoDesktop demo(home.Path());
+      ShowReadyToFlash(demo);
+      ScriptedDialogs dialogs;
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
+      for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
+        demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
+      }
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
+      const QString mine = QString::fromStdString((out.Path() / "mine.vxl").string());
+      dialogs.saveFile = mine;
+      demo.window.MultiRom().SaveListWithDialog();
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - mine.vxl"));
+      demo.window.MultiRom().MoveListEntry(1, 0);
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - mine.vxl *"));
+
+      // Loading over unsaved changes asks, naming the file; No keeps the list as it is.
+      demo.window.MultiRom().OpenListFile(mine);
+      QCOMPARE(dialogs.questions.size(), 1);
+      QVERIFY2(dialogs.questions[0].contains(QStringLiteral("「mine.vxl」")),
+               qPrintable(dialogs.questions[0]));
+      QCOMPARE(ListFiles(demo), QStringList({"cave_runner.gb", "tetro_drop.gb"}));
+      dialogs.answerYes = true;
+      demo.window.MultiRom().OpenListFile(mine);
+      QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - mine.vxl"));
+      // A saved list loads again without a question.
+      demo.window.MultiRom().OpenListFile(mine);
+      QCOMPARE(dialogs.questions.size(), 2);
+
+      // "リスト消去" on two games asks; No leaves them.
+      dialogs.answerYes = false;
+      MenuItem(demo.window.ListGrid()->PopupMenu(), "ClearList1")->trigger();
+      QCOMPARE(dialogs.questions.size(), 3);
+      QVERIFY2(dialogs.questions[2].startsWith(QString::fromUtf8("リスト消去: ")) &&
+                   dialogs.questions[2].contains(QStringLiteral("2")),
+               qPrintable(dialogs.questions[2]));
+      QCOMPARE(demo.session().list.Count(), 2);
+      patchKey = demo.session().list.Entry(1).RomKey();
+      demo.session().patches.activeSet = {{patchKey, "4"}};
+      demo.window.close();
+    }
+    QVERIFY(std::filesystem::exists(kept));
+    {
+      DemoDesktop demo(home.Path());
+      ShowReadyToFlash(demo);
+      ScriptedDialogs dialogs;
+      QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
+      QCOMPARE(demo.session().patches.activeSet,
+               (std::vector<veltor::patches::PatchPair>{{patchKey, "4"}}));
+      QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
+      demo.window.MultiRom().RemoveListEntry();
+      // One game: cleared without a question; the close then leaves no kept list.
+      MenuItem(demo.window.ListGrid()->PopupMenu(), "ClearList1")->trigger();
+      QVERIFY(dialogs.questions.isEmpty());
+      QVERIFY(demo.session().list.Empty());
+      demo.window.close();
+    }
+    QVERIFY(!std::filesystem::exists(kept));
+  }
+
+  // A list file dropped on the list page opens that list, asking first over unsaved changes;
+  // the files a drop of games leaves out are counted in one log line.
+  void droppedListFilesOpenAndSkippedFilesAreCounted() {
+    TempDir home, more;
+    DemoDesktop demo(home.Path());
+    ShowReadyToFlash(demo);
+    ScriptedDialogs dialogs;
+    veltor::testing::WriteBytes(more.Path() / "notes.txt", {1, 2, 3});
+    veltor::testing::WriteBytes(more.Path() / "random.gb", std::vector<std::uint8_t>(0x8000, 7));
+    const auto roms = home.Path() / "roms";
+    const auto drop = [&](const std::vector<std::filesystem::path>& files) {
+      QMimeData* mime = veltor::app::MakeFileDropData(files);
+      const bool taken = Drop(demo.window.ListPage(), mime, {5, 5});
+      delete mime;
+      return taken;
+    };
+    QVERIFY(drop({roms / "pixel_garden.gb", roms / "tetro_drop.gb"}));
+    QVERIFY(!LogText(demo).contains(QStringLiteral("skipped")));
+    QVERIFY(drop({roms / "pixel_garden.gb", more.Path() / "notes.txt", roms / "tetro_drop.gb",
+                  more.Path() / "random.gb", roms / "cave_runner.gb", roms / "broken_logo.gb"}));
+    QVERIFY2(LogText(demo).contains(QStringLiteral(
+                 "5 files skipped: 3 are no Game Boy images, 2 are already in the list")),
+             qPrintable(LogText(demo)));
+    QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "tetro_drop.gb", "cave_runner.gb"}));
+
+    // A saved list of one game, dropped over the unsaved three: asked, No keeps them.
+    veltor::multirom::MultiRomList one;
+    veltor::catalogue::RomCatalogue cat;
+    veltor::patches::PatchStore store;
+    veltor::platform::PosixFileAccess files;
+    one.AddFile(roms / "star_courier.gb", true, &cat, files);
+    const auto saved = more.Path() / "ONE.VXL";
+    QVERIFY(veltor::multirom::SaveListFile(one, store, saved, demo.desktop.Log()));
+    QVERIFY(drop({saved, roms / "snap_cam.gb"}));
+    QCOMPARE(dialogs.questions.size(), 1);
+    QVERIFY2(dialogs.questions[0].contains(QStringLiteral("「ONE.VXL」")),
+             qPrintable(dialogs.questions[0]));
+    QCOMPARE(demo.session().list.Count(), 3);
+    dialogs.answerYes = true;
+    QVERIFY(drop({saved}));
+    QCOMPARE(ListFiles(demo), QStringList({"star_courier.gb"}));
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - ONE.VXL"));
+  }
+
   void theListIsFlashedOntoTheCartridgeWithItsProgress() {
     TempDir home, out;
     DemoDesktop demo(home.Path(), "flash16");
@@ -455,7 +571,8 @@ class MultiRomPageTest : public QObject {
              qPrintable(lines[ok + 2]));
     QVERIFY(titles.count() >= 2);
     QCOMPARE(titles.first().first().toString(), QStringLiteral("Flashing ... 0 % - VELTOR"));
-    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
+    // The flash gives the list's title back: never saved, so marked.
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
     auto* cart = dynamic_cast<veltor::linker::virt::FlashCartridge*>(
         demo.desktop.Stack().Virtual()->Cartridge());
     QVERIFY(cart != nullptr);
@@ -529,7 +646,7 @@ class MultiRomPageTest : public QObject {
     QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
              QStringLiteral("Abort by user (virtual cartridge)"));
-    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
     QVERIFY(demo.window.PollTimer().isActive());  // the poll is back
   }
 
@@ -554,7 +671,7 @@ class MultiRomPageTest : public QObject {
              qPrintable(dialogs.errors.back()));
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
              QStringLiteral("Write Error (virtual cartridge)"));
-    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
   }
 
   void aSecondFlashWhileOneRunsIsRefusedAsBusy() {

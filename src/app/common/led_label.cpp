@@ -1,6 +1,7 @@
 #include "app/common/led_label.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <array>
 
 namespace veltor::app {
@@ -31,7 +32,8 @@ void PaintDigit(QPainter& p, QRectF r, std::uint8_t lit, const QColor& on, const
 
 }  // namespace
 
-LedLabel::LedLabel(QWidget* parent, int digits) : QWidget(parent), digits_(digits) {
+LedLabel::LedLabel(QWidget* parent, int digits)
+    : QWidget(parent), digits_(digits), shownDigits_(digits) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAccessibleName(QStringLiteral("ROMs in the list"));
   setToolTip(QStringLiteral("ROMs in the list"));
@@ -41,6 +43,12 @@ void LedLabel::SetValue(int value) {
   if (value == value_) return;
   value_ = value;
   setAccessibleDescription(QString::number(value));
+  // A list past 999 games gets a digit more rather than losing its leading ones.
+  const int shown = std::max(digits_, static_cast<int>(QString::number(std::max(value, 0)).size()));
+  if (shown != shownDigits_) {
+    shownDigits_ = shown;
+    updateGeometry();
+  }
   update();
 }
 
@@ -50,7 +58,14 @@ void LedLabel::SetUnlitColour(std::uint32_t bgr) {
   update();
 }
 
-QSize LedLabel::sizeHint() const { return {digits_ * 14 + 6, 26}; }
+QString LedLabel::Shown() const {
+  QString shown;
+  int v = std::max(value_, 0);
+  for (int i = 0; i < shownDigits_; ++i, v /= 10) shown.prepend(QChar(u'0' + v % 10));
+  return shown;
+}
+
+QSize LedLabel::sizeHint() const { return {shownDigits_ * 14 + 6, 26}; }
 
 void LedLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -58,9 +73,9 @@ void LedLabel::paintEvent(QPaintEvent*) {
   const QColor on(0xFF, 0x30, 0x20);
   QColor off = unlit_;
   off.setAlpha(70);
-  const qreal cellW = (width() - 6.0) / digits_;
-  int v = value_;
-  for (int i = digits_ - 1; i >= 0; --i) {
+  const qreal cellW = (width() - 6.0) / shownDigits_;
+  int v = std::max(value_, 0);
+  for (int i = shownDigits_ - 1; i >= 0; --i) {
     const std::uint8_t lit = kDigitSegments[static_cast<std::size_t>(v % 10)];
     v /= 10;
     PaintDigit(p, QRectF(3 + i * cellW + 1.5, 3, cellW - 3, height() - 6), lit, on, off);

@@ -4,8 +4,8 @@
 
 namespace veltor::app {
 
-// CLEDLabel1 and CLEDLabel2: a number on seven-segment digits (three of them), the unlit
-// segments in a colour that follows the display's depth.
+// CLEDLabel1 and CLEDLabel2: a number on seven-segment digits (three of them, more for a
+// number that needs more), the unlit segments in a colour that follows the display's depth.
 class LedLabel final : public QWidget {
   Q_OBJECT
 
@@ -14,6 +14,8 @@ class LedLabel final : public QWidget {
 
   void SetValue(int value);
   int Value() const { return value_; }
+  // The digits lit, as they read.
+  QString Shown() const;
   // 0xBBGGRR, as the display depth rule gives it.
   void SetUnlitColour(std::uint32_t bgr);
 
@@ -24,7 +26,8 @@ class LedLabel final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  int digits_;
+  int digits_;       // at least this many, with leading zeros
+  int shownDigits_;  // as many as the value needs beyond them
   int value_ = 0;
   QColor unlit_{0xA0, 0xA0, 0xA0};
 };

@@ -178,11 +178,11 @@ void MultiRomController::Attach(CatalogueGrid* catalogue, CartPanel* cartPanel) 
   connect(cartPanel_, &CartPanel::CatalogueRowDroppedOnCart, this, [this](int row) {
     const catalogue::RomCatalogue& cat = session_.state.catalogue;
     if (row < 0 || row >= cat.Count()) return;
-    FlashFile(cat.Entry(row).Cell(catalogue::Column::kFile));
+    FlashDroppedFile(cat.Entry(row).Cell(catalogue::Column::kFile));
   });
   connect(cartPanel_, &CartPanel::FilesDropped, this,
           [this](const std::vector<std::filesystem::path>& files) {
-            if (!files.empty()) FlashFile(files.front());
+            if (!files.empty()) FlashDroppedFile(files.front());
           });
   RefreshCapacity();
 }
@@ -434,6 +434,18 @@ void MultiRomController::FlashMultiRom() {
   if (flasher_->Last().started) rate.Finish(log_);
   ShowFlashPanel();
   RefreshCapacity();
+  ReportFailedFlash();
+}
+
+void MultiRomController::ReportFailedFlash() {
+  // Shown once the flash has ended: a box inside its pump would hold the linker still.
+  const linker::ImageFlasher::Outcome& last = flasher_->Last();
+  if (!last.started || !last.failedBank) return;
+  CurrentDialogs().Error(
+      host_.DialogParent(),
+      QStringLiteral("ERROR: %1. The cartridge holds no whole MultiROM now: flash it again.")
+          .arg(QString::fromStdString(linker_->OutcomeText("EEPROM write Error at bank " +
+                                                           std::to_string(*last.failedBank)))));
 }
 
 void MultiRomController::SetForgetDumperTitle(std::function<void()> forget) {
@@ -455,6 +467,24 @@ void MultiRomController::FlashFile(const std::filesystem::path& image) {
   flashProgress_->rate = outer;
   if (outer == nullptr && flasher_->Last().started) rate.Finish(log_);
   ShowFlashPanel();
+  if (outer == nullptr) ReportFailedFlash();
+}
+
+void MultiRomController::FlashDroppedFile(const std::filesystem::path& image) {
+  // A drop is easily a slip, and the flash replaces what the cartridge holds: asked first.
+  if (linker_ != nullptr) {
+    const linker::LinkerIndicators& shown = linker_->indicators;
+    const QString cartridge = shown.cart64Shown   ? QStringLiteral("64 Mbit flash cartridge")
+                              : shown.cart16Shown ? QStringLiteral("16 Mbit flash cartridge")
+                              : shown.cart4Shown  ? QStringLiteral("4 Mbit flash cartridge")
+                                                  : QStringLiteral("cartridge");
+    const QString text =
+        QStringLiteral("Flash \"%1\" onto the %2 (%3)? The MultiROM on it is replaced.")
+            .arg(QString::fromStdString(image.string()), cartridge,
+                 QString::fromStdString(shown.portText));
+    if (!CurrentDialogs().AskYesNo(host_.DialogParent(), T("マルチロムを書込む"), text)) return;
+  }
+  FlashFile(image);
 }
 
 void MultiRomController::ShowFlashPanel() {

@@ -102,6 +102,10 @@ class MultiRomController final : public QObject {
   void SaveMultiRomImage();
   void FlashMultiRom();
   void FlashFile(const std::filesystem::path& image);
+  // A file dropped on the cartridge panel: flashed once the user says yes.
+  void FlashDroppedFile(const std::filesystem::path& image);
+  // A flash that ended in a write error says so in a box.
+  void ReportFailedFlash();
   // The catalogue's menu: an IPS file onto its ROM file (OpenDialog3), the emulator.
   void ApplyIpsToCatalogueRow();
   void RunCatalogueRowInEmulator();

@@ -14,9 +14,11 @@
 #include "app/sram/backups_dialog.h"
 #include "app/sram/sram_page.h"
 #include "base/display_text.h"
+#include "base/text_compare.h"
 #include "catalogue/column_order.h"
 #include "dumper/rom_dumper.h"
 #include "linker/linker.h"
+#include "rom/save_kinds.h"
 #include "shell/app_session.h"
 #include "sram/sram_backup.h"
 #include "sram/sram_manager.h"
@@ -86,6 +88,25 @@ bool SramController::BackUpSramBeforeWrite() {
   return false;
 }
 
+bool SramController::MayLoadOver(int row, const QString& path) {
+  const sram::SramRow& game = manager_->rows[static_cast<std::size_t>(row - 1)];
+  const qint64 saveBytes = qint64{rom::KbitOf(game.type)} * 128;
+  const qint64 fileBytes = QFileInfo(path).size();
+  QString text = QStringLiteral(
+                     "Load \"%1\" (%2 bytes) into the save of \"%3\" (%4 bytes) on the "
+                     "cartridge? Its present save is overwritten.")
+                     .arg(path)
+                     .arg(fileBytes)
+                     .arg(QString::fromStdString(base::DisplayText(base::TrimBlanks(game.title))))
+                     .arg(saveBytes);
+  if (fileBytes != saveBytes) {
+    text += QStringLiteral(" The sizes differ: the file is %1 bytes, the save %2.")
+                .arg(fileBytes)
+                .arg(saveBytes);
+  }
+  return CurrentDialogs().AskYesNo(host_.DialogParent(), T("選択を読込 (PC --> SRAM)"), text);
+}
+
 void SramController::SaveSram(int row) { TransferSram(row, true); }
 
 void SramController::LoadSram(int row) { TransferSram(row, false); }
@@ -114,8 +135,9 @@ void SramController::TransferSram(int row, bool saving) {
                                                SramFilter());
     if (!path.isEmpty()) {
       folder = QFileInfo(path).absolutePath().toStdString();
-      // A save file goes over the game's save only once the cartridge's SRAM is kept.
-      if (saving || BackUpSramBeforeWrite()) {
+      // A save file goes over the game's save only once asked and once the cartridge's SRAM
+      // is kept.
+      if (saving || (MayLoadOver(row, path) && BackUpSramBeforeWrite())) {
         RateStatus rate(linker_->Timing().Clock(), 8192, "bank", page_->RateLabel());
         manager_->SetProgress(&rate);
         manager_->emulatorForm = saving && page_->ForEmulator()->isChecked();

@@ -56,6 +56,8 @@ class SramController final : public QObject {
 
  private:
   void TransferSram(int row, bool saving);
+  // Asks before a file goes over a game's save, naming the game, the file and both sizes.
+  bool MayLoadOver(int row, const QString& path);
   void RestoreDefaultWidths();
   QString HowToGoOnWithoutBackup() const;
 

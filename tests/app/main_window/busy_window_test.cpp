@@ -385,6 +385,7 @@ class BusyWindowTest : public QObject {
     f.demo.window.SramManagerOrNull()->rows = {
         {"GAME", "64 kBit", veltor::rom::SaveKind::kBank64Kbit, 1, 0}};
     f.dialogs.openFile = QString::fromStdString((f.home_ / "game.sav").string());
+    f.dialogs.answerYes = true;  // the question before a save goes over the game's
     f.demo.window.Sram().LoadSram(1);
     QVERIFY2(std::filesystem::exists(sramFile), qPrintable(LogText(f.demo)));
     QCOMPARE(Slurp(sramFile).substr(8192, 8192), save);

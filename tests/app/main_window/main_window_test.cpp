@@ -17,6 +17,7 @@
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/folders_page.h"
+#include "app/common/led_label.h"
 #include "app/progress/progress_window.h"
 #include "base/text_file.h"
 #include "desktop_test_support.h"
@@ -53,6 +54,24 @@ class MainWindowTest : public QObject {
   void init() {
     xdg_ = std::make_unique<TempDir>();
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
+  }
+
+  // The list's counter: three digits with leading zeros, and a digit more for each the count
+  // needs beyond them (1005 games read as 1005, never as 005).
+  void theCounterShowsEveryDigitOfTheCount() {
+    veltor::app::LedLabel led;
+    const int threeWide = led.sizeHint().width();
+    const struct {
+      int value;
+      const char* shown;
+    } cases[] = {{0, "000"}, {7, "007"}, {999, "999"}, {1005, "1005"}, {12345, "12345"}};
+    for (const auto& c : cases) {
+      led.SetValue(c.value);
+      QCOMPARE(led.Shown(), QString::fromLatin1(c.shown));
+      QCOMPARE(led.sizeHint().width() > threeWide, c.value > 999);
+    }
+    led.SetValue(7);
+    QCOMPARE(led.sizeHint().width(), threeWide);
   }
 
   void startUpAppliesTheSettingsAndLoadsAfterTheWindowIsShown() {

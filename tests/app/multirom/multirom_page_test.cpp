@@ -664,6 +664,11 @@ class MultiRomPageTest : public QObject {
     QVERIFY2(LogText(demo).contains(QStringLiteral("EEPROM write Error at bank 4")),
              qPrintable(LogText(demo)));
     QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
+    // One box once the flash has ended, saying what happened.
+    QCOMPARE(dialogs.errors.size(), 1);
+    QVERIFY2(dialogs.errors.back().startsWith(
+                 QStringLiteral("ERROR: EEPROM write Error at bank 4 (virtual cartridge).")),
+             qPrintable(dialogs.errors.back()));
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
              QStringLiteral("Write Error (virtual cartridge)"));
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
@@ -703,9 +708,31 @@ class MultiRomPageTest : public QObject {
     QVERIFY(LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
     QCOMPARE(LogText(demo).count(QStringLiteral("Flashing \"")), 1);
 
-    // Afterwards a catalogue row dropped on the cartridge picture is flashed on its own.
+    // Afterwards a catalogue row dropped on the cartridge picture is flashed on its own, once
+    // the question naming the file and the cartridge is answered yes.
     QMimeData* rows = veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows,
                                                 {CatalogueRowOf(demo, "pixel_garden.gb")});
+    const QString question =
+        QStringLiteral(
+            "Flash \"%1\" onto the 16 Mbit flash cartridge (%2)? The MultiROM on it "
+            "is replaced.")
+            .arg(QString::fromStdString(file.string()),
+                 QString::fromStdString(demo.desktop.Linker()->indicators.portText));
+    dialogs.answerYes = false;
+    const auto asked = dialogs.questions.size();
+    QVERIFY(Drop(Child<QLabel>(&demo.window, "Image5"), rows, {5, 5}));
+    QCOMPARE(dialogs.questions.size(), asked + 1);
+    QVERIFY2(dialogs.questions.back().endsWith(question), qPrintable(dialogs.questions.back()));
+    QCOMPARE(LogText(demo).count(QStringLiteral("Flashing \"")), 1);
+    // A file dropped on the panel is asked about the same way.
+    QMimeData* files = veltor::app::MakeFileDropData({file});
+    QVERIFY(Drop(demo.window.CartridgePanel()->findChild<QWidget*>(QStringLiteral("DropTarget3")),
+                 files, {5, 5}));
+    delete files;
+    QCOMPARE(dialogs.questions.size(), asked + 2);
+    QVERIFY2(dialogs.questions.back().endsWith(question), qPrintable(dialogs.questions.back()));
+    QCOMPARE(LogText(demo).count(QStringLiteral("Flashing \"")), 1);
+    dialogs.answerYes = true;
     QVERIFY(Drop(Child<QLabel>(&demo.window, "Image5"), rows, {5, 5}));
     delete rows;
     QVERIFY(LogText(demo).contains(

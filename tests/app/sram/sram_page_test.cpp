@@ -100,9 +100,41 @@ class SramPageTest : public QObject {
     dialogs.openFile = dialogs.saveFile;
     const int backupsBefore = LogText(demo).count(QStringLiteral("SRAM backed up to "));
     QMenu* menu = demo.window.SramTab()->Menu();
-    for (QAction* a : menu->actions()) {
-      if (a->objectName() == QLatin1String("Loadmarked1")) a->trigger();
+    const auto load = [menu] {
+      for (QAction* a : menu->actions()) {
+        if (a->objectName() == QLatin1String("Loadmarked1")) a->trigger();
+      }
+    };
+    // Not without a yes to the question naming the game, the file and both sizes.
+    dialogs.answerYes = false;
+    const auto questionsBefore = dialogs.questions.size();
+    load();
+    QCOMPARE(dialogs.questions.size(), questionsBefore + 1);
+    QCOMPARE(dialogs.questions.back(),
+             QStringLiteral("%1: Load \"%2\" (8192 bytes) into the save of \"CAVE RUNNER\" "
+                            "(8192 bytes) on the cartridge? Its present save is overwritten.")
+                 .arg(dialogs.pickerCaptions.back(), dialogs.openFile));
+    QVERIFY(std::all_of(sram.begin() + first.startBank * 8192,
+                        sram.begin() + (first.startBank + 1) * 8192,
+                        [](std::uint8_t b) { return b == 0; }));
+    QCOMPARE(LogText(demo).count(QStringLiteral("SRAM backed up to ")), backupsBefore);
+    // A file of another size is named as such in the question.
+    const auto shortFile = saves.Path() / "short.sav";
+    {
+      std::ofstream out(shortFile, std::ios::binary);
+      out << std::string(2048, '\x11');
     }
+    dialogs.openFile = QString::fromStdString(shortFile.string());
+    load();
+    QVERIFY2(dialogs.questions.back().contains(
+                 QStringLiteral("(2048 bytes) into the save of \"CAVE RUNNER\" (8192 bytes)")),
+             qPrintable(dialogs.questions.back()));
+    QVERIFY2(dialogs.questions.back().endsWith(
+                 QStringLiteral("The sizes differ: the file is 2048 bytes, the save 8192.")),
+             qPrintable(dialogs.questions.back()));
+    dialogs.openFile = dialogs.saveFile;
+    dialogs.answerYes = true;
+    load();
     QVERIFY(std::equal(saved.begin(), saved.end(), sram.begin() + first.startBank * 8192,
                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
     QCOMPARE(LogText(demo).count(QStringLiteral("SRAM backed up to ")), backupsBefore + 1);

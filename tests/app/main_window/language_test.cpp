@@ -78,8 +78,7 @@ QStringList TitlesNamingTheProgramTwice() {
   QStringList twice;
   const QString name = QApplication::applicationDisplayName();
   for (const QWidget* w : QApplication::topLevelWidgets()) {
-    // The main window's title names the list and its changes, in a form of its own.
-    if (w->windowTitle().isEmpty() || w->objectName() == QLatin1String("Form1")) continue;
+    if (w->windowTitle().isEmpty()) continue;
     const QString shown = w->windowTitle().endsWith(name)
                               ? w->windowTitle()
                               : w->windowTitle() + QString::fromUtf8(" \u2014 ") + name;

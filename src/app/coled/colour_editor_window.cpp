@@ -31,7 +31,7 @@ ColourEditorWindow::ColourEditorWindow(coled::ColourEditor& editor, Hooks hooks,
       editor_(editor),
       hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("Form6"));
-  setWindowTitle(TitleReadOnce(T("VELTORカラーエディタ")));
+  setWindowTitle(T("VELTORカラーエディタ"));
   setModal(false);
   auto* column = new QVBoxLayout(this);
 

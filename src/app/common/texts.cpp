@@ -50,13 +50,4 @@ bool InstallLanguage(const std::string& language,
   return false;
 }
 
-QString TitleReadOnce(const QString& caption) {
-  const QString name = QStringLiteral("VELTOR");
-  if (caption.endsWith(name) || !caption.startsWith(name)) return caption;
-  QString rest = caption.mid(name.size());
-  while (!rest.isEmpty() && (rest.front() == QLatin1Char(' ') || rest.front() == QLatin1Char('-')))
-    rest.remove(0, 1);
-  return rest.isEmpty() ? name : rest + QStringLiteral(" - ") + name;
-}
-
 }  // namespace veltor::app

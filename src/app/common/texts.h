@@ -17,11 +17,6 @@ QString T(const char* japanese);
 // The texts' language for this run: "ja" (the default, nothing to load) or "en", whose
 // translation is looked for as veltor_en.qm in `dataDirs` in turn. Qt's own dialogs follow (its
 // qtbase_ja for Japanese). Answers whether our texts' language is in place (always for "ja").
-// A window's caption as it is set: Qt appends the application's display name, "VELTOR", to a
-// title that does not end in it, so a caption that begins with the name has it moved to its end
-// ("VELTORオプション" is set as "オプション - VELTOR") and the title bar reads the name once.
-QString TitleReadOnce(const QString& caption);
-
 bool InstallLanguage(const std::string& language,
                      const std::vector<std::filesystem::path>& dataDirs);
 

@@ -35,7 +35,7 @@ DumperWindow::DumperWindow(dumper::RomDumper& dumper, Hooks hooks, QWidget* pare
       dumper_(dumper),
       hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("Form5"));
-  setWindowTitle(TitleReadOnce(QStringLiteral("VELTOR ROM dumper")));
+  setWindowTitle(QStringLiteral("VELTOR ROM dumper"));
   setModal(false);
   auto* column = new QVBoxLayout(this);
   auto* info = new QGroupBox(T("カート情報"), this);

@@ -300,7 +300,7 @@ void MainWindow::HoldTimers(bool held) {
   }
 }
 
-void MainWindow::ShowTitle(const QString& title) { setWindowTitle(TitleReadOnce(title)); }
+void MainWindow::ShowTitle(const QString& title) { setWindowTitle(title); }
 
 int MainWindow::CatalogueCurrentRow() const {
   return catalogueGrid_->currentIndex().isValid() ? catalogueGrid_->currentIndex().row()

@@ -31,7 +31,7 @@ ShareWarning::ShareWarning(bool& shareWarningSetting, Hooks hooks, QWidget* pare
       setting_(shareWarningSetting),
       hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("Form2"));
-  setWindowTitle(TitleReadOnce(T("VELTOR -警告")));
+  setWindowTitle(T("VELTOR -警告"));
   setModal(false);
   auto* layout = new QVBoxLayout(this);
   auto* heading = new QLabel(T("警告:"), this);

@@ -59,7 +59,7 @@ OptionsDialog::OptionsDialog(shell::AppSession& session, linker::Linker* linker,
       linker_(linker),
       hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("Form4"));
-  setWindowTitle(TitleReadOnce(T("VELTORオプション")));
+  setWindowTitle(T("VELTORオプション"));
   setModal(false);
   QFont f = font();
   f.setPixelSize(16);

@@ -40,7 +40,7 @@ class ColourEditorTest : public QObject {
     }
     veltor::app::ColourEditorWindow& form6 = *demo.window.ColourEditorBox();
     QVERIFY(form6.isVisible());
-    QCOMPARE(form6.windowTitle(), QString::fromUtf8("カラーエディタ - VELTOR"));
+    QCOMPARE(form6.windowTitle(), QString::fromUtf8("VELTORカラーエディタ"));
     QCOMPARE(form6.Field(15)->text().trimmed(), QStringLiteral("TETRO DROP"));
     QCOMPARE(form6.Field(19)->text(), QStringLiteral("No"));
     QCOMPARE(form6.Field(4)->text(), QStringLiteral("313131"));

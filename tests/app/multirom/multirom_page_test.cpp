@@ -268,7 +268,7 @@ class MultiRomPageTest : public QObject {
     const int cave = CatalogueRowOf(demo, "cave_runner.gb");  // 64 kbit of SRAM
     demo.window.MultiRom().AddCatalogueRow(cave, true);
     auto* warning = demo.window.ShareWarningBox();
-    QCOMPARE(warning->windowTitle(), QString::fromUtf8("警告 - VELTOR"));
+    QCOMPARE(warning->windowTitle(), QString::fromUtf8("VELTOR -警告"));
 
     DoubleClickCell(demo.window.CatalogueView(), cave, Column::kShare);
     QCOMPARE(demo.session().state.catalogue.Entry(cave).Cell(Column::kShare), "Yes");

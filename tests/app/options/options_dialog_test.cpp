@@ -42,7 +42,7 @@ class OptionsDialogTest : public QObject {
     QWidget* form4 = form1.Options();
     QTest::mouseClick(Child<QToolButton>(&form1, "SpeedButton3"), Qt::LeftButton);
     QVERIFY(form4->isVisible());
-    QCOMPARE(form4->windowTitle(), QString::fromUtf8("オプション - VELTOR"));
+    QCOMPARE(form4->windowTitle(), QString::fromUtf8("VELTORオプション"));
     QVERIFY(!Child<QToolButton>(&form1, "SpeedButton1")->isEnabled());
     QVERIFY(Child<QToolButton>(&form1, "SpeedButton1")->toolTip().isEmpty());
     QVERIFY(!demo.session().state.flags.pollAllowed);

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
 
   app::GuardedApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VELTOR"));
-  QApplication::setApplicationDisplayName(QStringLiteral("VELTOR"));
+  // No display name: Qt would append it to every title, and the captions name the program
+  // already ("VELTOR -警告" would read "VELTOR -警告 — VELTOR").
   QGuiApplication::setDesktopFileName(QStringLiteral("veltor"));
   QApplication::setWindowIcon(app::art::ProgramIcon());
 

@@ -82,19 +82,13 @@ struct ListSession {
                    base::DisplayText(file.string()).c_str(), std::strerror(errno));
       return false;
     }
-    std::vector<std::string> dropped;
-    const multirom::ListLoad outcome =
-        multirom::OpenAnyListFile(file, list, cat, titles, patches, session.Files(), session.Log(),
-                                  session.Log().Pump(), {}, &dropped);
+    const multirom::ListLoad outcome = multirom::OpenAnyListFile(
+        file, list, cat, titles, patches, session.Files(), session.Log(), session.Log().Pump(), {});
     state.App().KeepDamaged(multirom::DamagedList(file, outcome));
     if (outcome == multirom::ListLoad::kReadError) {
       // The log's line has only the error number.
       std::fprintf(stderr, "ERROR: %s: its third line, the number of entries, is no number.\n",
                    base::DisplayText(file.string()).c_str());
-    }
-    for (const auto& gone : dropped) {
-      std::fprintf(stderr, "WARNING: %s is gone; its entry was left out of the list.\n",
-                   base::DisplayText(gone).c_str());
     }
     return outcome == multirom::ListLoad::kLoaded;
   }

@@ -133,6 +133,8 @@ ListLoad LoadListFile(const std::filesystem::path& path, MultiRomList& list,
       e.objPalette = lineAt(at + 12);
       e.winPalette = lineAt(at + 13);
       if (!FileExists(e.Cell(Column::kFile))) {
+        log.LogActivity("WARNING: " + e.Cell(Column::kFile) +
+                        " is gone; its entry was left out of the list.");
         if (dropped != nullptr) dropped->push_back(e.Cell(Column::kFile));
         continue;
       }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "base/atomic_file.h"
@@ -108,6 +109,11 @@ TEST_F(ListFileFixture, PatchLinesGoneFilesAndBadFiles) {
   ASSERT_EQ(LoadListFile(file, loaded, cat, store, log), ListLoad::kLoaded);
   ASSERT_EQ(loaded.Count(), 2);
   EXPECT_EQ(loaded.Entry(1).Cell(Column::kTitle), "GAMMA");
+  // The entry left out is named in the log, for the window as for the console.
+  EXPECT_NE(std::find(lines.texts.begin(), lines.texts.end(),
+                      "WARNING: " + gone.Cell(Column::kFile) +
+                          " is gone; its entry was left out of the list."),
+            lines.texts.end());
   EXPECT_EQ(store.activeSet, (std::vector<patches::PatchPair>{
                                  {a.RomKey(), "3"}, {a.RomKey(), ""}, {a.RomKey(), "17"}}));
 

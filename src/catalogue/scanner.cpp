@@ -74,6 +74,14 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
           if (r.valid) {
             s.catalogue.AddScannedRow(r.summary, path, *r.fileSize);
             ++n;
+          } else if (name[0] != '.' && MatchesRomPattern(name)) {
+            // Named like an image but no image: say which and why (a file of another kind, or
+            // a hidden one, is passed over without a word).
+            const char* why = !r.fileSize ? "it cannot be read"
+                              : *r.fileSize < rom::kMinValidFileSize
+                                  ? "it is shorter than 32 KiB"
+                                  : "its header holds no Game Boy logo";
+            s.log.LogActivity("WARNING: " + path + " left out: " + why + ".");
           }
         }
         if (total < added + n) total = added + n;

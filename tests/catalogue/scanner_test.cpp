@@ -129,6 +129,18 @@ TEST_P(OddFolderScan, ReadsEveryRegularFileAndSkipsTheRest) {
   EXPECT_GE(progress.back().done, 3);
   EXPECT_EQ(progress.back().done, progress.back().total);  // drawn to its end
   for (const auto& p : progress) EXPECT_LE(p.done, p.total);
+  // The files named like images that are none are named with the reason (in listing order).
+  std::vector<std::string> warnings;
+  std::erase_if(lines.texts, [&](const std::string& line) {
+    if (line.rfind("WARNING: ", 0) != 0) return false;
+    warnings.push_back(line);
+    return true;
+  });
+  std::sort(warnings.begin(), warnings.end());
+  EXPECT_EQ(warnings, (std::vector<std::string>{"WARNING: " + (roms / "bad.gb").string() +
+                                                    " left out: its header holds no Game Boy logo.",
+                                                "WARNING: " + (roms / "small.gb").string() +
+                                                    " left out: it is shorter than 32 KiB."}));
   EXPECT_EQ(lines.texts, (std::vector<std::string>{
                              "", "Scanning Search-directories ...",
                              "Scanned \"" + roms.string() + "\". 3 ROMs found.",

@@ -30,6 +30,11 @@ bool LowerTabsShown(int clientHeight, int upperTabsHeight) {
   return clientHeight - upperTabsHeight >= 47;
 }
 
+std::vector<int> ScaleColumnsToWidth(const std::vector<int>& columns, int width, int refWidth) {
+  if (refWidth <= 0) return columns;
+  return Scale(columns, static_cast<float>(width) / static_cast<float>(refWidth));
+}
+
 ResizeResult FormResize(const ResizeInput& in) {
   ResizeResult r;
   if (in.refWindowHeight == 0 || in.refCatalogueWidth == 0 || in.refSramGridWidth == 0) {
@@ -49,8 +54,7 @@ ResizeResult FormResize(const ResizeInput& in) {
       static_cast<float>(in.catalogueWidth) / static_cast<float>(in.refCatalogueWidth);
   r.catalogueColumns = Scale(in.catalogueColumns, catalogueFactor);
   r.listColumns = Scale(in.listColumns, catalogueFactor);
-  r.sramColumns = Scale(in.sramColumns, static_cast<float>(in.sramGridWidth) /
-                                            static_cast<float>(in.refSramGridWidth));
+  r.sramColumns = ScaleColumnsToWidth(in.sramColumns, in.sramGridWidth, in.refSramGridWidth);
   r.lowerTabsShown = LowerTabsShown(in.clientHeight, r.upperTabsHeight);
   if (usable(in.windowHeight) - static_cast<float>(r.upperTabsHeight) < 54) {
     r.upperTabsHeight = RoundEven(usable(in.windowHeight) - 54);

@@ -48,6 +48,9 @@ struct ResizeResult {
   bool lowerTabsShown = true;
 };
 ResizeResult FormResize(const ResizeInput& in);
+// The same arithmetic for one grid that was not shown while the window changed size: its columns
+// scaled from the width it last had on screen to the width it has now.
+std::vector<int> ScaleColumnsToWidth(const std::vector<int>& columns, int width, int refWidth);
 
 // Colours (0xBBGGRR) by the display's depth.
 struct DepthColours {

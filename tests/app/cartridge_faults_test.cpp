@@ -146,6 +146,20 @@ class CartridgeFaultsTest : public QObject {
     QTRY_VERIFY(grid->width() > gridBefore);
     QVERIFY2(grid->columnWidth(0) > before,
              qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(grid->columnWidth(0))));
+
+    // Resized while its page is not shown (its width then is a stale one), the grid's columns
+    // still fit it once the page is shown again.
+    demo.window.UpperTabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    demo.window.resize(640, 430);
+    QApplication::processEvents();
+    demo.window.resize(700, 460);
+    QApplication::processEvents();
+    demo.window.UpperTabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    const int columns = grid->columnWidth(0) + grid->columnWidth(1);
+    QVERIFY2(columns <= grid->viewport()->width(),
+             qPrintable(QStringLiteral("%1 in %2").arg(columns).arg(grid->viewport()->width())));
   }
 
   // The cartridge panel's stop button does to a running flash what Ctrl+C does.

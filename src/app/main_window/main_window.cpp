@@ -191,6 +191,8 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
     pageScan_ = false;
     ListGrid()->SetColumnsMovable(true);
     if (page == 0) RestartIdleWork();
+    // Laid out on the event loop's next turn, the page's grid has its real width then.
+    QTimer::singleShot(0, this, &MainWindow::FitSramColumnsOnShow);
   });
   connect(splitter_, &QSplitter::splitterMoved, this, [this] {
     upperHeight_ = upperTabs_->height();
@@ -410,7 +412,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (!isMaximized()) MoveOnScreen(this, pos());
   // The upper tab set takes the stored split height, the lower one the rest.
   SetUpperTabsHeight(session_.settings.splitHeight);
-  refSramGridWidth_ = sram_->Page()->Grid()->width();
+  refSramGridWidth_ = sram_->Page()->Grid()->isVisible() ? sram_->Page()->Grid()->width() : 0;
   refCatalogueWidth_ = catalogueGrid_->width();
   refWindowHeight_ = height();
   ApplySplitterRule();
@@ -601,6 +603,17 @@ void MainWindow::SetUpperTabsHeight(int height) {
   upperHeight_ = upperTabs_->height();
 }
 
+void MainWindow::FitSramColumnsOnShow() {
+  QTableView* grid = sram_->Page()->Grid();
+  if (!grid->isVisible()) return;
+  if (refSramGridWidth_ > 0 && grid->width() != refSramGridWidth_) {
+    const std::vector<int> scaled = shell::ScaleColumnsToWidth(
+        {grid->columnWidth(0), grid->columnWidth(1)}, grid->width(), refSramGridWidth_);
+    for (int c = 0; c < 2; ++c) grid->setColumnWidth(c, scaled[static_cast<std::size_t>(c)]);
+  }
+  refSramGridWidth_ = grid->width();
+}
+
 std::array<int, 9> MainWindow::CatalogueWidths() const { return catalogueGrid_->ColumnWidths(); }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -619,8 +632,12 @@ void MainWindow::FormResize() {
   in.catalogueWidth = catalogueGrid_->width();
   in.refCatalogueWidth = refCatalogueWidth_;
   QTableView* sramGrid = sram_->Page()->Grid();
-  in.sramGridWidth = sramGrid->width();
-  in.refSramGridWidth = refSramGridWidth_ > 0 ? refSramGridWidth_ : sramGrid->width();
+  // A page that is not shown has not been laid out: its width is a stale one, so the SRAM grid
+  // takes part only while it is visible (its reference is a width it really had).
+  const bool sramShown = sramGrid->isVisible();
+  if (sramShown && refSramGridWidth_ <= 0) refSramGridWidth_ = sramGrid->width();
+  in.sramGridWidth = sramShown ? sramGrid->width() : 1;  // hidden: its columns stay as they are
+  in.refSramGridWidth = sramShown ? refSramGridWidth_ : 1;
   in.sramColumns = {sramGrid->columnWidth(0), sramGrid->columnWidth(1)};
   const std::array<int, 9> widths = catalogueGrid_->ColumnWidths();
   in.catalogueColumns.assign(widths.begin(), widths.end());
@@ -628,7 +645,7 @@ void MainWindow::FormResize() {
   if (!out.applied) return;
   refCatalogueWidth_ = catalogueGrid_->width();
   refWindowHeight_ = height();
-  refSramGridWidth_ = sramGrid->width();
+  if (sramShown) refSramGridWidth_ = sramGrid->width();
   for (int c = 0; c < 2 && c < static_cast<int>(out.sramColumns.size()); ++c) {
     sramGrid->setColumnWidth(c, out.sramColumns[static_cast<std::size_t>(c)]);
   }

@@ -174,6 +174,8 @@ class MainWindow final : public QMainWindow, public ActionHost {
   void ConnectColumns();
   void ApplySettingsToWidgets();
   void FormResize();
+  // The SRAM page shown again: its grid's columns follow what the window's size did meanwhile.
+  void FitSramColumnsOnShow();
   void ApplyDisplayDepth();
   void SetMainControlsEnabled(bool enabled);
   void ColumnsFollow(ColumnGrid* from, ColumnGrid* to);

@@ -4,16 +4,18 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/program_dir_lock.h"
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace veltor::app {
 
 // One window per program folder. The folder's lock is the instance marker; the first instance
-// also listens on a local socket of its own, through which a second one asks it to come forward
-// and hands it its list file before it ends.
+// also listens on a local socket of its own (a plain Unix stream socket watched by the event
+// loop), through which a second one asks it to come forward and hands it its list file before
+// it ends.
 class SingleInstance final : public QObject {
   Q_OBJECT
 
@@ -44,9 +46,17 @@ class SingleInstance final : public QObject {
   static QString SocketName(const std::filesystem::path& programDir);
 
  private:
+  class Connection;
+  void AcceptConnections();
+
   std::filesystem::path programDir_;
   platform::ProgramDirLock lock_;
-  QLocalServer* server_ = nullptr;
+  int listenFd_ = -1;
+  QObject* listening_ = nullptr;  // the listener's notifier and the open connections
+  QSocketNotifier* listener_ = nullptr;
+  std::string socketPath_;  // the file this instance listens on, removed at Release
+  std::function<void(const QString& listFile)> onMessage_;
+  std::function<void(const QString& line)> onRefused_;
   QString error_;
 };
 

@@ -2,15 +2,18 @@
 // and hands over its list file; a console command holding the folder for long is an error, not
 // a second window.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QElapsedTimer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QTest>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -29,17 +32,51 @@ long long ResidentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
+sockaddr_un AddressOf(const QString& socketPath) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(socketPath);
+  std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+  return address;
+}
+
+// A client of the socket as any program of the user's may be one: a plain stream socket.
+class Client {
+ public:
+  explicit Client(const QString& socketPath) : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const sockaddr_un address = AddressOf(socketPath);
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Client() { ::close(fd_); }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  bool Connected() const { return connected_; }
+  bool Send(const QByteArray& bytes) {
+    return ::send(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL) ==
+           bytes.size();
+  }
+  // The window has closed its end (asked without waiting).
+  bool ClosedByPeer() const {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if ((p.revents & POLLHUP) != 0) return true;
+    char c;
+    return ::recv(fd_, &c, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
 // Another of the user's processes: it connects to the socket and sends `bytes` bytes without a
 // line end, as fast as it is let, then ends. Answers its process id.
 pid_t SendWithoutLineEnd(const QString& socketPath, std::size_t bytes) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const QByteArray path = socketPath.toLocal8Bit();
-  std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
+  const sockaddr_un address = AddressOf(socketPath);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(2);
   static char chunk[65536];
   std::memset(chunk, 'A', sizeof chunk);
   for (std::size_t sent = 0; sent < bytes;) {
@@ -115,27 +152,85 @@ class SingleInstanceTest : public QObject {
     QVERIFY(received.isEmpty());
 
     // Silent for longer than the window waits.
-    QLocalSocket silent;
-    silent.connectToServer(SingleInstance::SocketName(home.Path()));
-    QVERIFY(silent.waitForConnected(2000));
-    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QLocalSocket::UnconnectedState, 5000);
+    Client silent(SingleInstance::SocketName(home.Path()));
+    QVERIFY(silent.Connected());
+    QTRY_VERIFY_WITH_TIMEOUT(silent.ClosedByPeer(), 5000);
     QCOMPARE(refused.size(), 2);
     QCOMPARE(refused.back(), QStringLiteral("WARNING: A request to come forward was dropped: "
                                             "nothing whole came within a few seconds."));
 
+    // Half a request, then gone: nothing is done and nothing said.
+    {
+      Client half(SingleInstance::SocketName(home.Path()));
+      QVERIFY(half.Connected());
+      QVERIFY(half.Send("open L3gudnhs"));
+    }
+    QTest::qWait(50);
+    QVERIFY(received.isEmpty());
+    QCOMPARE(refused.size(), 2);
+
     // A well-formed request still comes through; what follows it on the connection is not read.
-    QLocalSocket two;
-    two.connectToServer(SingleInstance::SocketName(home.Path()));
-    QVERIFY(two.waitForConnected(2000));
-    two.write("raise\nopen " + QByteArray("/x.vxl").toBase64() + "\n");
-    QVERIFY(two.waitForBytesWritten(2000));
+    Client two(SingleInstance::SocketName(home.Path()));
+    QVERIFY(two.Connected());
+    QVERIFY(two.Send("raise\nopen " + QByteArray("/x.vxl").toBase64() + "\n"));
     QTRY_COMPARE(received, QStringList{QString()});
-    QTRY_COMPARE(two.state(), QLocalSocket::UnconnectedState);
+    QTRY_VERIFY(two.ClosedByPeer());
     QTest::qWait(50);
     QCOMPARE(received, QStringList{QString()});
     QVERIFY(first.Notify(QStringLiteral("/lists/a.vxl")));
     QTRY_COMPARE(received, (QStringList{QString(), QStringLiteral("/lists/a.vxl")}));
     QCOMPARE(refused.size(), 2);
+  }
+
+  // A socket file left by an instance that was killed: the next first instance takes its
+  // place; the socket is the user's alone; a release takes the file away.
+  void aStaleSocketIsReplacedAndTheSocketIsTheUsersAlone() {
+    veltor::testing::TempDir home;
+    const QString name = SingleInstance::SocketName(home.Path());
+    const QByteArray path = QFile::encodeName(name);
+    {
+      // What a killed window leaves: the file of a socket that nobody listens on.
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      const sockaddr_un address = AddressOf(name);
+      QVERIFY(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+      ::close(fd);
+    }
+    SingleInstance before(home.Path());
+    QCOMPARE(before.Claim(), SingleInstance::Role::kFirst);
+    before.Release();
+    QVERIFY(QFile::exists(name));  // the stale file is still there: the lock was all it took
+
+    SingleInstance first(home.Path());
+    QCOMPARE(first.Claim(), SingleInstance::Role::kFirst);
+    QStringList received;
+    first.Listen([&](const QString& file) { received << file; });
+    struct stat st {};
+    QVERIFY(::stat(path.constData(), &st) == 0);
+    QVERIFY(S_ISSOCK(st.st_mode));
+    QCOMPARE(st.st_mode & 077, static_cast<mode_t>(0));  // nothing for the group or others
+    SingleInstance second(home.Path());
+    QCOMPARE(second.Claim(), SingleInstance::Role::kSecond);
+    QVERIFY(second.Notify(QStringLiteral("/lists/b.vxl")));
+    QTRY_COMPARE(received, QStringList{QStringLiteral("/lists/b.vxl")});
+
+    if (geteuid() == 0) {
+      // Another user (here root's child turned nobody) cannot connect at all.
+      const pid_t other = fork();
+      if (other == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = AddressOf(name);
+        _exit(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 1
+                                                                                              : 0);
+      }
+      int status = -1;
+      QCOMPARE(waitpid(other, &status, 0), other);
+      QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "another user could connect");
+    }
+
+    first.Release();
+    QVERIFY(!QFile::exists(name));
+    QVERIFY(!second.Notify(QString()));
   }
 
   void aConsoleCommandThatHoldsTheFolderIsAnError() {

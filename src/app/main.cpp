@@ -1,5 +1,5 @@
 // veltor: the desktop program. The arguments, the program folder, one window per folder, then
-// the main window and its secondary windows, and the event loop.
+// the main window (its secondary windows are built when first opened), and the event loop.
 
 #include <QFileInfo>
 #include <QScreen>

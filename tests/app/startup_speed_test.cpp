@@ -1,8 +1,18 @@
 // The window's start as a user waits for it: the catalogue is loaded as soon as the window is
-// shown, and the progress window over the scan draws its bar with the pump, not per file.
+// shown, the progress window over the scan draws its bar with the pump, not per file, and the
+// windows a user opens later are built when first opened, not at start.
 #include <QTest>
 
+#include "app/catalogue/catalogue_grid.h"
+#include "app/coled/colour_editor_window.h"
+#include "app/dumper/dumper_controller.h"
+#include "app/dumper/dumper_window.h"
+#include "app/multirom/multirom_controller.h"
+#include "app/multirom/share_warning.h"
+#include "app/options/options_dialog.h"
 #include "app/progress/progress_window.h"
+#include "app/sram/backups_dialog.h"
+#include "app/sram/sram_controller.h"
 #include "desktop_test_support.h"
 #include "support/temp_dir.h"
 
@@ -22,6 +32,62 @@ class StartupSpeedTest : public QObject {
     QVERIFY(demo.session().state.flags.loadComplete);
     QCOMPARE(demo.session().state.catalogue.Count(), 12);
     demo.window.close();
+  }
+
+  // The options dialog, the dumper, the colour editor, the backups dialog and the share
+  // warning: none is there after the start and its load; the action that shows each one makes
+  // it, under its object name, among the window's own, and the next time shows the same one.
+  void theSecondaryWindowsAreBuiltWhenFirstShown() {
+    veltor::testing::TempDir home;
+    veltor::testing::DemoDesktop demo(home.Path());
+    veltor::testing::ShowReadyToFlash(demo);
+    veltor::app::MainWindow& w = demo.window;
+    const char* const names[] = {"Form2", "Form4", "Form5", "Form6", "BackupsDialog"};
+    for (const char* name : names) {
+      QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(name)) == nullptr, name);
+    }
+    QWidget* seen = nullptr;
+    const auto shownOnce = [&](const char* name) {
+      const QList<QWidget*> found = w.findChildren<QWidget*>(QString::fromLatin1(name));
+      seen = found.size() == 1 && found.front()->isVisible() ? found.front() : nullptr;
+      return seen != nullptr;
+    };
+
+    w.OpenOptions();
+    QVERIFY(shownOnce("Form4"));
+    QCOMPARE(seen, w.Options());
+    w.Options()->Ok();
+    w.OpenOptions();
+    QVERIFY(shownOnce("Form4"));
+    w.Options()->Ok();
+
+    emit w.RomDumperRequested();
+    QVERIFY(shownOnce("Form5"));
+    QCOMPARE(seen, w.DumperBox());
+    w.DumperBox()->hide();
+    w.PollLinker();  // the poll asks about the dumper now that it is there
+
+    w.CatalogueView()->setCurrentIndex(w.CatalogueView()->model()->index(0, 0));
+    emit w.CatalogueView()->EditRequested();
+    QVERIFY(shownOnce("Form6"));
+    QCOMPARE(seen, w.ColourEditorBox());
+    w.ColourEditorBox()->hide();
+
+    w.Sram().ShowBackups();
+    QVERIFY(shownOnce("BackupsDialog"));
+    QCOMPARE(seen, w.Backups());
+    w.Backups()->hide();
+
+    // A game with a save shared: the warning.
+    const int cave = veltor::testing::CatalogueRowOf(demo, "cave_runner.gb");
+    w.MultiRom().AddCatalogueRow(cave, true);
+    QVERIFY(w.findChild<QWidget*>(QStringLiteral("Form2")) == nullptr);
+    w.MultiRom().CatalogueRowDoubleClicked(
+        cave, static_cast<int>(veltor::catalogue::Column::kShare), true);
+    QVERIFY(shownOnce("Form2"));
+    QCOMPARE(seen, w.ShareWarningBox());
+    w.ShareWarningBox()->hide();
+    w.close();
   }
 
   void theProgressBarIsDrawnWhenTheEventLoopRunsNotAtEveryStep() {

@@ -15,16 +15,20 @@ ColourEditorController::ColourEditorController(shell::AppSession& session, Actio
     : QObject(parent),
       session_(session),
       host_(host),
-      editor_(std::make_unique<coled::ColourEditor>()) {
+      editor_(std::make_unique<coled::ColourEditor>()) {}
+
+ColourEditorController::~ColourEditorController() = default;
+
+ColourEditorWindow* ColourEditorController::Window() {
+  if (window_ != nullptr) return window_;
   ColourEditorWindow::Hooks c;
   c.write = [this] { WriteEntry(); };
   c.storedPosition = [this] { return StoredPosition(); };
   c.keepPosition = [this](QPoint at) { KeepPosition(at); };
   c.highlight = [this] { return highlight_ ? highlight_() : 0xBFFFBFu; };
   window_ = new ColourEditorWindow(*editor_, std::move(c), host_.DialogParent());
+  return window_;
 }
-
-ColourEditorController::~ColourEditorController() = default;
 
 void ColourEditorController::OpenForCatalogueRow(int row) {
   const auto& cat = session_.state.catalogue;
@@ -35,7 +39,7 @@ void ColourEditorController::OpenForCatalogueRow(int row) {
     if (log_ != nullptr) ShowActionError(*log_, host_.DialogParent(), e.what());
     return;
   }
-  window_->ShowOpened();
+  Window()->ShowOpened();
 }
 
 void ColourEditorController::WriteEntry() {
@@ -44,7 +48,7 @@ void ColourEditorController::WriteEntry() {
   try {
     coled::WriteUserIni(session_.Environment().programDir / "USER.INI", editor_->Entry());
   } catch (const base::FileError& e) {
-    if (log_ != nullptr) ShowActionError(*log_, window_, e.what());
+    if (log_ != nullptr) ShowActionError(*log_, Window(), e.what());
     return;
   }
   emit UserIniWritten();

@@ -33,7 +33,10 @@ class ColourEditorController final : public QObject {
   ColourEditorController(const ColourEditorController&) = delete;
   ColourEditorController& operator=(const ColourEditorController&) = delete;
 
-  ColourEditorWindow* Window() const { return window_; }
+  // Form6, built the first time it is asked for (the window starts without it).
+  ColourEditorWindow* Window();
+  // Null until then.
+  ColourEditorWindow* WindowIfBuilt() const { return window_; }
   // Where a file that cannot be read or written is logged (beside its error box).
   void SetLog(base::ActivityLog* log) { log_ = log; }
   // The highlight of the field the mixer works on (the catalogue's, by the display's depth).

@@ -23,7 +23,12 @@ DumperController::DumperController(shell::AppSession& session, base::ActivityLog
       log_(log),
       linker_(linker),
       host_(host),
-      dumper_(std::make_unique<dumper::RomDumper>(linker, session.state.titles, log)) {
+      dumper_(std::make_unique<dumper::RomDumper>(linker, session.state.titles, log)) {}
+
+DumperController::~DumperController() = default;
+
+DumperWindow* DumperController::Window() {
+  if (window_ != nullptr) return window_;
   DumperWindow::Hooks h;
   h.lockMainControls = [this] { host_.LockMainControls(); };
   h.unlockMainControls = [this] { host_.UnlockMainControls(); };
@@ -41,18 +46,20 @@ DumperController::DumperController(shell::AppSession& session, base::ActivityLog
   h.clock = &linker_.Timing().Clock();
   h.log = &log_;
   window_ = new DumperWindow(*dumper_, std::move(h), host_.DialogParent());
+  return window_;
 }
-
-DumperController::~DumperController() = default;
 
 void DumperController::ShowDumper() {
   if (!host_.MayStart(shell::Action::kDumper)) return;
-  window_->show();
+  Window()->show();
   window_->raise();
   window_->activateWindow();
 }
 
-void DumperController::RefreshHeader() { window_->RefreshDumperHeader(); }
+void DumperController::RefreshHeader() {
+  // A window not built yet reads the header when it is first shown.
+  if (window_ != nullptr) window_->RefreshDumperHeader();
+}
 
 void DumperController::RequestStop() { dumper_->RequestStop(); }
 

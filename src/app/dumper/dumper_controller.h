@@ -36,7 +36,10 @@ class DumperController final : public QObject {
   DumperController(const DumperController&) = delete;
   DumperController& operator=(const DumperController&) = delete;
 
-  DumperWindow* Window() const { return window_; }
+  // Form5, built the first time it is asked for (the window starts without it).
+  DumperWindow* Window();
+  // Null until then.
+  DumperWindow* WindowIfBuilt() const { return window_; }
   // SpeedButton19, a double-click on a cartridge picture.
   void ShowDumper();
   // The poll found the cartridge changed: the header labels read again.

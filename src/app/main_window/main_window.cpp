@@ -150,20 +150,6 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   setCentralWidget(central);
 
   progressWindow_ = new ProgressWindow(this);
-  OptionsHooks hooks;
-  hooks.lockMainControls = [this] { LockMainControls(); };
-  hooks.unlockMainControls = [this] { UnlockMainControls(); };
-  hooks.repaintCatalogue = [this] { catalogueGrid_->viewport()->update(); };
-  hooks.setIdleWork = [this](bool on) { SetIdleWork(on); };
-  hooks.applyGridScrollBars = [this] { ApplyGridScrollBars(); };
-  hooks.setPollInterval = [this](int ms) { pollTimer_.setInterval(ms); };
-  hooks.clearRegistryAndQuit = [this] {
-    session_.ClearRegistryData();
-    platform::RemoveListFileAssociation(platform::UserDataHome());
-    optionsDialog_->hide();
-    close();
-  };
-  optionsDialog_ = new OptionsDialog(session_, linker_, std::move(hooks), this);
 
   pollTimer_.setObjectName(QStringLiteral("Timer1"));
   pollTimer_.setInterval(1500);
@@ -444,7 +430,8 @@ void MainWindow::PollLinker() {
   if (linker_ == nullptr || !created_) return;
   const linker::PollOutcome outcome =
       linker_->PollLinker(upperTabs_->currentIndex() == 1, session_.state.flags.loadComplete,
-                          DumperBox() != nullptr && DumperBox()->isVisible());
+                          dumper_ != nullptr && dumper_->WindowIfBuilt() != nullptr &&
+                              dumper_->WindowIfBuilt()->isVisible());
   cartPanel_->Show(linker_->indicators);
   if (outcome.clearSramPage) {
     sram_->Page()->BeginAnalysis();
@@ -505,10 +492,29 @@ void MainWindow::ReloadTitleDatabase() {
                                    session_.state.catalogue, &session_.list);
 }
 
+OptionsDialog* MainWindow::Options() {
+  if (optionsDialog_ != nullptr) return optionsDialog_;
+  OptionsHooks hooks;
+  hooks.lockMainControls = [this] { LockMainControls(); };
+  hooks.unlockMainControls = [this] { UnlockMainControls(); };
+  hooks.repaintCatalogue = [this] { catalogueGrid_->viewport()->update(); };
+  hooks.setIdleWork = [this](bool on) { SetIdleWork(on); };
+  hooks.applyGridScrollBars = [this] { ApplyGridScrollBars(); };
+  hooks.setPollInterval = [this](int ms) { pollTimer_.setInterval(ms); };
+  hooks.clearRegistryAndQuit = [this] {
+    session_.ClearRegistryData();
+    platform::RemoveListFileAssociation(platform::UserDataHome());
+    optionsDialog_->hide();
+    close();
+  };
+  optionsDialog_ = new OptionsDialog(session_, linker_, std::move(hooks), this);
+  return optionsDialog_;
+}
+
 void MainWindow::OpenOptions() {
   log_.LogDebug("Opening options");
   if (!MayStart(shell::Action::kOptions)) return;
-  optionsDialog_->show();
+  Options()->show();
   optionsDialog_->raise();
   optionsDialog_->activateWindow();
 }
@@ -824,11 +830,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   pollTimer_.stop();
   deferredLoadTimer_.stop();
   idleTimer_.stop();
-  optionsDialog_->hide();
-  ShareWarningBox()->hide();
+  // The windows built so far (the others were never shown).
+  if (optionsDialog_ != nullptr) optionsDialog_->hide();
+  if (ShareWarning* w = multiRom_->WarningIfBuilt()) w->hide();
   if (Preview() != nullptr) Preview()->close();
-  if (DumperBox() != nullptr) DumperBox()->hide();
-  ColourEditorBox()->hide();
+  if (dumper_ != nullptr && dumper_->WindowIfBuilt() != nullptr) dumper_->WindowIfBuilt()->hide();
+  if (ColourEditorWindow* w = colourEditor_->WindowIfBuilt()) w->hide();
   if (created_) {
     ReadBackSettings();
     session_.SaveSettingsAtClose();

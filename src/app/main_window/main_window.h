@@ -127,7 +127,9 @@ class MainWindow final : public QMainWindow, public ActionHost {
   DumperController* Dumper() { return dumper_.get(); }
   ColourEditorController& ColourEditor() { return *colourEditor_; }
 
-  // The views, by what they are (their object names are the system's control names).
+  // The views, by what they are (their object names are the system's control names). The
+  // secondary windows (share warning, options, dumper, colour editor, backups) are built the
+  // first time they are asked for: the window starts without them.
   QTabWidget* UpperTabs() const { return upperTabs_; }
   QTabWidget* LowerTabs() const { return lowerTabs_; }
   CatalogueGrid* CatalogueView() const { return catalogueGrid_; }
@@ -146,7 +148,8 @@ class MainWindow final : public QMainWindow, public ActionHost {
   FoldersPage* Folders() const { return folders_; }
   CartPanel* CartridgePanel() const { return cartPanel_; }
   ProgressWindow* ProgressBox() const { return progressWindow_; }
-  OptionsDialog* Options() const { return optionsDialog_; }
+  // Form4, built the first time it is asked for (the window starts without it).
+  OptionsDialog* Options();
   QSplitter* Splitter() const { return splitter_; }
   QTimer& PollTimer() { return pollTimer_; }
   QTimer& DeferredLoadTimer() { return deferredLoadTimer_; }

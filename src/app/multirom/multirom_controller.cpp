@@ -98,12 +98,6 @@ MultiRomController::MultiRomController(shell::AppSession& session, base::Activit
     ShowListTitle();  // a patch switched on or off changes what a saved list holds
   };
   patches_ = new PatchPage(*patchPanel_, std::move(patchHooks));
-  ShareWarning::Hooks shareHooks;
-  shareHooks.lockMainControls = [this] { host_.LockMainControls(); };
-  shareHooks.unlockMainControls = [this] { host_.UnlockMainControls(); };
-  shareWarning_ = new ShareWarning(session_.settings.record.shareWarning, std::move(shareHooks),
-                                   host.DialogParent());
-
   if (linker_ != nullptr) {
     flasher_ = std::make_unique<linker::ImageFlasher>(*linker_, errorBox_);
     flasher_->SetProgress(flashProgress_.get());
@@ -157,6 +151,17 @@ MultiRomController::~MultiRomController() {
 }
 
 MultiRomGrid* MultiRomController::Grid() const { return page_->Grid(); }
+
+ShareWarning* MultiRomController::Warning() {
+  if (shareWarning_ == nullptr) {
+    ShareWarning::Hooks shareHooks;
+    shareHooks.lockMainControls = [this] { host_.LockMainControls(); };
+    shareHooks.unlockMainControls = [this] { host_.UnlockMainControls(); };
+    shareWarning_ = new ShareWarning(session_.settings.record.shareWarning, std::move(shareHooks),
+                                     host_.DialogParent());
+  }
+  return shareWarning_;
+}
 
 void MultiRomController::Attach(CatalogueGrid* catalogue, CartPanel* cartPanel) {
   catalogue_ = catalogue;
@@ -243,7 +248,7 @@ void MultiRomController::ShowShareResult(std::string_view share) {
   Grid()->viewport()->update();
   RefreshCapacity();
   if (multirom::ShareWarningDue(share, session_.settings.record.shareWarning)) {
-    shareWarning_->ShowOver(host_.DialogParent());
+    Warning()->ShowOver(host_.DialogParent());
   }
 }
 

@@ -78,7 +78,10 @@ class MultiRomController final : public QObject {
   MultiRomGrid* Grid() const;
   CompactBar* Bar() const { return bar_; }
   PatchPage* Patches() const { return patches_; }
-  ShareWarning* Warning() const { return shareWarning_; }
+  // Form2, built the first time it is asked for (the window starts without it).
+  ShareWarning* Warning();
+  // Null until then.
+  ShareWarning* WarningIfBuilt() const { return shareWarning_; }
   PreviewWindow* Preview() const { return preview_; }
   const multirom::Capacity& LastCapacity() const { return capacity_; }
   // Catalogue rows are being dropped on the list (no heading sort meanwhile).

@@ -49,9 +49,15 @@ SramController::SramController(shell::AppSession& session, base::ActivityLog& lo
   hooks.showBackups = [this] { ShowBackups(); };
   hooks.restoreWidths = [this] { RestoreDefaultWidths(); };
   page_ = new SramPage(manager_.get(), std::move(hooks));
-  backups_ = new BackupsDialog(
-      [this] { return sram::ListSramBackups(session_.Environment().programDir); },
-      [this](const sram::SramBackup& b) { return RestoreBackup(b); }, host_.DialogParent());
+}
+
+BackupsDialog* SramController::Backups() {
+  if (backups_ == nullptr) {
+    backups_ = new BackupsDialog(
+        [this] { return sram::ListSramBackups(session_.Environment().programDir); },
+        [this](const sram::SramBackup& b) { return RestoreBackup(b); }, host_.DialogParent());
+  }
+  return backups_;
 }
 
 SramController::~SramController() = default;
@@ -155,7 +161,7 @@ void SramController::TransferSram(int row, bool saving) {
 }
 
 void SramController::ShowBackups() {
-  backups_->Reload();
+  Backups()->Reload();
   backups_->show();
   backups_->raise();
   backups_->activateWindow();
@@ -169,7 +175,7 @@ bool SramController::RestoreBackup(const sram::SramBackup& backup) {
                                 : QStringLiteral("\"%1\"").arg(
                                       QString::fromStdString(base::DisplayText(backup.cartridge)));
   if (!CurrentDialogs().AskYesNo(
-          backups_, T("SRAMのバックアップ"),
+          Backups(), T("SRAMのバックアップ"),
           QStringLiteral("Write the SRAM backup of %1 (%2) back onto the cartridge? Its "
                          "present SRAM is backed up first.")
               .arg(cartridge, QString::fromStdString(backup.stamp)))) {
@@ -184,7 +190,7 @@ bool SramController::RestoreBackup(const sram::SramBackup& backup) {
       *linker_, session_.state.titles, log_, session_.Environment().programDir, std::time(nullptr),
       session_.settings.sramBackup, HowToGoOnWithoutBackup().toStdString(), backup.file);
   if (problem) {
-    CurrentDialogs().Error(backups_, QString::fromStdString(base::DisplayText(*problem)));
+    CurrentDialogs().Error(Backups(), QString::fromStdString(base::DisplayText(*problem)));
   } else {
     linker_->sramAnalysed = false;  // the page reads the cartridge afresh
   }

@@ -37,7 +37,10 @@ class SramController final : public QObject {
   SramController& operator=(const SramController&) = delete;
 
   SramPage* Page() const { return page_; }
-  BackupsDialog* Backups() const { return backups_; }
+  // The backups dialog, built the first time it is asked for (the window starts without it).
+  BackupsDialog* Backups();
+  // Null until then.
+  BackupsDialog* BackupsIfBuilt() const { return backups_; }
   // Null without a linker.
   sram::SramManager* Manager() const { return manager_.get(); }
 

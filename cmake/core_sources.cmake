@@ -149,6 +149,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/rows_model.h
   src/app/common/single_instance.cpp
   src/app/common/single_instance.h
+  src/app/common/tab_width.cpp
+  src/app/common/tab_width.h
   src/app/common/texts.cpp
   src/app/common/texts.h
   src/app/desktop_session.cpp

@@ -1,6 +1,8 @@
 // The window's start as a user waits for it: the catalogue is loaded as soon as the window is
 // shown, the progress window over the scan draws its bar with the pump, not per file, and the
 // windows a user opens later are built when first opened, not at start.
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include "app/catalogue/catalogue_grid.h"
@@ -8,6 +10,7 @@
 #include "app/dumper/dumper_controller.h"
 #include "app/dumper/dumper_window.h"
 #include "app/multirom/multirom_controller.h"
+#include "app/multirom/multirom_grid.h"
 #include "app/multirom/share_warning.h"
 #include "app/options/options_dialog.h"
 #include "app/progress/progress_window.h"
@@ -87,6 +90,28 @@ class StartupSpeedTest : public QObject {
     QVERIFY(shownOnce("Form2"));
     QCOMPARE(seen, w.ShareWarningBox());
     w.ShareWarningBox()->hide();
+    w.close();
+  }
+
+  // The tab sets keep their tabs at least 84 pixels wide without a style sheet over their pages
+  // (every widget under one is polished and painted through Qt's style sheet style); the pages
+  // keep the application's font, the tabs the window's.
+  void theTabsAreWideWithoutAStyleSheetOverThePages() {
+    veltor::testing::TempDir home;
+    veltor::testing::DemoDesktop demo(home.Path());
+    veltor::testing::ShowAndLoad(demo);
+    veltor::app::MainWindow& w = demo.window;
+    for (QTabWidget* tabs : {w.UpperTabs(), w.LowerTabs()}) {
+      QVERIFY(tabs->styleSheet().isEmpty());
+      QCOMPARE(tabs->tabBar()->font().pixelSize(), 16);
+      for (int i = 0; i < tabs->count(); ++i) {
+        QVERIFY2(tabs->tabBar()->tabRect(i).width() >= 84, qPrintable(tabs->tabText(i)));
+      }
+    }
+    for (QWidget* grid : std::initializer_list<QWidget*>{w.CatalogueView(), w.ListGrid()}) {
+      QVERIFY(!grid->testAttribute(Qt::WA_StyleSheet));
+      QCOMPARE(grid->font(), QApplication::font());
+    }
     w.close();
   }
 

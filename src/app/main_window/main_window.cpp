@@ -30,6 +30,7 @@
 #include "app/common/led_label.h"
 #include "app/common/on_screen.h"
 #include "app/common/rate_status.h"
+#include "app/common/tab_width.h"
 #include "app/dumper/dumper_controller.h"
 #include "app/dumper/dumper_window.h"
 #include "app/main_window/cart_panel.h"
@@ -107,7 +108,7 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   upperTabs_ = new QTabWidget(splitter_);
   upperTabs_->setObjectName(QStringLiteral("PageControl1"));
   upperTabs_->setMinimumHeight(36);
-  upperTabs_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 84px; }"));
+  SetMinimumTabWidth(upperTabs_, 84);
 
   auto* tabSheet1 = Page("TabSheet1");
   catalogueGrid_ = new CatalogueGrid(catalogueModel_.get(), tabSheet1);
@@ -134,7 +135,7 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   lower->setSpacing(0);
   lowerTabs_ = new QTabWidget(lowerPane_);
   lowerTabs_->setObjectName(QStringLiteral("PageControl2"));
-  lowerTabs_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 84px; }"));
+  SetMinimumTabWidth(lowerTabs_, 84);
   // Its pages hold grids and tool bars; the splitter may still squeeze it to nothing.
   lowerTabs_->setMinimumHeight(1);
   lowerTabs_->addTab(multiRom_->Page(), T("マルチロム"));
@@ -216,6 +217,11 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
     return session_.state.flags.loadComplete && session_.settings.record.highLight;
   };
 
+  // The pages' contents are in the application's font (the grids' 18-pixel rows are made for
+  // it); the window's 16-pixel font is for the tabs, the right-hand column and the compact bar.
+  for (QTabWidget* tabs : {upperTabs_, lowerTabs_}) {
+    for (int i = 0; i < tabs->count(); ++i) tabs->widget(i)->setFont(QApplication::font());
+  }
   // The tab bars' own scroll arrows, named for screen readers like every other button.
   for (QTabWidget* tabs : {upperTabs_, lowerTabs_}) {
     const auto arrows = tabs->tabBar()->findChildren<QToolButton*>();

@@ -157,8 +157,11 @@ class DisplayAndBus {
   DisplayAndBus() {
     int fds[2];
     if (pipe(fds) != 0) std::abort();
+    // -noreset: as a desktop's display, which other clients keep, the server does not start
+    // over (its keyboard maps compiled afresh by xkbcomp) each time the program it timed ends;
+    // that would fall into the next start.
     xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   "1280x1024x24", "-nolisten", "tcp"},
+                   "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                   fds[1]);
     close(fds[1]);
     display_ = ":" + ReadLine(fds[0]);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <random>
 
 #include "support/linker_fixture.h"
+#include "support/temp_dir.h"
 
 namespace veltor::linker {
 namespace {
@@ -160,6 +163,48 @@ TEST(ProgramBank, SixtyFourMbitErasesAtBlockStartsOnly) {
   EXPECT_TRUE(std::all_of(cart.Chip().Data().begin() + 9 * 16384,
                           cart.Chip().Data().begin() + 10 * 16384,
                           [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+// The cartridge's files as the virtual linker finds them at its start: each read into the chip
+// or the SRAM as far as it fits, the rest erased (flash) or zero (SRAM); a missing file is made
+// erased; a file larger than any image is passed over.
+TEST(VirtualChips, TheCartridgeFilesAreReadAsFarAsTheyFit) {
+  struct Case {
+    std::uintmax_t chipBytes;  // 0: no file
+    std::uintmax_t sramBytes;
+  };
+  const Case cases[] = {{100, 10},
+                        {2u << 20, 128u << 10},
+                        {(2u << 20) + 7, (128u << 10) + 3},
+                        {0, 0},
+                        {(16u << 20) + 1, 0}};
+  for (const Case& c : cases) {
+    veltor::testing::TempDir dir;
+    const auto chipFile = dir / "flash16.gbc";
+    const auto sramFile = dir / "flash16.sram";
+    const auto write = [](const std::filesystem::path& file, std::uintmax_t bytes) {
+      if (bytes == 0) return;
+      std::ofstream out(file, std::ios::binary);
+      for (std::uintmax_t i = 0; i < bytes; ++i) out.put(static_cast<char>(i % 251));
+    };
+    write(chipFile, c.chipBytes);
+    write(sramFile, c.sramBytes);
+    virt::FlashCartridge cart(16, chipFile, sramFile);
+    const std::vector<std::uint8_t>& chip = cart.Chip().Data();
+    ASSERT_EQ(chip.size(), 2u << 20);
+    const std::uintmax_t readChip = c.chipBytes > (16u << 20) ? 0 : c.chipBytes;
+    for (std::size_t i = 0; i < chip.size(); ++i) {
+      const std::uint8_t want = i < readChip ? static_cast<std::uint8_t>(i % 251) : 0xFF;
+      ASSERT_EQ(chip[i], want) << c.chipBytes << " at " << i;
+    }
+    const std::vector<std::uint8_t>& sram = cart.Sram();
+    for (std::size_t i = 0; i < sram.size(); ++i) {
+      const std::uint8_t want = i < c.sramBytes ? static_cast<std::uint8_t>(i % 251) : 0x00;
+      ASSERT_EQ(sram[i], want) << c.sramBytes << " at " << i;
+    }
+    EXPECT_TRUE(std::filesystem::exists(chipFile));
+    EXPECT_TRUE(std::filesystem::exists(sramFile));
+  }
 }
 
 }  // namespace

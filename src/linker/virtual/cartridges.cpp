@@ -1,10 +1,10 @@
 #include "linker/virtual/cartridges.h"
 
 #include <algorithm>
+#include <fstream>
 #include <system_error>
 
 #include "base/atomic_file.h"
-#include "base/errors.h"
 #include "base/text_file.h"
 #include "linker/flash_chip_table.h"
 
@@ -12,15 +12,18 @@ namespace veltor::linker::virt {
 
 namespace {
 
-// A file's bytes into `into` (as much as fits); a missing or unreadable file leaves it.
+// A file's bytes into `into` (as much as fits), read straight into it, with no copy of a whole
+// image on the way (the window loads the cartridge at every start); a missing file, one that
+// cannot be opened or one larger than any image leaves it.
 void LoadInto(const std::filesystem::path& file, std::vector<std::uint8_t>& into) {
   std::error_code ec;
   if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return;
-  try {
-    const std::string bytes = base::ReadFileBytes(file, base::file_limit::kRomImage);
-    std::copy_n(bytes.begin(), std::min(bytes.size(), into.size()), into.begin());
-  } catch (const base::FileError&) {
-  }
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || size > base::file_limit::kRomImage) return;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return;
+  in.read(reinterpret_cast<char*>(into.data()),
+          static_cast<std::streamsize>(std::min<std::uintmax_t>(size, into.size())));
 }
 
 bool Save(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {

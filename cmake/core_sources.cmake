@@ -125,6 +125,7 @@ set(VELTOR_APP_SOURCES
   src/app/common/artwork.h
   src/app/common/column_grid.cpp
   src/app/common/column_grid.h
+  src/app/common/coarse_clock.h
   src/app/common/dialogs.cpp
   src/app/common/dialogs.h
   src/app/common/drag_data.cpp

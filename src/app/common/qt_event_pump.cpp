@@ -1,22 +1,10 @@
 #include "app/common/qt_event_pump.h"
 
-#include <time.h>
-
 #include <QCoreApplication>
 
+#include "app/common/coarse_clock.h"
+
 namespace veltor::app {
-
-namespace {
-
-// The monotonic clock at the kernel's tick (a few milliseconds): a scan asks it once for each
-// of 65,535 files, and the precise clock costs five times as much to read.
-std::chrono::nanoseconds CoarseNow() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
-
-}  // namespace
 
 void QtEventPump::ProcessMessages() {
   const std::chrono::nanoseconds now = CoarseNow();

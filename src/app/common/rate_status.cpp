@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "app/common/coarse_clock.h"
+
 namespace veltor::app {
 
 RateStatus::RateStatus(const base::Clock& clock, std::uint64_t bytesPerStep, std::string stepName,
@@ -14,7 +16,7 @@ RateStatus::~RateStatus() {
 
 void RateStatus::OnProgress(std::int64_t done, std::int64_t total, std::string_view caption) {
   rate_.Step(done, total);
-  const auto now = std::chrono::steady_clock::now();
+  const std::chrono::nanoseconds now = CoarseNow();
   // Until a speed is known every step tries; after that a few times a second, and the last.
   if (line_ != nullptr &&
       (!shown_ || now - lastShown_ >= std::chrono::milliseconds(250) || done >= total)) {

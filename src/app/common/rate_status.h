@@ -36,7 +36,7 @@ class RateStatus final : public base::ProgressObserver {
   base::ProgressObserver* forward_;
   bool finished_ = false;
   // The line is redrawn a few times a second, not at each of a scan's 65,535 files.
-  std::chrono::steady_clock::time_point lastShown_{};
+  std::chrono::nanoseconds lastShown_{};  // on the coarse clock
   bool shown_ = false;
 };
 

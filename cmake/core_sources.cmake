@@ -108,6 +108,8 @@ list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
 # The desktop program: models and windows over the core.
 set(VELTOR_APP_SOURCES
+  src/app/catalogue/catalogue_controller.cpp
+  src/app/catalogue/catalogue_controller.h
   src/app/catalogue/catalogue_grid.cpp
   src/app/catalogue/catalogue_grid.h
   src/app/catalogue/catalogue_model.cpp
@@ -157,6 +159,8 @@ set(VELTOR_APP_SOURCES
   src/app/dumper/dumper_controller.h
   src/app/dumper/dumper_window.cpp
   src/app/dumper/dumper_window.h
+  src/app/main_window/cart_controller.cpp
+  src/app/main_window/cart_controller.h
   src/app/main_window/cart_panel.cpp
   src/app/main_window/cart_panel.h
   src/app/main_window/log_page.cpp

@@ -315,9 +315,8 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
     ListSession ls(session);
     if (!ls.Load(args[1])) return kExitFailed;
     const linker::Linker& l = link.Linker();
-    ls.state.App().settings.lastEepromType = l.lastCartSizeMbit;  // as the poll remembers it
-    const multirom::Capacity capacity = multirom::RefreshCapacityFor(
-        ls.list.Entries(), l.cartSizeMbit, ls.state.App().settings.lastEepromType);
+    // The cartridge's size remembered as the window's poll remembers it.
+    const multirom::Capacity capacity = ls.state.App().ListCapacity(l.cartSizeMbit);
     const base::SettingsState& settings = ls.state.App().settings;
     // With --json the one document on stdout carries these too; text goes to stderr then.
     std::fprintf(session.Json() ? stderr : stdout, "%s\n%s\n", capacity.romLine.c_str(),

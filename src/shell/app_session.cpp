@@ -6,6 +6,7 @@
 #include "base/debug_level.h"
 #include "base/errors.h"
 #include "base/text_compare.h"
+#include "linker/flash_chip_table.h"
 #include "multirom/list_files.h"
 #include "shell/options_rules.h"
 
@@ -53,7 +54,6 @@ bool AppSession::StartUp(bool anotherInstanceRunning) {
     linker::Linker& l = *linker_;
     l.AttachSession(flags);
     l.scanMethod = static_cast<linker::ScanMethod>(settings.record.scanMethod);
-    l.lastCartSizeMbit = settings.lastEepromType;
     switch (settings.record.scanMethod) {
       case 1:
         if (settings.portAddr != 0 && (l.ProbeLinker(settings.portAddr, linker::PortMode::kEpp) ||
@@ -204,13 +204,23 @@ void AppSession::SaveSettingsAtClose() {
     settings.columnOrder[k] = state.columnOrder.Positions()[k];
   }
   if (linker_ != nullptr) {
-    settings.lastEepromType = linker_->lastCartSizeMbit;
     settings.portAddr = linker_->Protocol().DataPort();
   }
   if (!base::WriteAllSettings(store_, settings)) {
     const std::string why = store_.LastSaveError();
     writeFailures_.push_back(why.empty() ? "Cannot write the settings." : why);
   }
+}
+
+void AppSession::RememberCartSize(int polledCartMbit) {
+  if (const linker::FlashChipInfo* chip = linker::FlashChipOf(polledCartMbit)) {
+    settings.lastEepromType = static_cast<std::uint8_t>(chip->sizeMbit);
+  }
+}
+
+multirom::Capacity AppSession::ListCapacity(int polledCartMbit) {
+  RememberCartSize(polledCartMbit);
+  return multirom::RefreshCapacity(list.Entries(), polledCartMbit, settings.lastEepromType);
 }
 
 void AppSession::ShutDown(int runtimeErrorCount) {
@@ -288,7 +298,7 @@ base::RuntimeStatus AppSession::CurrentStatus() const {
   s.activePatches = static_cast<std::int32_t>(patches.activeSet.size());
   s.titleDatabaseEntries = state.titles.Count();
   s.nextPatchId = patches.patchIdCounter;
-  s.lastEepromType = linker_ != nullptr ? linker_->lastCartSizeMbit : settings.lastEepromType;
+  s.lastEepromType = settings.lastEepromType;
   return s;
 }
 

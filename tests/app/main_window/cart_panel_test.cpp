@@ -68,7 +68,7 @@ class CartPanelTest : public QObject {
     device->Insert(std::make_unique<veltor::linker::virt::FlashCartridge>(16));
     demo.window.PollLinker();
     QCOMPARE(Shown(panel), QStringLiteral("35"));
-    QCOMPARE(demo.desktop.Linker()->lastCartSizeMbit, 16);
+    QCOMPARE(int{demo.window.Session().settings.lastEepromType}, 16);
 
     // The linker itself goes away.
     device->faults.vanishAfter = device->counters.Total() + 1;

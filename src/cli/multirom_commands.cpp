@@ -184,8 +184,7 @@ int RunBuild(CliSession& session, const Arguments& args) {
     } else {
       ls.AddRoms(roms, strip);
     }
-    const multirom::Capacity capacity =
-        multirom::RefreshCapacity(ls.list.Entries(), cart, settings.lastEepromType);
+    const multirom::Capacity capacity = ls.state.App().ListCapacityFor(cart);
     multirom::BuildSources sources{
         ls.list,      ls.patches, ls.titles, session.ProgramDir(), menu, capacity.cartSramBanks,
         session.Log()};
@@ -441,8 +440,7 @@ int RunPreview(CliSession& session, const Arguments& args) {
       const multirom::MenuSettings menu{settings.record.advancedMenu,
                                         foreColor.value_or(settings.record.menuForeColor),
                                         backColor.value_or(settings.record.menuBackColor)};
-      const multirom::Capacity capacity =
-          multirom::RefreshCapacity(ls.list.Entries(), 0, settings.lastEepromType);
+      const multirom::Capacity capacity = ls.state.App().ListCapacityFor(0);
       const multirom::BuildSources sources{
           ls.list,      ls.patches, ls.titles, session.ProgramDir(), menu, capacity.cartSramBanks,
           session.Log()};

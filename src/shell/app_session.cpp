@@ -220,7 +220,11 @@ void AppSession::RememberCartSize(int polledCartMbit) {
 
 multirom::Capacity AppSession::ListCapacity(int polledCartMbit) {
   RememberCartSize(polledCartMbit);
-  return multirom::RefreshCapacity(list.Entries(), polledCartMbit, settings.lastEepromType);
+  return ListCapacityFor(polledCartMbit);
+}
+
+multirom::Capacity AppSession::ListCapacityFor(int cartMbit) const {
+  return multirom::RefreshCapacity(list.Entries(), cartMbit, settings.lastEepromType);
 }
 
 void AppSession::ShutDown(int runtimeErrorCount) {

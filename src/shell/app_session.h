@@ -95,6 +95,8 @@ class AppSession final : public base::RuntimeStatusProvider {
   void RememberCartSize(int polledCartMbit);
   // The list's capacity lines for that cartridge, its size remembered first.
   multirom::Capacity ListCapacity(int polledCartMbit);
+  // The same for a cartridge of `cartMbit` a command names (0: none), nothing remembered.
+  multirom::Capacity ListCapacityFor(int cartMbit) const;
   void ShutDown(int runtimeErrorCount);
   // FormHide's two halves: the cache and the patch store written back, and the closing debug
   // lines. The console writes the lines only once its command's last error was counted.

@@ -239,6 +239,9 @@ TEST(AppSession, TheCartridgeSizeIsRememberedInTheSettingsRecord) {
                   multirom::RefreshCapacity({}, step.polled, step.remembered).romLine)
             << step.polled;
       }
+      // A size a command names is no cartridge seen: nothing remembered.
+      EXPECT_EQ(session.ListCapacityFor(64).romLine, multirom::RefreshCapacity({}, 64, 4).romLine);
+      EXPECT_EQ(session.settings.lastEepromType, 4);
       session.RememberCartSize(16);
       EXPECT_EQ(session.CurrentStatus().lastEepromType, 16);
       session.SaveSettingsAtClose();

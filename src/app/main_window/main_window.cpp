@@ -215,6 +215,7 @@ void MainWindow::UpperPageChanged(int page) {
   catalogue_->PageChanged(page);
   // Laid out on the event loop's next turn, the page's grid has its real width then.
   QTimer::singleShot(0, this, &MainWindow::FitSramColumnsOnShow);
+  QTimer::singleShot(0, this, &MainWindow::FitCatalogueColumnsOnShow);
 }
 
 void MainWindow::LowerPageChanged(int page) {
@@ -426,6 +427,22 @@ void MainWindow::FitSramColumnsOnShow() {
   refSramGridWidth_ = grid->width();
 }
 
+void MainWindow::FitCatalogueColumnsOnShow() {
+  CatalogueGrid* grid = catalogue_->Grid();
+  if (!grid->isVisible() || refCatalogueWidth_ <= 0) return;
+  if (grid->width() != refCatalogueWidth_) {
+    const std::array<int, 9> widths = grid->ColumnWidths();
+    const std::vector<int> scaled =
+        shell::ScaleColumnsInside({widths.begin(), widths.end()}, grid->width(), refCatalogueWidth_,
+                                  grid->width() - grid->viewport()->width());
+    std::array<int, 9> fitted{};
+    std::copy_n(scaled.begin(), std::min<std::size_t>(9, scaled.size()), fitted.begin());
+    grid->SetColumnWidths(fitted);
+    ListGrid()->SetColumnWidths(fitted);
+  }
+  refCatalogueWidth_ = grid->width();
+}
+
 std::array<int, 9> MainWindow::CatalogueWidths() const {
   return catalogue_->Grid()->ColumnWidths();
 }
@@ -443,8 +460,13 @@ void MainWindow::FormResize() {
   // The splitter has handed the new room out already; the rule starts from where it stood.
   in.upperTabsHeight = upperHeight_;
   in.refWindowHeight = refWindowHeight_ + (frameGeometry().height() - height());
-  in.catalogueWidth = catalogue_->Grid()->width();
-  in.refCatalogueWidth = refCatalogueWidth_;
+  // The catalogue grid too takes part only while its page is shown (a hidden page keeps a stale
+  // width); it catches up when shown again.
+  CatalogueGrid* catalogue = catalogue_->Grid();
+  const bool catalogueShown = catalogue->isVisible();
+  in.catalogueWidth = catalogueShown ? catalogue->width() : 1;
+  in.refCatalogueWidth = catalogueShown ? refCatalogueWidth_ : 1;
+  in.catalogueChrome = catalogueShown ? catalogue->width() - catalogue->viewport()->width() : 0;
   QTableView* sramGrid = sram_->Page()->Grid();
   // A page that is not shown has not been laid out: its width is a stale one, so the SRAM grid
   // takes part only while it is visible (its reference is a width it really had).
@@ -457,7 +479,7 @@ void MainWindow::FormResize() {
   in.catalogueColumns.assign(widths.begin(), widths.end());
   const shell::ResizeResult out = shell::FormResize(in);
   if (!out.applied) return;
-  refCatalogueWidth_ = catalogue_->Grid()->width();
+  if (catalogueShown) refCatalogueWidth_ = catalogue->width();
   refWindowHeight_ = height();
   if (sramShown) refSramGridWidth_ = sramGrid->width();
   for (int c = 0; c < 2 && c < static_cast<int>(out.sramColumns.size()); ++c) {

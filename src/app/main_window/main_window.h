@@ -162,6 +162,8 @@ class MainWindow final : public QMainWindow, public ActionHost {
   void FormResize();
   // The SRAM page shown again: its grid's columns follow what the window's size did meanwhile.
   void FitSramColumnsOnShow();
+  // The catalogue shown again: the same for its grid (and the list's, which shares its widths).
+  void FitCatalogueColumnsOnShow();
   void ApplyDisplayDepth();
   void SetMainControlsEnabled(bool enabled);
   // PageControl1 and PageControl2 changed page.

@@ -1,6 +1,7 @@
 // SortGrid1 driven through its heading and its pop-up menu: sorting by heading clicks, a column
 // moved (and kept for the next start), the width commands, the auto-fit, the highlight.
 #include <QAction>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTest>
@@ -47,6 +48,70 @@ class CatalogueGridTest : public QObject {
   void init() {
     xdg_ = std::make_unique<TempDir>();
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
+  }
+
+  // Columns that fill the grid stay inside it while the window grows to 1920 x 1050 and back to
+  // its default size, a hidden column among them: the last ones (SRAM, Share) never pass the
+  // grid's right edge, and the columns still follow the window.
+  void theColumnsStayInsideTheGridAsTheWindowChangesSize() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowAndLoad(demo);
+    const QSize defaultSize = demo.window.size();
+    auto* grid = demo.window.CatalogueView();
+    auto* heading = grid->horizontalHeader();
+    std::array<int, 9> widths = demo.window.CatalogueWidths();
+    widths[3] = 0;  // CC hidden
+    int others = 0;
+    for (std::size_t g = 0; g < widths.size(); ++g) others += g == 1 ? 0 : widths[g];
+    widths[1] = grid->viewport()->width() - others;  // the File column takes what is left
+    grid->SetColumnWidths(widths);
+    demo.window.ListGrid()->SetColumnWidths(widths);
+    QCOMPARE(heading->length(), grid->viewport()->width());
+    for (const QSize size : {QSize(1920, 1050), defaultSize, QSize(1280, 900), QSize(1920, 1050),
+                             QSize(700, 480), defaultSize}) {
+      const int titleBefore = demo.window.CatalogueWidths()[0];
+      demo.window.resize(size);
+      QTRY_COMPARE(demo.window.size(), size);
+      QCoreApplication::processEvents();
+      const std::array<int, 9> now = demo.window.CatalogueWidths();
+      QCOMPARE(now[3], 0);
+      for (const int g : {L(Column::kSram), L(Column::kShare)}) {
+        QVERIFY2(heading->sectionViewportPosition(g) + heading->sectionSize(g) <=
+                     grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 x %2: column %3 ends at %4 of %5")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(g)
+                                .arg(heading->sectionViewportPosition(g) + heading->sectionSize(g))
+                                .arg(grid->viewport()->width())));
+      }
+      QVERIFY(heading->length() <= grid->viewport()->width());
+      QVERIFY(heading->length() >=
+              grid->viewport()->width() * 49 / 50);  // still filling it, within the rounding
+      QCOMPARE(demo.window.ListGrid()->ColumnWidths(), now);
+      QVERIFY(now[0] != titleBefore);  // every step changes the width
+    }
+    // Resized while another page is shown, then back on the catalogue.
+    for (const QSize size : {QSize(1920, 1050), defaultSize}) {
+      demo.window.UpperTabs()->setCurrentIndex(2);
+      demo.window.resize(size);
+      QTRY_COMPARE(demo.window.size(), size);
+      QCoreApplication::processEvents();
+      demo.window.UpperTabs()->setCurrentIndex(0);
+      QCoreApplication::processEvents();
+      QVERIFY2(
+          heading->length() <= grid->viewport()->width(),
+          qPrintable(
+              QStringLiteral("%1 of %2").arg(heading->length()).arg(grid->viewport()->width())));
+      QVERIFY2(heading->length() >= grid->viewport()->width() * 49 / 50,
+               qPrintable(QStringLiteral("%1 x %2: %3 of %4")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(heading->length())
+                              .arg(grid->viewport()->width())));
+    }
+    demo.window.close();
   }
 
   void aHeadingClickSortsAscendingAndTheSecondDescending() {

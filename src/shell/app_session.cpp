@@ -132,6 +132,7 @@ void AppSession::RunDeferredLoad() {
   const bool useCache = std::filesystem::exists(File("cache.dat"), ec);
   auto s = state.Session(log_, files_, hooks.progress);
   catalogue::ScanSearchFolders(s, useCache);
+  ApplyStoredSort();
   log_.LogDebug("");
   if (!first.empty() || restored) {
     log_.LogDebug("Updating ROM-selection with INI-data.");
@@ -203,6 +204,11 @@ void AppSession::SaveSettingsAtClose() {
   for (std::size_t k = 0; k < settings.columnOrder.size(); ++k) {
     settings.columnOrder[k] = state.columnOrder.Positions()[k];
   }
+  if (state.sortState.column) {
+    settings.sortColumn = static_cast<std::int32_t>(
+        catalogue::Index(state.columnOrder.ColumnAt(*state.sortState.column)));
+    settings.sortDescending = state.sortState.descending;
+  }
   if (linker_ != nullptr) {
     settings.portAddr = linker_->Protocol().DataPort();
   }
@@ -210,6 +216,22 @@ void AppSession::SaveSettingsAtClose() {
     const std::string why = store_.LastSaveError();
     writeFailures_.push_back(why.empty() ? "Cannot write the settings." : why);
   }
+}
+
+void AppSession::ApplyStoredSort() {
+  // The scan sorted by title; the sort of the last close, if another, is the one shown.
+  if (settings.sortColumn < 0 ||
+      static_cast<std::size_t>(settings.sortColumn) >= catalogue::kColumnCount) {
+    return;
+  }
+  const std::size_t gridColumn =
+      state.columnOrder.GridColumnOf(static_cast<catalogue::Column>(settings.sortColumn));
+  if (state.sortState.column == gridColumn &&
+      state.sortState.descending == settings.sortDescending) {
+    return;
+  }
+  state.sortState = {gridColumn, settings.sortDescending};
+  state.catalogue.SortCatalogue(gridColumn, settings.sortDescending, state.columnOrder, &log_);
 }
 
 void AppSession::RememberCartSize(int polledCartMbit) {

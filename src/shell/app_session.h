@@ -93,6 +93,8 @@ class AppSession final : public base::RuntimeStatusProvider {
   // (LastEEPROM_type), for the capacity lines while none is in and for the next start. This is
   // the one place both front ends keep it.
   void RememberCartSize(int polledCartMbit);
+  // After the start's scan: the catalogue sorted as the last close left it.
+  void ApplyStoredSort();
   // The list's capacity lines for that cartridge, its size remembered first.
   multirom::Capacity ListCapacity(int polledCartMbit);
   // The same for a cartridge of `cartMbit` a command names (0: none), nothing remembered.

@@ -145,6 +145,54 @@ class CatalogueGridTest : public QObject {
     demo.window.close();
   }
 
+  // The heading sort, column and direction, is kept across a restart: the next start shows the
+  // rows in the order the last close left, a column moved meanwhile included.
+  void theSortOrderIsKeptForTheNextStart() {
+    const struct {
+      Column column;
+      bool descending;
+      bool moveFirst;  // the column dragged to the grid's first place before the sort
+    } cases[] = {{Column::kCrc, true, false},
+                 {Column::kMBit, false, true},
+                 {Column::kTitle, true, false},
+                 {Column::kFile, false, false}};
+    for (const auto& c : cases) {
+      TempDir home;
+      QStringList files;
+      {
+        DemoDesktop demo(home.Path());
+        ShowAndLoad(demo);
+        QHeaderView* heading = demo.window.CatalogueView()->horizontalHeader();
+        if (c.moveFirst) heading->moveSection(heading->visualIndex(L(c.column)), 0);
+        const int gridColumn = heading->visualIndex(L(c.column));
+        // One click sorts ascending, a second descending (the title: the scan sorted it already).
+        demo.window.SortByHeading(gridColumn);
+        if (demo.session().state.sortState.descending != c.descending) {
+          demo.window.SortByHeading(gridColumn);
+        }
+        QCOMPARE(demo.session().state.sortState.descending, c.descending);
+        files = ColumnTexts(demo.window.CatalogueView()->model(), L(Column::kFile));
+        demo.window.close();
+      }
+      DemoDesktop again(home.Path());
+      ShowAndLoad(again);
+      QHeaderView* heading = again.window.CatalogueView()->horizontalHeader();
+      auto* model = again.window.CatalogueView()->model();
+      QCOMPARE(ColumnTexts(model, L(Column::kFile)), files);
+      QCOMPARE(again.session().state.sortState.column,
+               std::optional<std::size_t>(heading->visualIndex(L(c.column))));
+      QCOMPARE(again.session().state.sortState.descending, c.descending);
+      if (c.column == Column::kCrc) {
+        const QStringList crcs = ColumnTexts(model, L(Column::kCrc));
+        QCOMPARE(crcs, Sorted(crcs, true));
+      }
+      // A heading click goes on from there: the same heading again turns the direction.
+      again.window.SortByHeading(heading->visualIndex(L(c.column)));
+      QCOMPARE(again.session().state.sortState.descending, !c.descending);
+      again.window.close();
+    }
+  }
+
   void aMovedColumnIsTheSharedOrderAndKeptForTheNextStart() {
     TempDir home;
     {

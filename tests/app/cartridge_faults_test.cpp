@@ -41,15 +41,12 @@ class CartridgeFaultsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   // Both MultiROMs carry the menu's title: the flash itself tells the dumper to look again.
   void theDumperProposesTheNewMultiRomsBankCount() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     FlashGames(demo, dialogs, {"tiny_chess.gb"});
@@ -70,9 +67,11 @@ class CartridgeFaultsTest : public QObject {
   // ends after its bank and the window goes (the main window's controls come back with it).
   void closingTheDumperWhileItDumpsStopsTheDump() {
     for (const bool byEscape : {false, true}) {
-      TempDir home, out;
-      veltor::testing::WriteDemoRomSet(home.Path() / "roms");
-      DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "cave_runner.gb").string());
+      fixture_.Fresh();
+      TempDir out;
+      veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
+      DemoDesktop& demo =
+          fixture_.Make("rom:" + (fixture_.Home() / "roms" / "cave_runner.gb").string());
       ShowReadyToFlash(demo);
       ScriptedDialogs dialogs;
       dialogs.saveFile = QString::fromStdString((out.Path() / "dump.gb").string());
@@ -103,8 +102,7 @@ class CartridgeFaultsTest : public QObject {
   // The next poll without a linker empties the SRAM page: the last cartridge's games go, the
   // memo says why, and the transfers refuse until a cartridge is analysed again.
   void theSramPageForgetsTheCartridgeWhenTheLinkerGoes() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     FlashGames(demo, dialogs, {"cave_runner.gb", "tiny_chess.gb"});
@@ -119,16 +117,15 @@ class CartridgeFaultsTest : public QObject {
     QCOMPARE(demo.window.SramTab()->Memo()->toPlainText(),
              QStringLiteral("\u2022 Paravox not enabled."));
     QVERIFY(!demo.desktop.Linker()->sramAnalysed);
-    dialogs.saveFile = QString::fromStdString((home.Path() / "x.sav").string());
+    dialogs.saveFile = QString::fromStdString((fixture_.Home() / "x.sav").string());
     demo.window.Sram().SaveSram(1);
-    QVERIFY(!std::filesystem::exists(home.Path() / "x.sav"));
+    QVERIFY(!std::filesystem::exists(fixture_.Home() / "x.sav"));
     QVERIFY(dialogs.pickerCaptions.isEmpty());
   }
 
   // StringGrid2 is the third grid of the scroll-bar switch and of the proportional resize.
   void theSramGridFollowsTheScrollBarSwitchAndTheResize() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     QTableView* grid = demo.window.SramTab()->Grid();
     for (const bool bars : {false, true}) {
@@ -164,8 +161,7 @@ class CartridgeFaultsTest : public QObject {
 
   // The cartridge panel's stop button does to a running flash what Ctrl+C does.
   void theStopButtonBesideTheGaugeStopsAFlash() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     auto* stop = Child<QToolButton>(&demo.window, "SpeedButtonStopFlash");
@@ -182,7 +178,7 @@ class CartridgeFaultsTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(CartridgeFaultsTest)

@@ -28,14 +28,11 @@ class KeyboardTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theWindowsKeysDoWhatTheirButtonsDo() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     demo.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&demo.window));
@@ -90,7 +87,7 @@ class KeyboardTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(KeyboardTest)

@@ -45,14 +45,11 @@ class RowMenusTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theCataloguesAddItemsTakeEverySelectedRow() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     auto* grid = demo.window.CatalogueView();
     const std::vector<int> rows = {CatalogueRowOf(demo, "cave_runner.gb"),
@@ -78,8 +75,7 @@ class RowMenusTest : public QObject {
   }
 
   void aRightClickOnASelectedRowKeepsTheSelection() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     auto* grid = demo.window.CatalogueView();
     grid->clearSelection();
@@ -97,8 +93,7 @@ class RowMenusTest : public QObject {
 
   // "ロム消去" after a right-click removes the row that was clicked, not the one current before.
   void aRightClickInTheListMakesItsRowCurrent() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     for (const char* f : {"cave_runner.gb", "tetro_drop.gb", "tiny_chess.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
@@ -115,8 +110,7 @@ class RowMenusTest : public QObject {
   // The scan that runs on coming back to the catalogue page after the folders changed: while it
   // fills the catalogue the list's columns stay where they are and a heading click sorts nothing.
   void theScanOnReturningToTheCatalogueHoldsColumnsAndSorting() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     demo.window.UpperTabs()->setCurrentIndex(3);
     demo.session().state.flags.searchFoldersChanged = true;
@@ -138,7 +132,7 @@ class RowMenusTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(RowMenusTest)

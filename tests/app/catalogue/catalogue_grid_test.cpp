@@ -45,17 +45,14 @@ class CatalogueGridTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   // Columns that fill the grid stay inside it while the window grows to 1920 x 1050 and back to
   // its default size, a hidden column among them: the last ones (SRAM, Share) never pass the
   // grid's right edge, and the columns still follow the window.
   void theColumnsStayInsideTheGridAsTheWindowChangesSize() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowAndLoad(demo);
     const QSize defaultSize = demo.window.size();
     auto* grid = demo.window.CatalogueView();
@@ -115,8 +112,7 @@ class CatalogueGridTest : public QObject {
   }
 
   void aHeadingClickSortsAscendingAndTheSecondDescending() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.CatalogueView();
@@ -157,10 +153,10 @@ class CatalogueGridTest : public QObject {
                  {Column::kTitle, true, false},
                  {Column::kFile, false, false}};
     for (const auto& c : cases) {
-      TempDir home;
+      fixture_.Fresh();
       QStringList files;
       {
-        DemoDesktop demo(home.Path());
+        DemoDesktop& demo = fixture_.Make();
         ShowAndLoad(demo);
         QHeaderView* heading = demo.window.CatalogueView()->horizontalHeader();
         if (c.moveFirst) heading->moveSection(heading->visualIndex(L(c.column)), 0);
@@ -174,7 +170,7 @@ class CatalogueGridTest : public QObject {
         files = ColumnTexts(demo.window.CatalogueView()->model(), L(Column::kFile));
         demo.window.close();
       }
-      DemoDesktop again(home.Path());
+      DemoDesktop& again = fixture_.Make();
       ShowAndLoad(again);
       QHeaderView* heading = again.window.CatalogueView()->horizontalHeader();
       auto* model = again.window.CatalogueView()->model();
@@ -194,9 +190,8 @@ class CatalogueGridTest : public QObject {
   }
 
   void aMovedColumnIsTheSharedOrderAndKeptForTheNextStart() {
-    TempDir home;
     {
-      DemoDesktop demo(home.Path());
+      DemoDesktop& demo = fixture_.Make();
       demo.window.resize(800, 550);
       ShowAndLoad(demo);
       QHeaderView* heading = demo.window.CatalogueView()->horizontalHeader();
@@ -213,9 +208,9 @@ class CatalogueGridTest : public QObject {
       listHeading->moveSection(1, 8);
       demo.window.close();
     }
-    veltor::base::IniSettingsStore store(home / "settings.ini", {});
+    veltor::base::IniSettingsStore store(fixture_.Home() / "settings.ini", {});
     QCOMPARE(std::get<std::int32_t>(*store.Read("", "RowOrder_CRC")), 0);
-    DemoDesktop again(home.Path());
+    DemoDesktop& again = fixture_.Make();
     QHeaderView* heading = again.window.CatalogueView()->horizontalHeader();
     QCOMPARE(heading->visualIndex(L(Column::kCrc)), 0);
     QCOMPARE(heading->visualIndex(L(Column::kTitle)), 1);
@@ -224,8 +219,7 @@ class CatalogueGridTest : public QObject {
   }
 
   void hideShowAllAndRestoreDefaultWidths() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.CatalogueView();
@@ -262,8 +256,7 @@ class CatalogueGridTest : public QObject {
   }
 
   void aDoubleClickOnABorderFitsTheColumnAndSortsNothing() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.CatalogueView();
@@ -281,8 +274,7 @@ class CatalogueGridTest : public QObject {
   }
 
   void aDragCarriesTheSelectedRowsTopToBottom() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.CatalogueView();
@@ -300,8 +292,7 @@ class CatalogueGridTest : public QObject {
   }
 
   void rowsInTheListAreHighlightedWhileTheSettingIsOn() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.CatalogueView();
@@ -326,7 +317,7 @@ class CatalogueGridTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(CatalogueGridTest)

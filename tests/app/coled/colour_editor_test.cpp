@@ -23,14 +23,11 @@ class ColourEditorTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theColourEditorOnAMonochromeGame() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     auto* catalogue = demo.window.CatalogueView();
     const int tetro = CatalogueRowOf(demo, "tetro_drop.gb");
@@ -84,7 +81,7 @@ class ColourEditorTest : public QObject {
     // Written: USER.INI holds the entry and the catalogue shows the alias.
     form6.Field(16)->setText(QStringLiteral("Tetro Deluxe"));
     form6.WriteButton()->click();
-    const std::string ini = Slurp(home.Path() / "USER.INI");
+    const std::string ini = Slurp(fixture_.Home() / "USER.INI");
     QVERIFY(ini.find("Tetro Deluxe") != std::string::npos);
     QVERIFY(ini.find("BGPalette: #313131 #313131 #300000 #000000") != std::string::npos);
     QCOMPARE(std::string(demo.session()
@@ -97,8 +94,7 @@ class ColourEditorTest : public QObject {
   }
 
   void theColourEditorOnAColourGameEditsTheAliasOnly() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     auto* catalogue = demo.window.CatalogueView();
     catalogue->setCurrentIndex(
@@ -112,13 +108,13 @@ class ColourEditorTest : public QObject {
     }
     QVERIFY(!form6.ScrollBar(0)->isEnabled());
     form6.WriteButton()->click();
-    const std::string ini = Slurp(home.Path() / "USER.INI");
+    const std::string ini = Slurp(fixture_.Home() / "USER.INI");
     QVERIFY(ini.find("CRC: 0x") != std::string::npos);
     QVERIFY(ini.find("Palette") == std::string::npos);
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(ColourEditorTest)

@@ -23,16 +23,14 @@ class DumperWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theDumperShowsTheHeaderAndDumpsStopsAndFailsVerify() {
-    TempDir home, out;
-    veltor::testing::WriteDemoRomSet(home.Path() / "roms");
-    const auto game = home.Path() / "roms" / "cave_runner.gb";  // 128 KiB: 8 banks
-    DemoDesktop demo(home.Path(), "rom:" + game.string());
+    TempDir out;
+    veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
+    const auto game = fixture_.Home() / "roms" / "cave_runner.gb";  // 128 KiB: 8 banks
+    DemoDesktop& demo = fixture_.Make("rom:" + game.string());
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton19"))->click();
@@ -100,9 +98,9 @@ class DumperWindowTest : public QObject {
   }
 
   void theDumperOnACartridgeWithoutAValidHeader() {
-    TempDir home;
-    veltor::testing::WriteDemoRomSet(home.Path() / "roms");
-    DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "broken_logo.gb").string());
+    veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
+    DemoDesktop& demo =
+        fixture_.Make("rom:" + (fixture_.Home() / "roms" / "broken_logo.gb").string());
     ShowReadyToFlash(demo);
     demo.window.Dumper()->ShowDumper();
     veltor::app::DumperWindow& form5 = *demo.window.DumperBox();
@@ -113,7 +111,7 @@ class DumperWindowTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(DumperWindowTest)

@@ -33,14 +33,11 @@ class CartPanelTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void thePanelFollowsTheLinkerAndItsCartridges() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash4");
+    DemoDesktop& demo = fixture_.Make("flash4");
     demo.window.show();
     QTRY_VERIFY(demo.session().state.flags.loadComplete);
     auto* panel = demo.window.CartridgePanel();
@@ -86,20 +83,19 @@ class CartPanelTest : public QObject {
   }
 
   void timer1PollsOnItsOwnOnceTheWindowIsShown() {
-    TempDir home;
     {
-      veltor::base::IniSettingsStore store(home / "settings.ini", {});
+      veltor::base::IniSettingsStore store(fixture_.Home() / "settings.ini", {});
       store.Write("", "ScanInterval", 100);
       store.Save();
     }
-    DemoDesktop demo(home.Path(), "flash64");
+    DemoDesktop& demo = fixture_.Make("flash64");
     demo.window.show();
     QTRY_COMPARE(Shown(demo.window.CartridgePanel()), QStringLiteral("34"));
     demo.window.close();
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(CartPanelTest)

@@ -117,14 +117,11 @@ class MultiRomPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void catalogueRowsDroppedOntoTheListGoWhereThePartSays() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     QAbstractItemModelTester tester(demo.window.ListGrid()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -172,7 +169,7 @@ class MultiRomPageTest : public QObject {
     QVERIFY(Drop(bar->RomUsageLabel(), rows, {2, 2}));
     delete rows;
     QCOMPARE(demo.session().list.Count(), 6);
-    QMimeData* files = veltor::app::MakeFileDropData({home.Path() / "roms" / "snap_cam.gb"});
+    QMimeData* files = veltor::app::MakeFileDropData({fixture_.Home() / "roms" / "snap_cam.gb"});
     QVERIFY(Drop(bar, files, {2, 2}));
     QCOMPARE(ListFiles(demo).back(), QStringLiteral("snap_cam.gb"));
 
@@ -185,15 +182,15 @@ class MultiRomPageTest : public QObject {
   }
 
   void filesAndFoldersFromTheFileManagerAreAddedWithTheirDatabaseTitles() {
-    TempDir home, more;
-    DemoDesktop demo(home.Path());
+    TempDir more;
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     // A folder gives the files directly in it; what is no Game Boy image is passed over.
     veltor::testing::WriteDemoRomSet(more.Path());
     std::filesystem::create_directories(more.Path() / "sub");
     veltor::testing::WriteRom(more.Path() / "sub" / "deeper.gb", {});
     QMimeData* mime =
-        veltor::app::MakeFileDropData({more.Path(), home.Path() / "roms" / "tiny_chess.gb"});
+        veltor::app::MakeFileDropData({more.Path(), fixture_.Home() / "roms" / "tiny_chess.gb"});
     QVERIFY(Drop(demo.window.ListPage(), mime, {5, 5}));
     delete mime;
     // Twelve good images, each once: the folder's copies have the same keys as the catalogue's.
@@ -205,8 +202,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void removingByKeyDoubleClickAndButtonAndClearing() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     for (const char* f : {"pixel_garden.gb", "tetro_drop.gb", "cave_runner.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
@@ -240,8 +236,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void catalogueDoubleClicksAddOnceAndSelectWhatIsListed() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     auto* catalogue = demo.window.CatalogueView();
     const int tetro = CatalogueRowOf(demo, "tetro_drop.gb"),
@@ -262,8 +257,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void shareToggledInEitherGridWarnsUntilToldNotTo() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     const int cave = CatalogueRowOf(demo, "cave_runner.gb");  // 64 kbit of SRAM
     demo.window.MultiRom().AddCatalogueRow(cave, true);
@@ -324,8 +318,9 @@ class MultiRomPageTest : public QObject {
   void theCapacityDisplay() {
     QFETCH(QString, cart);
     QFETCH(QStringList, files);
-    TempDir home;
-    DemoDesktop demo(home.Path(), cart == QLatin1String("none") ? "flash4" : cart.toStdString());
+    fixture_.Fresh();
+    DemoDesktop& demo =
+        fixture_.Make(cart == QLatin1String("none") ? "flash4" : cart.toStdString());
     if (cart == QLatin1String("none")) demo.desktop.Stack().Virtual()->Insert(nullptr);
     ShowReadyToFlash(demo);
     for (const QString& f : files)
@@ -351,8 +346,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void theUsageTextsStayWholeInTheSmallestWindow() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash4");
+    DemoDesktop& demo = fixture_.Make("flash4");
     ShowReadyToFlash(demo);
     for (const char* f : {"moon_farm.gbc", "deep_reef.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
@@ -370,8 +364,8 @@ class MultiRomPageTest : public QObject {
   }
 
   void listFilesSavedLoadedAndImported() {
-    TempDir home, lists;
-    DemoDesktop demo(home.Path());
+    TempDir lists;
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     // An empty list is not saved: no dialog at all.
@@ -400,9 +394,9 @@ class MultiRomPageTest : public QObject {
     // The other tool's list names only the files, in its fifth line of five.
     const auto qnf = lists.Path() / "old.QNF";
     std::ofstream(qnf) << "2\r\na\r\nb\r\nc\r\nd\r\n"
-                       << (home.Path() / "roms" / "pixel_garden.gb").string()
+                       << (fixture_.Home() / "roms" / "pixel_garden.gb").string()
                        << "\r\na\r\nb\r\nc\r\nd\r\n"
-                       << (home.Path() / "roms" / "snap_cam.gb").string() << "\r\n";
+                       << (fixture_.Home() / "roms" / "snap_cam.gb").string() << "\r\n";
     dialogs.openFile = QString::fromStdString(qnf.string());
     MenuItem(demo.window.ListGrid()->PopupMenu(), "DeleteROMfromList1")->trigger();
     QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "snap_cam.gb"}));
@@ -412,11 +406,11 @@ class MultiRomPageTest : public QObject {
   // unsaved changes and "リスト消去" on more than one game ask first, and the list, its order
   // and its switched-on patches come back at the next start.
   void theListIsADocumentKeptAcrossAClose() {
-    TempDir home, out;
-    const auto kept = home.Path() / std::string(veltor::multirom::kKeptListName);
+    TempDir out;
+    const auto kept = fixture_.Home() / std::string(veltor::multirom::kKeptListName);
     std::string patchKey;
     {
-      DemoDesktop demo(home.Path());
+      DemoDesktop& demo = fixture_.Make();
       ShowReadyToFlash(demo);
       ScriptedDialogs dialogs;
       QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
@@ -459,7 +453,7 @@ class MultiRomPageTest : public QObject {
     }
     QVERIFY(std::filesystem::exists(kept));
     {
-      DemoDesktop demo(home.Path());
+      DemoDesktop& demo = fixture_.Make();
       ShowReadyToFlash(demo);
       ScriptedDialogs dialogs;
       QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
@@ -479,13 +473,13 @@ class MultiRomPageTest : public QObject {
   // A list file dropped on the list page opens that list, asking first over unsaved changes;
   // the files a drop of games leaves out are counted in one log line.
   void droppedListFilesOpenAndSkippedFilesAreCounted() {
-    TempDir home, more;
-    DemoDesktop demo(home.Path());
+    TempDir more;
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     veltor::testing::WriteBytes(more.Path() / "notes.txt", {1, 2, 3});
     veltor::testing::WriteBytes(more.Path() / "random.gb", std::vector<std::uint8_t>(0x8000, 7));
-    const auto roms = home.Path() / "roms";
+    const auto roms = fixture_.Home() / "roms";
     const auto drop = [&](const std::vector<std::filesystem::path>& files) {
       QMimeData* mime = veltor::app::MakeFileDropData(files);
       const bool taken = Drop(demo.window.ListPage(), mime, {5, 5});
@@ -521,8 +515,8 @@ class MultiRomPageTest : public QObject {
   }
 
   void theListIsFlashedOntoTheCartridgeWithItsProgress() {
-    TempDir home, out;
-    DemoDesktop demo(home.Path(), "flash16");
+    TempDir out;
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb", "rumble_golf.gb", "deep_reef.gb"}) {
@@ -595,9 +589,9 @@ class MultiRomPageTest : public QObject {
         {"gone", {"pixel_garden.gb"}, "ERROR: Paravot not enabled."},
     };
     for (const Case& c : cases) {
-      TempDir home;
+      fixture_.Fresh();
       const bool special = std::string(c.cart) == "none" || std::string(c.cart) == "gone";
-      DemoDesktop demo(home.Path(), special ? "flash16" : c.cart);
+      DemoDesktop& demo = fixture_.Make(special ? "flash16" : c.cart);
       auto* device = demo.desktop.Stack().Virtual();
       if (std::string(c.cart) == "none") device->Insert(nullptr);
       if (std::string(c.cart) == "gone") device->faults.vanishAfter = 1;
@@ -610,8 +604,8 @@ class MultiRomPageTest : public QObject {
       QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
     }
     // Too much SRAM for a 4 Mbit cartridge that holds the ROM.
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash4");
+    fixture_.Fresh();
+    DemoDesktop& demo = fixture_.Make("flash4");
     ShowReadyToFlash(demo);
     for (const char* f : {"cave_runner.gb", "tiny_chess.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
@@ -629,8 +623,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void ctrlCStopsTheFlashAfterTheBankBeingWritten() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;  // the key is for the flash, not the backup
@@ -651,8 +644,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void aWriteErrorSaysWhichBankAndNeverOk() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
@@ -675,13 +667,12 @@ class MultiRomPageTest : public QObject {
   }
 
   void aSecondFlashWhileOneRunsIsRefusedAsBusy() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;  // the flash itself is what the presses meet
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), false);
-    const auto file = home.Path() / "roms" / "pixel_garden.gb";
+    const auto file = fixture_.Home() / "roms" / "pixel_garden.gb";
     bool dropTaken = true;
     // While the list is being flashed: the buttons and the menu item the lock leaves alone, and a
     // file dropped on the cartridge panel.
@@ -740,8 +731,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void thePreviewRunsTheListsMenuAndTheKeysReachIt() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
@@ -784,7 +774,7 @@ class MultiRomPageTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(MultiRomPageTest)

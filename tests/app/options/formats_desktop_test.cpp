@@ -43,17 +43,16 @@ class FormatsDesktopTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void datFilesAreSetInTheOptionsAndTheCatalogueChecksAgainstThem() {
     ScriptedDialogs dialogs;
-    TempDir home, dats;
-    DemoDesktop demo(home.Path());
+    fixture_.Fresh();
+    TempDir dats;
+    DemoDesktop& demo = fixture_.Make();
     ShowAndLoad(demo);
-    const std::string tetro = Slurp(home.Path() / "roms" / "tetro_drop.gb");
+    const std::string tetro = Slurp(fixture_.Home() / "roms" / "tetro_drop.gb");
     const auto gb = dats.Path() / "gb.dat";
     veltor::base::WriteFileAtomically(
         gb,
@@ -100,8 +99,8 @@ class FormatsDesktopTest : public QObject {
   }
 
   void aSaveForEmulatorsIsExactlyTheGamesRam() {
-    TempDir home, saves;
-    DemoDesktop demo(home.Path(), "flash16");
+    TempDir saves;
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     // A game with a 16 kbit save: our own form fills it up to 8192 bytes.
@@ -133,7 +132,7 @@ class FormatsDesktopTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(FormatsDesktopTest)

@@ -28,15 +28,13 @@ class OptionsDialogTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theIntervalIsCheckedOnOkAndTheSettingsTakenOverOnHide() {
     ScriptedDialogs dialogs;
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    fixture_.Fresh();
+    DemoDesktop& demo = fixture_.Make();
     ShowAndLoad(demo);
     auto& form1 = demo.window;
     QWidget* form4 = form1.Options();
@@ -93,8 +91,7 @@ class OptionsDialogTest : public QObject {
   }
 
   void theDialogDoesNotOpenDuringAScanAndClosesOnlyThroughOk() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowAndLoad(demo);
     ScriptedDialogs dialogs;
     demo.session().state.flags.scanInProgress = true;
@@ -116,8 +113,7 @@ class OptionsDialogTest : public QObject {
   }
 
   void thePortChoiceAndThreeSwitchesActAtOnce() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowAndLoad(demo);
     demo.window.PollLinker();
     veltor::linker::Linker& linker = *demo.desktop.Linker();
@@ -181,9 +177,9 @@ class OptionsDialogTest : public QObject {
 
   void theUninstallAsksFirstThenLeavesNoSettingsBehind() {
     ScriptedDialogs dialogs;
-    TempDir home;
+    fixture_.Fresh();
     {
-      DemoDesktop demo(home.Path());
+      DemoDesktop& demo = fixture_.Make();
       ShowAndLoad(demo);
       demo.window.OpenOptions();
       auto* button1 = Child<QPushButton>(demo.window.Options(), "Button1");
@@ -192,17 +188,17 @@ class OptionsDialogTest : public QObject {
       QTest::mouseClick(button1, Qt::LeftButton);
       QCOMPARE(dialogs.questions, QStringList{QStringLiteral("VELTOR: Are you sure ?")});
       QVERIFY(demo.window.isVisible());
-      QVERIFY(std::filesystem::exists(home / "settings.ini"));
+      QVERIFY(std::filesystem::exists(fixture_.Home() / "settings.ini"));
       dialogs.answerYes = true;
       QTest::mouseClick(button1, Qt::LeftButton);
       QVERIFY(!demo.window.isVisible());
     }
-    QVERIFY(!std::filesystem::exists(home / "settings.ini"));
-    QVERIFY(std::filesystem::exists(home / "cache.dat"));
+    QVERIFY(!std::filesystem::exists(fixture_.Home() / "settings.ini"));
+    QVERIFY(std::filesystem::exists(fixture_.Home() / "cache.dat"));
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(OptionsDialogTest)

@@ -41,14 +41,11 @@ class PortListTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void aCardIsPickedIntoTheUserChoiceWithOneClick() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowAndLoad(demo);
     demo.window.OpenOptions();
     QWidget* form4 = demo.window.Options();
@@ -91,9 +88,8 @@ class PortListTest : public QObject {
   }
 
   void theVirtualParavoxIsASettingOfItsOwnThatTheNextStartFollows() {
-    TempDir home;
     {
-      DemoDesktop demo(home.Path());
+      DemoDesktop& demo = fixture_.Make();
       ShowAndLoad(demo);
       demo.window.OpenOptions();
       QWidget* form4 = demo.window.Options();
@@ -109,7 +105,7 @@ class PortListTest : public QObject {
     }
     // Without --linker: the setting asks for the virtual linker.
     {
-      veltor::app::DesktopSession next({}, home.Path(), std::string(), 1024, 768);
+      veltor::app::DesktopSession next({}, fixture_.Home(), std::string(), 1024, 768);
       QVERIFY(next.Stack().Virtual() != nullptr);
       QVERIFY(next.Linker()->isVirtual);
     }
@@ -121,7 +117,7 @@ class PortListTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(PortListTest)

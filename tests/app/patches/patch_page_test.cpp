@@ -65,14 +65,11 @@ class PatchPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void gameGeniePatchesAreMadeCheckedAndRefused() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
@@ -129,8 +126,8 @@ class PatchPageTest : public QObject {
   }
 
   void anIpsPatchDroppedAndSwitchedOnGrowsTheRowAndReachesTheImage() {
-    TempDir home, patches, out;
-    DemoDesktop demo(home.Path());
+    TempDir patches, out;
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
@@ -180,11 +177,11 @@ class PatchPageTest : public QObject {
   }
 
   void anIpsFileAppliedToACatalogueFileKeepsABackup() {
-    TempDir home, patches;
-    DemoDesktop demo(home.Path());
+    TempDir patches;
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
-    const auto rom = home.Path() / "roms" / "tetro_drop.gb";
+    const auto rom = fixture_.Home() / "roms" / "tetro_drop.gb";
     const std::string before = Slurp(rom);
     const auto ips = patches.Path() / "fix.ips";
     WriteIps(ips, {{0x200, "FIXED"}});
@@ -199,7 +196,7 @@ class PatchPageTest : public QObject {
     const std::string after = Slurp(rom);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.substr(0x200, 5), std::string("FIXED"));
-    QCOMPARE(Slurp(home.Path() / "backup" / "tetro_drop.gb"), before);
+    QCOMPARE(Slurp(fixture_.Home() / "backup" / "tetro_drop.gb"), before);
     // The listed entry follows the file's new checksums.
     const auto& entry = demo.session().list.Entry(0);
     const auto& row = demo.session().state.catalogue.Entry(CatalogueRowOf(demo, "tetro_drop.gb"));
@@ -207,8 +204,7 @@ class PatchPageTest : public QObject {
   }
 
   void theEmulatorItemStartsTheEmulatorWithTheRom() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     RecordingLauncher launcher;
     demo.window.MultiRom().SetProgramLauncher(&launcher);
@@ -220,7 +216,7 @@ class PatchPageTest : public QObject {
     MenuItem(catalogue->PopupMenu(), "RuninEmulator1")->trigger();
     QVERIFY(launcher.started.empty());
     QCOMPARE(dialogs.errors.size(), 1);
-    const auto emulator = home.Path() / "my emulator";
+    const auto emulator = fixture_.Home() / "my emulator";
     std::ofstream(emulator) << "#!/bin/sh\n";
     demo.session().settings.record.emulator = emulator.string();
     MenuItem(catalogue->PopupMenu(), "RuninEmulator1")->trigger();
@@ -233,7 +229,7 @@ class PatchPageTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(PatchPageTest)

@@ -23,14 +23,12 @@ class SramPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theSramPageListsTheMultiRomsSavesAndMovesThem() {
-    TempDir home, saves;
-    DemoDesktop demo(home.Path(), "flash16");
+    TempDir saves;
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     FlashGamesWithSaves(demo, dialogs);
@@ -150,8 +148,7 @@ class SramPageTest : public QObject {
   }
 
   void theBackupsAreListedNewestFirstAndRestored() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     FlashGamesWithSaves(demo, dialogs);  // the flash kept the SRAM as it was before
@@ -190,8 +187,7 @@ class SramPageTest : public QObject {
   }
 
   void aFlashWhoseBackupCannotBeMadeIsRefused() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
+    DemoDesktop& demo = fixture_.Make("flash16");
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
@@ -205,9 +201,9 @@ class SramPageTest : public QObject {
   }
 
   void anOrdinaryCartridgeShowsItsOneGame() {
-    TempDir home;
-    veltor::testing::WriteDemoRomSet(home.Path() / "roms");
-    DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "cave_runner.gb").string());
+    veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
+    DemoDesktop& demo =
+        fixture_.Make("rom:" + (fixture_.Home() / "roms" / "cave_runner.gb").string());
     ShowReadyToFlash(demo);
     demo.window.UpperTabs()->setCurrentIndex(1);
     demo.window.PollLinker();
@@ -217,8 +213,7 @@ class SramPageTest : public QObject {
   }
 
   void theOptionsSramBackupSwitchIsAppliedOnOk() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     ShowReadyToFlash(demo);
     demo.window.OpenOptions();
     auto* box = demo.window.Options()->findChild<QCheckBox*>(QStringLiteral("CheckBoxSramBackup"));
@@ -232,7 +227,7 @@ class SramPageTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(SramPageTest)

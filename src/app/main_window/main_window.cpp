@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -29,6 +28,7 @@
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
 #include "app/common/led_label.h"
+#include "app/common/list_file_registration.h"
 #include "app/common/on_screen.h"
 #include "app/common/rate_status.h"
 #include "app/dumper/dumper_controller.h"
@@ -53,7 +53,6 @@
 #include "base/runtime_error_report.h"
 #include "catalogue/title_database.h"
 #include "linker/linker.h"
-#include "platform/list_file_association.h"
 #include "shell/app_session.h"
 #include "shell/options_rules.h"
 #include "shell/window_rules.h"
@@ -317,20 +316,7 @@ QWidget* MainWindow::MakeRightColumn() {
 
 bool MainWindow::FormCreate(bool anotherInstanceRunning) {
   catalogue_->InstallSessionHooks();
-  session_.hooks.registerListFiles = [this] {
-    const std::string exe = session_.Environment().executablePath;
-    if (exe.empty()) return;
-    // The installed package already opens .vxl files: nothing of ours is needed beside it.
-    if (platform::InstalledAssociationPresent(platform::SystemDataDirs())) return;
-    // The icon file beside the program's data, as the association names one.
-    const std::filesystem::path icon = session_.Environment().programDir / "veltor.svg";
-    QFile iconFile(QString::fromStdString(icon.string()));
-    if (iconFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      iconFile.write(art::ProgramIconSvg());
-    const std::string why =
-        platform::RegisterListFileAssociation(platform::UserDataHome(), exe, icon);
-    if (!why.empty()) log_.LogDebug(why);
-  };
+  session_.hooks.registerListFiles = [this] { RegisterListFiles(session_, log_); };
   if (!session_.StartUp(anotherInstanceRunning)) {
     showMinimized();
     return false;

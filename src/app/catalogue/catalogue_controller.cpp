@@ -55,6 +55,11 @@ CatalogueController::CatalogueController(shell::AppSession& session, base::Activ
   connect(grid_, &CatalogueGrid::AutoFitRequested, this, &CatalogueController::AutoFitColumn);
   connect(grid_, &ColumnGrid::WidthsReleased, this,
           &CatalogueController::ListWidthsFollowCatalogue);
+  grid_->Highlight().enabled = [this] { return HighlightShown(); };
+}
+
+bool CatalogueController::HighlightShown() const {
+  return session_.state.flags.loadComplete && session_.settings.record.highLight;
 }
 
 CatalogueController::~CatalogueController() {

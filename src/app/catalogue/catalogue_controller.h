@@ -88,6 +88,8 @@ class CatalogueController final : public QObject {
   void CatalogueWidthsFollowList();
   void ApplyGridScrollBars();
   void RepaintCatalogue();
+  // The games in the MultiROM list are highlighted once the load is done, while HighLight is on.
+  bool HighlightShown() const;
 
   // One idle step of the background stripping; answers whether it wants another.
   bool IdleStep();

@@ -204,9 +204,6 @@ void MainWindow::ConnectFeatures() {
   colourEditor_->SetHighlight([catalogue] { return catalogue->Highlight().normal; });
   connect(colourEditor_.get(), &ColourEditorController::UserIniWritten, this,
           &MainWindow::UserIniWritten);
-  catalogue->Highlight().enabled = [this] {
-    return session_.state.flags.loadComplete && session_.settings.record.highLight;
-  };
 }
 
 void MainWindow::UpperPageChanged(int page) {

@@ -46,8 +46,7 @@ class CartridgeFaultsTest : public QObject {
 
   // Both MultiROMs carry the menu's title: the flash itself tells the dumper to look again.
   void theDumperProposesTheNewMultiRomsBankCount() {
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     FlashGames(demo, dialogs, {"tiny_chess.gb"});
     Child<QToolButton>(&demo.window, "SpeedButton19")->click();
@@ -102,8 +101,7 @@ class CartridgeFaultsTest : public QObject {
   // The next poll without a linker empties the SRAM page: the last cartridge's games go, the
   // memo says why, and the transfers refuse until a cartridge is analysed again.
   void theSramPageForgetsTheCartridgeWhenTheLinkerGoes() {
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     FlashGames(demo, dialogs, {"cave_runner.gb", "tiny_chess.gb"});
     demo.window.UpperTabs()->setCurrentIndex(1);
@@ -125,8 +123,7 @@ class CartridgeFaultsTest : public QObject {
 
   // StringGrid2 is the third grid of the scroll-bar switch and of the proportional resize.
   void theSramGridFollowsTheScrollBarSwitchAndTheResize() {
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     QTableView* grid = demo.window.SramTab()->Grid();
     for (const bool bars : {false, true}) {
       demo.session().settings.record.horzBars = bars;
@@ -161,8 +158,7 @@ class CartridgeFaultsTest : public QObject {
 
   // The cartridge panel's stop button does to a running flash what Ctrl+C does.
   void theStopButtonBesideTheGaugeStopsAFlash() {
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     auto* stop = Child<QToolButton>(&demo.window, "SpeedButtonStopFlash");
     QVERIFY(!stop->text().isEmpty() && !stop->toolTip().isEmpty());

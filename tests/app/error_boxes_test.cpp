@@ -19,10 +19,7 @@ namespace {
 using veltor::testing::CatalogueRowOf;
 using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
-using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
-using veltor::testing::TempDir;
 
 }  // namespace
 
@@ -90,8 +87,7 @@ class ErrorBoxesTest : public QObject {
       const std::string cart = std::string(c.cart) == "cave"
                                    ? "rom:" + (fixture_.Home() / "roms" / "cave_runner.gb").string()
                                    : std::string(c.cart);
-      DemoDesktop& demo = fixture_.Make(cart);
-      ShowReadyToFlash(demo);
+      DemoDesktop& demo = fixture_.ReadyToFlash(cart);
       ScriptedDialogs dialogs;
       const QStringList named = c.run(demo, dialogs, fixture_.Home());
       QVERIFY2(dialogs.errors.size() == 1,

@@ -25,7 +25,6 @@ using veltor::testing::CatalogueRowOf;
 using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
 using veltor::testing::MenuItem;
-using veltor::testing::ShowReadyToFlash;
 
 // What the first file dialog that opens shows; it is cancelled at once.
 struct SeenDialog {

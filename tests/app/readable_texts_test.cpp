@@ -26,7 +26,6 @@ using veltor::testing::DemoDesktop;
 using veltor::testing::LogText;
 using veltor::testing::ScriptedDialogs;
 using veltor::testing::ShowReadyToFlash;
-using veltor::testing::TempDir;
 
 }  // namespace
 
@@ -38,8 +37,7 @@ class ReadableTextsTest : public QObject {
   void cleanup() { fixture_.Cleanup(); }
 
   void aUnicodeFolderNameReadsAsItselfInTheLog() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     const QString folder =
         QString::fromStdString(fixture_.Home().string()) + QStringLiteral("/ゲーム");
@@ -68,8 +66,7 @@ class ReadableTextsTest : public QObject {
   }
 
   void thePatchHeadingQuotesTheTitleAlone() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
     QCOMPARE(demo.window.Patches()->Heading()->text(),
              QStringLiteral("Patches for ROM \"CAVE RUNNER\""));
@@ -78,8 +75,7 @@ class ReadableTextsTest : public QObject {
   // Two files of one folder in a File column too narrow for their paths: cut at the end both
   // read as the folder; cut in the middle each shows its own name.
   void theFileColumnKeepsTheFileNameInSight() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* grid = demo.window.CatalogueView();
     const int file = static_cast<int>(Column::kFile);
     grid->setColumnWidth(file, 140);

@@ -17,8 +17,6 @@ using veltor::catalogue::Column;
 using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
 using veltor::testing::MenuItem;
-using veltor::testing::ShowReadyToFlash;
-using veltor::testing::TempDir;
 
 void RightClick(QTableView* grid, int row) {
   const QRect cell = grid->visualRect(grid->model()->index(row, 0));
@@ -49,8 +47,7 @@ class RowMenusTest : public QObject {
   void cleanup() { fixture_.Cleanup(); }
 
   void theCataloguesAddItemsTakeEverySelectedRow() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* grid = demo.window.CatalogueView();
     const std::vector<int> rows = {CatalogueRowOf(demo, "cave_runner.gb"),
                                    CatalogueRowOf(demo, "tetro_drop.gb"),
@@ -75,8 +72,7 @@ class RowMenusTest : public QObject {
   }
 
   void aRightClickOnASelectedRowKeepsTheSelection() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* grid = demo.window.CatalogueView();
     grid->clearSelection();
     for (int r : {1, 2, 3}) {
@@ -93,8 +89,7 @@ class RowMenusTest : public QObject {
 
   // "ロム消去" after a right-click removes the row that was clicked, not the one current before.
   void aRightClickInTheListMakesItsRowCurrent() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     for (const char* f : {"cave_runner.gb", "tetro_drop.gb", "tiny_chess.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
@@ -110,8 +105,7 @@ class RowMenusTest : public QObject {
   // The scan that runs on coming back to the catalogue page after the folders changed: while it
   // fills the catalogue the list's columns stay where they are and a heading click sorts nothing.
   void theScanOnReturningToTheCatalogueHoldsColumnsAndSorting() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     demo.window.UpperTabs()->setCurrentIndex(3);
     demo.session().state.flags.searchFoldersChanged = true;
     bool duringScan = false, movable = true;

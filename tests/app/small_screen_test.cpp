@@ -28,7 +28,6 @@ using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
 using veltor::testing::ScriptedDialogs;
 using veltor::testing::ShowAndLoad;
-using veltor::testing::TempDir;
 
 const QRect kScreen(0, 0, 640, 480);
 
@@ -134,8 +133,7 @@ class SmallScreenTest : public QObject {
   // A close button the window system shows anyway runs OK: a bad interval keeps the dialog
   // open with one box, a good one is taken over.
   void theCloseButtonChecksTheIntervalAsOkDoes() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     ScriptedDialogs dialogs;
     demo.window.OpenOptions();
     veltor::app::OptionsDialog& form4 = *demo.window.Options();
@@ -155,8 +153,7 @@ class SmallScreenTest : public QObject {
   }
 
   void returnWithABadIntervalShowsOneBox() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     ScriptedDialogs dialogs;
     demo.window.OpenOptions();
     veltor::app::OptionsDialog& form4 = *demo.window.Options();

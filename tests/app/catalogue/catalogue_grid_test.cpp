@@ -17,7 +17,6 @@ using veltor::catalogue::Column;
 using veltor::testing::DemoDesktop;
 using veltor::testing::MenuItem;
 using veltor::testing::ShowAndLoad;
-using veltor::testing::TempDir;
 
 constexpr int L(Column c) { return static_cast<int>(c); }
 
@@ -52,8 +51,7 @@ class CatalogueGridTest : public QObject {
   // its default size, a hidden column among them: the last ones (SRAM, Share) never pass the
   // grid's right edge, and the columns still follow the window.
   void theColumnsStayInsideTheGridAsTheWindowChangesSize() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     const QSize defaultSize = demo.window.size();
     auto* grid = demo.window.CatalogueView();
     auto* heading = grid->horizontalHeader();
@@ -156,8 +154,7 @@ class CatalogueGridTest : public QObject {
       fixture_.Fresh();
       QStringList files;
       {
-        DemoDesktop& demo = fixture_.Make();
-        ShowAndLoad(demo);
+        DemoDesktop& demo = fixture_.Shown();
         QHeaderView* heading = demo.window.CatalogueView()->horizontalHeader();
         if (c.moveFirst) heading->moveSection(heading->visualIndex(L(c.column)), 0);
         const int gridColumn = heading->visualIndex(L(c.column));
@@ -170,8 +167,7 @@ class CatalogueGridTest : public QObject {
         files = ColumnTexts(demo.window.CatalogueView()->model(), L(Column::kFile));
         demo.window.close();
       }
-      DemoDesktop& again = fixture_.Make();
-      ShowAndLoad(again);
+      DemoDesktop& again = fixture_.Shown();
       QHeaderView* heading = again.window.CatalogueView()->horizontalHeader();
       auto* model = again.window.CatalogueView()->model();
       QCOMPARE(ColumnTexts(model, L(Column::kFile)), files);

@@ -43,8 +43,7 @@ class FoldersAndLogTest : public QObject {
     fixture_.Fresh();
     TempDir more;
     veltor::testing::WriteDemoRomSet(more.Path());
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     auto& form1 = demo.window;
     veltor::app::FoldersPage* page = form1.Folders();
     QListWidget* list = page->FolderList();
@@ -99,8 +98,7 @@ class FoldersAndLogTest : public QObject {
   void theLogPageClearsAndSavesItsLines() {
     ScriptedDialogs dialogs;
     fixture_.Fresh();
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     veltor::app::LogPage* memo = demo.window.LogView();
     QCOMPARE(MenuItem(memo->Menu(), "SaveLog1")->text().isEmpty(), false);
     const std::filesystem::path saved = fixture_.Home() / "logs" / "run.log";
@@ -124,8 +122,7 @@ class FoldersAndLogTest : public QObject {
   }
 
   void theRescanButtonReadsEveryHeaderAgainBehindTheProgressWindow() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     QTRY_VERIFY(!demo.window.IdleWorkRunning());
     veltor::testing::RomSpec extra;
     extra.title = "LATE ARRIVAL";
@@ -145,8 +142,7 @@ class FoldersAndLogTest : public QObject {
     const std::filesystem::path vxl = fixture_.Home() / "demo.vxl";
     std::vector<std::string> listed;
     {
-      DemoDesktop& demo = fixture_.Make();
-      ShowAndLoad(demo);
+      DemoDesktop& demo = fixture_.Shown();
       auto& s = demo.session();
       QVERIFY(s.list.AddFromCatalogue(s.state.catalogue, 1, false));
       QVERIFY(s.list.AddFromCatalogue(s.state.catalogue, 4, false));

@@ -5,17 +5,10 @@
 namespace {
 
 using veltor::catalogue::Column;
-using veltor::testing::Cart;
 using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
-using veltor::testing::FlashGamesWithSaves;
 using veltor::testing::Focus;
-using veltor::testing::LogText;
-using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
-using veltor::testing::SramRows;
-using veltor::testing::TempDir;
 
 }  // namespace
 
@@ -27,8 +20,7 @@ class ColourEditorTest : public QObject {
   void cleanup() { fixture_.Cleanup(); }
 
   void theColourEditorOnAMonochromeGame() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* catalogue = demo.window.CatalogueView();
     const int tetro = CatalogueRowOf(demo, "tetro_drop.gb");
     catalogue->setCurrentIndex(catalogue->model()->index(tetro, 0));
@@ -94,8 +86,7 @@ class ColourEditorTest : public QObject {
   }
 
   void theColourEditorOnAColourGameEditsTheAliasOnly() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* catalogue = demo.window.CatalogueView();
     catalogue->setCurrentIndex(
         catalogue->model()->index(CatalogueRowOf(demo, "neon_racer.gbc"), 0));

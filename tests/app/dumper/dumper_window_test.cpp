@@ -5,16 +5,11 @@
 namespace {
 
 using veltor::catalogue::Column;
-using veltor::testing::Cart;
-using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
-using veltor::testing::FlashGamesWithSaves;
-using veltor::testing::Focus;
 using veltor::testing::LogText;
 using veltor::testing::ScriptedDialogs;
 using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
-using veltor::testing::SramRows;
 using veltor::testing::TempDir;
 
 }  // namespace

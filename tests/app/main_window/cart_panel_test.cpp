@@ -14,7 +14,6 @@ namespace {
 
 using veltor::testing::DemoDesktop;
 using veltor::testing::LogText;
-using veltor::testing::TempDir;
 
 // Which of the six pictures are shown, as a word: "2" no linker, "3" linker, "4" 64 Mbit,
 // "5" 16, "6" 4, "7" a plain cartridge.

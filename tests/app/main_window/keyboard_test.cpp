@@ -19,8 +19,6 @@ using veltor::testing::CatalogueRowOf;
 using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
-using veltor::testing::TempDir;
 
 }  // namespace
 
@@ -32,8 +30,7 @@ class KeyboardTest : public QObject {
   void cleanup() { fixture_.Cleanup(); }
 
   void theWindowsKeysDoWhatTheirButtonsDo() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     demo.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&demo.window));
     ScriptedDialogs dialogs;

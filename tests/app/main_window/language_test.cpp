@@ -27,7 +27,6 @@ namespace {
 
 using veltor::testing::DemoDesktop;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::TempDir;
 
 bool HasJapanese(const QString& text) {
   for (const QChar c : text) {

@@ -28,7 +28,6 @@ namespace {
 using veltor::testing::DemoDesktop;
 using veltor::testing::ShowAndLoad;
 using veltor::testing::Slurp;
-using veltor::testing::TempDir;
 
 std::optional<std::int32_t> StoredNumber(const std::filesystem::path& home, const char* name,
                                          std::string_view subkey = "") {
@@ -117,16 +116,14 @@ class MainWindowTest : public QObject {
       store.Write(veltor::base::kSearchDirsKey, "NrSearchDirs", 0);
       store.Save();
     }
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     QCOMPARE(demo.window.ProgressWindowShows(), 0);
     demo.window.close();
   }
 
   void exitWritesSettingsCacheAndPatchesButASecondInstanceNothing() {
     {
-      DemoDesktop& demo = fixture_.Make();
-      ShowAndLoad(demo);
+      DemoDesktop& demo = fixture_.Shown();
       demo.window.resize(720, 480);
       demo.window.move(40, 50);
       demo.session().patches.NewPatch("0x1234ab", "GG");
@@ -209,8 +206,7 @@ class MainWindowTest : public QObject {
   }
 
   void ctrlCReachesTheRunningOperationOnly() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     veltor::base::AbortToken token;
     {
       veltor::base::AbortSwitch::Arm armed(demo.session().state.flags.ctrlC, token);
@@ -239,8 +235,7 @@ class MainWindowTest : public QObject {
   }
 
   void theIniButtonReadsTheTitleDatabaseAgain() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     auto& catalogue = demo.session().state.catalogue;
     const int garden = catalogue.FindFile((fixture_.Home() / "roms" / "pixel_garden.gb").string());
     const std::string crc(catalogue.Entry(garden).Cell(veltor::catalogue::Column::kCrc));
@@ -256,8 +251,7 @@ class MainWindowTest : public QObject {
   }
 
   void everyControlAUserPressesHasANameForScreenReaders() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     QStringList nameless;
     for (QAbstractButton* b : demo.window.findChildren<QAbstractButton*>()) {
       if (b->text().isEmpty() && b->toolTip().isEmpty() && b->accessibleName().isEmpty()) {

@@ -121,8 +121,7 @@ class MultiRomPageTest : public QObject {
   void cleanup() { fixture_.Cleanup(); }
 
   void catalogueRowsDroppedOntoTheListGoWhereThePartSays() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     QAbstractItemModelTester tester(demo.window.ListGrid()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     const int pixel = CatalogueRowOf(demo, "pixel_garden.gb"),
@@ -183,8 +182,7 @@ class MultiRomPageTest : public QObject {
 
   void filesAndFoldersFromTheFileManagerAreAddedWithTheirDatabaseTitles() {
     TempDir more;
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     // A folder gives the files directly in it; what is no Game Boy image is passed over.
     veltor::testing::WriteDemoRomSet(more.Path());
     std::filesystem::create_directories(more.Path() / "sub");
@@ -202,8 +200,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void removingByKeyDoubleClickAndButtonAndClearing() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     for (const char* f : {"pixel_garden.gb", "tetro_drop.gb", "cave_runner.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
@@ -236,8 +233,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void catalogueDoubleClicksAddOnceAndSelectWhatIsListed() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* catalogue = demo.window.CatalogueView();
     const int tetro = CatalogueRowOf(demo, "tetro_drop.gb"),
               cave = CatalogueRowOf(demo, "cave_runner.gb");
@@ -257,8 +253,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void shareToggledInEitherGridWarnsUntilToldNotTo() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     const int cave = CatalogueRowOf(demo, "cave_runner.gb");  // 64 kbit of SRAM
     demo.window.MultiRom().AddCatalogueRow(cave, true);
     auto* warning = demo.window.ShareWarningBox();
@@ -346,8 +341,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void theUsageTextsStayWholeInTheSmallestWindow() {
-    DemoDesktop& demo = fixture_.Make("flash4");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash4");
     for (const char* f : {"moon_farm.gbc", "deep_reef.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
     }
@@ -365,8 +359,7 @@ class MultiRomPageTest : public QObject {
 
   void listFilesSavedLoadedAndImported() {
     TempDir lists;
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     // An empty list is not saved: no dialog at all.
     Child<QToolButton>(&demo.window, "SpeedButton9")->click();
@@ -410,8 +403,7 @@ class MultiRomPageTest : public QObject {
     const auto kept = fixture_.Home() / std::string(veltor::multirom::kKeptListName);
     std::string patchKey;
     {
-      DemoDesktop& demo = fixture_.Make();
-      ShowReadyToFlash(demo);
+      DemoDesktop& demo = fixture_.ReadyToFlash();
       ScriptedDialogs dialogs;
       QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
       for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
@@ -453,8 +445,7 @@ class MultiRomPageTest : public QObject {
     }
     QVERIFY(std::filesystem::exists(kept));
     {
-      DemoDesktop& demo = fixture_.Make();
-      ShowReadyToFlash(demo);
+      DemoDesktop& demo = fixture_.ReadyToFlash();
       ScriptedDialogs dialogs;
       QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
       QCOMPARE(demo.session().patches.activeSet,
@@ -474,8 +465,7 @@ class MultiRomPageTest : public QObject {
   // the files a drop of games leaves out are counted in one log line.
   void droppedListFilesOpenAndSkippedFilesAreCounted() {
     TempDir more;
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     veltor::testing::WriteBytes(more.Path() / "notes.txt", {1, 2, 3});
     veltor::testing::WriteBytes(more.Path() / "random.gb", std::vector<std::uint8_t>(0x8000, 7));
@@ -516,8 +506,7 @@ class MultiRomPageTest : public QObject {
 
   void theListIsFlashedOntoTheCartridgeWithItsProgress() {
     TempDir out;
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb", "rumble_golf.gb", "deep_reef.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
@@ -605,8 +594,7 @@ class MultiRomPageTest : public QObject {
     }
     // Too much SRAM for a 4 Mbit cartridge that holds the ROM.
     fixture_.Fresh();
-    DemoDesktop& demo = fixture_.Make("flash4");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash4");
     for (const char* f : {"cave_runner.gb", "tiny_chess.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
@@ -623,8 +611,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void ctrlCStopsTheFlashAfterTheBankBeingWritten() {
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;  // the key is for the flash, not the backup
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
@@ -644,8 +631,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void aWriteErrorSaysWhichBankAndNeverOk() {
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
     auto* cart = dynamic_cast<veltor::linker::virt::FlashCartridge*>(
@@ -667,8 +653,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void aSecondFlashWhileOneRunsIsRefusedAsBusy() {
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;  // the flash itself is what the presses meet
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), false);
@@ -731,8 +716,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void thePreviewRunsTheListsMenuAndTheKeysReachIt() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }

@@ -27,8 +27,6 @@ using veltor::testing::DemoDesktop;
 using veltor::testing::LogText;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowAndLoad;
-using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
 using veltor::testing::TempDir;
 
@@ -50,8 +48,7 @@ class FormatsDesktopTest : public QObject {
     ScriptedDialogs dialogs;
     fixture_.Fresh();
     TempDir dats;
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     const std::string tetro = Slurp(fixture_.Home() / "roms" / "tetro_drop.gb");
     const auto gb = dats.Path() / "gb.dat";
     veltor::base::WriteFileAtomically(
@@ -100,8 +97,7 @@ class FormatsDesktopTest : public QObject {
 
   void aSaveForEmulatorsIsExactlyTheGamesRam() {
     TempDir saves;
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     // A game with a 16 kbit save: our own form fills it up to 8192 bytes.
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tiny_chess.gb"), true);

@@ -19,8 +19,6 @@ namespace {
 using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowAndLoad;
-using veltor::testing::TempDir;
 
 }  // namespace
 
@@ -34,8 +32,7 @@ class OptionsDialogTest : public QObject {
   void theIntervalIsCheckedOnOkAndTheSettingsTakenOverOnHide() {
     ScriptedDialogs dialogs;
     fixture_.Fresh();
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     auto& form1 = demo.window;
     QWidget* form4 = form1.Options();
     QTest::mouseClick(Child<QToolButton>(&form1, "SpeedButton3"), Qt::LeftButton);
@@ -91,8 +88,7 @@ class OptionsDialogTest : public QObject {
   }
 
   void theDialogDoesNotOpenDuringAScanAndClosesOnlyThroughOk() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     ScriptedDialogs dialogs;
     demo.session().state.flags.scanInProgress = true;
     demo.window.OpenOptions();
@@ -113,8 +109,7 @@ class OptionsDialogTest : public QObject {
   }
 
   void thePortChoiceAndThreeSwitchesActAtOnce() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     demo.window.PollLinker();
     veltor::linker::Linker& linker = *demo.desktop.Linker();
     QVERIFY(linker.flags.linkerUsable);
@@ -179,8 +174,7 @@ class OptionsDialogTest : public QObject {
     ScriptedDialogs dialogs;
     fixture_.Fresh();
     {
-      DemoDesktop& demo = fixture_.Make();
-      ShowAndLoad(demo);
+      DemoDesktop& demo = fixture_.Shown();
       demo.window.OpenOptions();
       auto* button1 = Child<QPushButton>(demo.window.Options(), "Button1");
       QCOMPARE(button1->text(), QString::fromUtf8("レジストリを消去し終了"));

@@ -19,7 +19,6 @@ namespace {
 using veltor::linker::backends::ParallelPort;
 using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
-using veltor::testing::ShowAndLoad;
 using veltor::testing::TempDir;
 
 std::vector<ParallelPort> BoardAndCard() {
@@ -45,8 +44,7 @@ class PortListTest : public QObject {
   void cleanup() { fixture_.Cleanup(); }
 
   void aCardIsPickedIntoTheUserChoiceWithOneClick() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     demo.window.OpenOptions();
     QWidget* form4 = demo.window.Options();
     QVERIFY(form4->isVisible());
@@ -89,8 +87,7 @@ class PortListTest : public QObject {
 
   void theVirtualParavoxIsASettingOfItsOwnThatTheNextStartFollows() {
     {
-      DemoDesktop& demo = fixture_.Make();
-      ShowAndLoad(demo);
+      DemoDesktop& demo = fixture_.Shown();
       demo.window.OpenOptions();
       QWidget* form4 = demo.window.Options();
       auto* box = Child<QCheckBox>(form4, "CheckBoxVirtualParavox");

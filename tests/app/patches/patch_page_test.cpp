@@ -33,7 +33,6 @@ using veltor::testing::DemoDesktop;
 using veltor::testing::DropFiles;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
 using veltor::testing::TempDir;
 
@@ -69,8 +68,7 @@ class PatchPageTest : public QObject {
   void cleanup() { fixture_.Cleanup(); }
 
   void gameGeniePatchesAreMadeCheckedAndRefused() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
     demo.window.LowerTabs()->setCurrentIndex(1);
@@ -127,8 +125,7 @@ class PatchPageTest : public QObject {
 
   void anIpsPatchDroppedAndSwitchedOnGrowsTheRowAndReachesTheImage() {
     TempDir patches, out;
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), true);
@@ -178,8 +175,7 @@ class PatchPageTest : public QObject {
 
   void anIpsFileAppliedToACatalogueFileKeepsABackup() {
     TempDir patches;
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     const auto rom = fixture_.Home() / "roms" / "tetro_drop.gb";
     const std::string before = Slurp(rom);
@@ -204,8 +200,7 @@ class PatchPageTest : public QObject {
   }
 
   void theEmulatorItemStartsTheEmulatorWithTheRom() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     RecordingLauncher launcher;
     demo.window.MultiRom().SetProgramLauncher(&launcher);
     ScriptedDialogs dialogs;

@@ -24,7 +24,6 @@ using veltor::testing::DemoDesktop;
 using veltor::testing::DropFiles;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
 using veltor::testing::TempDir;
 
@@ -55,8 +54,7 @@ class WholeFilePatchPageTest : public QObject {
 
   void aBpsPatchIsDroppedSwitchedOnKeptFirstAndBuilt() {
     TempDir patches, out;
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
@@ -105,8 +103,7 @@ class WholeFilePatchPageTest : public QObject {
 
   void theCataloguesPatchItemTakesABpsFileWithItsBackup() {
     TempDir patches;
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     const auto rom = fixture_.Home() / "roms" / "tetro_drop.gb";
     const std::string before = Slurp(rom);

@@ -9,7 +9,6 @@ using veltor::testing::Cart;
 using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
 using veltor::testing::FlashGamesWithSaves;
-using veltor::testing::Focus;
 using veltor::testing::LogText;
 using veltor::testing::ScriptedDialogs;
 using veltor::testing::ShowReadyToFlash;
@@ -28,8 +27,7 @@ class SramPageTest : public QObject {
 
   void theSramPageListsTheMultiRomsSavesAndMovesThem() {
     TempDir saves;
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     FlashGamesWithSaves(demo, dialogs);
     const QStringList rows = SramRows(demo);
@@ -148,8 +146,7 @@ class SramPageTest : public QObject {
   }
 
   void theBackupsAreListedNewestFirstAndRestored() {
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     FlashGamesWithSaves(demo, dialogs);  // the flash kept the SRAM as it was before
     std::vector<std::uint8_t>& sram = Cart(demo).Sram();
@@ -187,8 +184,7 @@ class SramPageTest : public QObject {
   }
 
   void aFlashWhoseBackupCannotBeMadeIsRefused() {
-    DemoDesktop& demo = fixture_.Make("flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
     Cart(demo).sramFaults.unstableBank = 3;  // reads back differently every time
@@ -213,8 +209,7 @@ class SramPageTest : public QObject {
   }
 
   void theOptionsSramBackupSwitchIsAppliedOnOk() {
-    DemoDesktop& demo = fixture_.Make();
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     demo.window.OpenOptions();
     auto* box = demo.window.Options()->findChild<QCheckBox*>(QStringLiteral("CheckBoxSramBackup"));
     QVERIFY(box != nullptr);

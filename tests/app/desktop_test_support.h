@@ -73,6 +73,14 @@ class DemoFixture {
                                           secondInstance);
     return *demo_;
   }
+  // The window the desktop program shows when it has no linker, shown and loaded.
+  DemoDesktop& ShownWithoutLinker() {
+    demo_.reset();
+    demo_ =
+        std::make_unique<DemoDesktop>(Home(), "flash16", std::vector<std::string>{}, false, true);
+    ShowAndLoad(*demo_);
+    return *demo_;
+  }
   // Made, shown and loaded; made, shown at a size for the lower tab set, loaded and polled.
   DemoDesktop& Shown(std::string cart = "flash16") {
     DemoDesktop& demo = Make(std::move(cart));

@@ -105,19 +105,14 @@ class ErrorBoxesTest : public QObject {
   // A file dropped on the cartridge panel of a window without a linker says so, as the flash
   // button does.
   void aFlashWithoutALinkerSaysSo() {
-    veltor::app::DesktopSession desktop(DemoDesktop::Prepare(fixture_.Home(), "flash16", {}),
-                                        fixture_.Home(), std::string(), 1024, 768);
-    veltor::app::MainWindow window(desktop.Session(), desktop.Log(), nullptr, &desktop.Errors());
-    QVERIFY(window.FormCreate(false));
-    window.show();
-    QTRY_VERIFY(desktop.Session().state.flags.loadComplete);
+    DemoDesktop& demo = fixture_.ShownWithoutLinker();
+    QVERIFY(demo.created);
     ScriptedDialogs dialogs;
-    window.MultiRom().FlashFile(fixture_.Home() / "roms" / "cave_runner.gb");
+    demo.window.MultiRom().FlashFile(fixture_.Home() / "roms" / "cave_runner.gb");
     QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ERROR: Paravot not enabled.")});
-    QVERIFY(window.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))
-                ->toPlainText()
-                .contains(QStringLiteral("FLASH ERROR: Paravox not enabled.")));
-    window.close();
+    QVERIFY(veltor::testing::LogText(demo).contains(
+        QStringLiteral("FLASH ERROR: Paravox not enabled.")));
+    demo.window.close();
   }
 
  private:

@@ -440,12 +440,15 @@ void MultiRomController::FlashMultiRom() {
 void MultiRomController::ReportFailedFlash() {
   // Shown once the flash has ended: a box inside its pump would hold the linker still.
   const linker::ImageFlasher::Outcome& last = flasher_->Last();
-  if (!last.started || !last.failedBank) return;
+  if (!last.started || last.failure.empty()) return;
+  QString what = QString::fromStdString(last.failure);
+  if (!what.endsWith(QLatin1Char('.'))) what += QLatin1Char('.');
+  const QString next =
+      last.linkerGone ? QStringLiteral("check the Paravox's cable and power, then flash it again.")
+                      : QStringLiteral("flash it again.");
   CurrentDialogs().Error(
       host_.DialogParent(),
-      QStringLiteral("ERROR: %1. The cartridge holds no whole MultiROM now: flash it again.")
-          .arg(QString::fromStdString(linker_->OutcomeText("EEPROM write Error at bank " +
-                                                           std::to_string(*last.failedBank)))));
+      QStringLiteral("ERROR: %1 The cartridge holds no whole MultiROM now: %2").arg(what, next));
 }
 
 void MultiRomController::SetForgetDumperTitle(std::function<void()> forget) {

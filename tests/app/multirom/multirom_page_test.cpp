@@ -674,6 +674,55 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
   }
 
+  // A linker unplugged during the flash: named as gone, in the log, on the panel and in one box
+  // after the flash; the polls that then find no linker leave the outcome on the panel until
+  // the next operation.
+  void aLinkerThatVanishesMidFlashIsNamedAndStaysOnThePanel() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowReadyToFlash(demo);
+    ScriptedDialogs dialogs;
+    demo.session().settings.sramBackup = false;
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
+    auto* device = demo.desktop.Stack().Virtual();
+    QVERIFY(device != nullptr);
+    device->faults.vanishAfter = device->counters.Total() + 150000;
+    Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    const QString log = LogText(demo);
+    QVERIFY2(
+        QRegularExpression(
+            QStringLiteral(
+                "Flashing failed at bank \\d+: Paravox not answering \\(virtual cartridge\\)\\."))
+            .match(log)
+            .hasMatch(),
+        qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("EEPROM write Error")));
+    QCOMPARE(dialogs.errors.size(), 1);
+    QVERIFY2(dialogs.errors[0].startsWith(QStringLiteral("ERROR: Flashing failed at bank ")) &&
+                 dialogs.errors[0].contains(
+                     QStringLiteral(": Paravox not answering (virtual cartridge). ")) &&
+                 dialogs.errors[0].contains(QStringLiteral("cable and power")),
+             qPrintable(dialogs.errors[0]));
+    auto* label = Child<QLabel>(&demo.window, "Label4");
+    const QString gone = QStringLiteral("Paravox not answering (virtual cartridge)");
+    QCOMPARE(label->text(), gone);
+    for (int poll = 0; poll < 2; ++poll) {
+      demo.window.PollLinker();
+      QVERIFY(!label->isHidden());
+      QCOMPARE(label->text(), gone);
+    }
+    QVERIFY(LogText(demo).contains(QStringLiteral("Paravox disabled.")));
+    // The linker back and the next flash: the panel follows that one.
+    device->faults.vanishAfter = 0;
+    demo.window.PollLinker();
+    Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    QCOMPARE(label->text(), QStringLiteral("MultiROM flashed OK (virtual cartridge)"));
+    QCOMPARE(dialogs.errors.size(), 1);
+    device->faults.vanishAfter = device->counters.Total() + 1;
+    demo.window.PollLinker();
+    QVERIFY(label->isHidden());
+  }
+
   void aSecondFlashWhileOneRunsIsRefusedAsBusy() {
     TempDir home;
     DemoDesktop demo(home.Path(), "flash16");

@@ -137,6 +137,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/guarded_application.h
   src/app/common/led_label.cpp
   src/app/common/led_label.h
+  src/app/common/menu_key.cpp
+  src/app/common/menu_key.h
   src/app/common/on_screen.cpp
   src/app/common/on_screen.h
   src/app/common/qt_event_pump.cpp

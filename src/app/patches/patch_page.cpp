@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
 #include "app/common/file_drop.h"
+#include "app/common/menu_key.h"
 #include "base/display_text.h"
 #include "patches/patch_panel.h"
 
@@ -71,6 +73,14 @@ PatchPage::PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent)
   list_->installEventFilter(this);
   listBox->addWidget(list_);
   body->addWidget(dropArea_, 1);
+  menu_ = new QMenu(this);
+  menu_->setObjectName(QStringLiteral("PatchMenu"));
+  QAction* newItem = menu_->addAction(T("パッチを追加"));
+  newItem->setObjectName(QStringLiteral("NewPatch1"));
+  connect(newItem, &QAction::triggered, this, &PatchPage::NewPatch);
+  QAction* deleteItem = menu_->addAction(T("選択したパッチを消去"));
+  deleteItem->setObjectName(QStringLiteral("DeletePatch1"));
+  connect(deleteItem, &QAction::triggered, this, &PatchPage::DeleteSelected);
 
   auto* fields = new QGridLayout;
   auto* label1 = new QLabel(T("説明."), this);
@@ -233,10 +243,24 @@ bool PatchPage::eventFilter(QObject* watched, QEvent* event) {
         DeleteSelected();
         return true;
       }
+      if (watched == list_ && IsMenuKey(*key)) {
+        OpenMenuAtCurrent(*list_, *menu_);
+        return true;
+      }
       break;
     }
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
+      // A right-click makes the patch under the mouse the selected one, then opens the menu.
+      if (watched == list_->viewport() && mouse->button() == Qt::RightButton) {
+        const QModelIndex at = list_->indexAt(mouse->position().toPoint());
+        if (at.isValid() && at.row() != panel_.selected) {
+          panel_.Select(at.row());
+          Refresh();
+        }
+        menu_->popup(mouse->globalPosition().toPoint());
+        return true;
+      }
       if (watched == list_->viewport() && mouse->button() == Qt::LeftButton) {
         const QModelIndex at = list_->indexAt(mouse->position().toPoint());
         dragFrom_ = at.isValid() ? at.row() : -1;

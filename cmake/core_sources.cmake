@@ -161,6 +161,8 @@ set(VELTOR_APP_SOURCES
   src/app/dumper/dumper_window.h
   src/app/main_window/cart_panel.cpp
   src/app/main_window/cart_panel.h
+  src/app/main_window/list_file_drops.cpp
+  src/app/main_window/list_file_drops.h
   src/app/main_window/log_page.cpp
   src/app/main_window/log_page.h
   src/app/main_window/keyboard.cpp

@@ -517,6 +517,20 @@ void MultiRomController::ApplyIpsToCatalogueRow() {
   if (row < 0) return;
   const QString ips = PickIpsFile();
   if (ips.isEmpty() || !host_.MayStart(shell::Action::kReloadTitles)) return;
+  // The catalogue's own file is rewritten, not a copy: asked first, naming both files.
+  const QString rom = QString::fromStdString(
+      base::DisplayText(std::string(cat.Entry(row).Cell(catalogue::Column::kFile))));
+  const QString kept = session_.settings.record.backup
+                           ? QStringLiteral(
+                                 "a copy of it as it is now goes to the backup folder "
+                                 "first.")
+                           : QStringLiteral("no copy of it is kept (backups are off).");
+  if (!CurrentDialogs().AskYesNo(
+          host_.DialogParent(), T("IPSパッチを使用"),
+          QStringLiteral("Patch \"%1\" with \"%2\"? The file itself is changed; %3")
+              .arg(rom, QFileInfo(ips).fileName(), kept))) {
+    return;
+  }
   const multirom::CatalogueIpsResult r = multirom::ApplyIpsToCatalogueFile(
       cat, row, ips.toStdString(), session_.list, session_.state.titles,
       session_.Environment().programDir, session_.settings.record.backup, log_);

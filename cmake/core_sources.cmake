@@ -155,6 +155,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/texts.h
   src/app/desktop_session.cpp
   src/app/desktop_session.h
+  src/app/program_folder.cpp
+  src/app/program_folder.h
   src/app/dumper/dumper_controller.cpp
   src/app/dumper/dumper_controller.h
   src/app/dumper/dumper_window.cpp

@@ -581,6 +581,39 @@ class MultiRomPageTest : public QObject {
     QVERIFY(demo.session().state.folders.Folders() == folders);  // not taken as a folder
   }
 
+  // The capacity lines have one place under the tool bar: neither their text growing to a
+  // "too much" line nor the window's width moves them, or the grid under them.
+  void theCapacityLinesKeepTheirPlaceUnderTheToolBar() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash4");
+    ShowReadyToFlash(demo);
+    auto* page = demo.window.ListPage();
+    QLabel* rom = page->RomUsageLabel();
+    QLabel* ram = page->RamUsageLabel();
+    QWidget* grid = page->Grid();
+    QWidget* flash = Child<QToolButton>(page, "SpeedButton7");
+    const auto top = [](QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); };
+    const auto where = [&] { return QList<int>{top(rom), top(ram), top(grid)}; };
+    QTRY_VERIFY(rom->isVisible());
+    const QList<int> first = where();
+    QVERIFY2(first[0] >= top(flash) + flash->height(), "under the tool bar");
+    QVERIFY(first[1] >= first[0] + rom->height());
+    const QString shortText = rom->text();
+    for (const char* f : {"moon_farm.gbc", "neon_racer.gbc", "deep_reef.gb", "snap_cam.gb"}) {
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
+    }
+    QVERIFY2(rom->text().contains(QStringLiteral("too much")), qPrintable(rom->text()));
+    QVERIFY(rom->text().size() > shortText.size());
+    QCoreApplication::processEvents();
+    QCOMPARE(where(), first);
+    for (const int width : {640, 1600}) {
+      demo.window.resize(width, demo.window.height());
+      QTRY_COMPARE(demo.window.width(), width);
+      QCoreApplication::processEvents();
+      QCOMPARE(where(), first);
+    }
+  }
+
   void theListIsFlashedOntoTheCartridgeWithItsProgress() {
     TempDir home, out;
     DemoDesktop demo(home.Path(), "flash16");

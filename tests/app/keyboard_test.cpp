@@ -161,6 +161,12 @@ class KeyboardTest : public QObject {
     QVERIFY(list->item(0)->text() != QStringLiteral("second"));
     MenuItem(patches.Menu(), "NewPatch1")->trigger();
     QCOMPARE(list->count(), 2);
+    // Locked controls hold the menu off as they hold the buttons.
+    demo.window.LockMainControls();
+    MenuItem(patches.Menu(), "DeletePatch1")->trigger();
+    MenuItem(patches.Menu(), "NewPatch1")->trigger();
+    QCOMPARE(list->count(), 2);
+    demo.window.UnlockMainControls();
   }
 
  private:

@@ -75,12 +75,19 @@ PatchPage::PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent)
   body->addWidget(dropArea_, 1);
   menu_ = new QMenu(this);
   menu_->setObjectName(QStringLiteral("PatchMenu"));
-  QAction* newItem = menu_->addAction(T("パッチを追加"));
-  newItem->setObjectName(QStringLiteral("NewPatch1"));
-  connect(newItem, &QAction::triggered, this, &PatchPage::NewPatch);
-  QAction* deleteItem = menu_->addAction(T("選択したパッチを消去"));
-  deleteItem->setObjectName(QStringLiteral("DeletePatch1"));
-  connect(deleteItem, &QAction::triggered, this, &PatchPage::DeleteSelected);
+  // Each item presses its button, and only while the button may be pressed (the controls' lock
+  // holds the menu off too).
+  const auto itemFor = [this](const char* name, QToolButton* button) {
+    QAction* item = menu_->addAction(button->toolTip());
+    item->setObjectName(QString::fromLatin1(name));
+    connect(item, &QAction::triggered, button, [button] {
+      if (button->isEnabled()) button->click();
+    });
+    connect(menu_, &QMenu::aboutToShow, item,
+            [item, button] { item->setEnabled(button->isEnabled()); });
+  };
+  itemFor("NewPatch1", add);
+  itemFor("DeletePatch1", remove);
 
   auto* fields = new QGridLayout;
   auto* label1 = new QLabel(T("説明."), this);

@@ -49,6 +49,7 @@
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/catalogue_model.h"
+#include "app/common/dialogs.h"
 #include "app/desktop_session.h"
 #include "app/main_window/main_window.h"
 #include "app/multirom/compact_bar.h"
@@ -568,12 +569,21 @@ const std::vector<fs::path>& DroppedFiles() {
   return files;
 }
 
+// The question before the list is emptied, answered as a user who means it.
+class SayYes final : public app::Dialogs {
+ public:
+  bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
+};
+
 // Each iteration starts from an empty list; emptying it is not measured.
 void EmptyList(benchmark::State& state, multirom::MultiRomList& list, app::MainWindow* w) {
   state.PauseTiming();
   patches::PatchStore none;
   if (w != nullptr) {
+    SayYes yes;
+    app::SetDialogs(&yes);
     w->MultiRom().ClearMultiRomList();
+    app::SetDialogs(nullptr);
   } else {
     list.ClearList(Shared().desktop.Session().state.catalogue, none);
   }
@@ -672,7 +682,10 @@ void CapacityDesktop(benchmark::State& state) {
     bar->repaint();
   }
   state.counters["entries"] = w.Session().list.Count();
+  SayYes yes;
+  app::SetDialogs(&yes);
   w.MultiRom().ClearMultiRomList();
+  app::SetDialogs(nullptr);
 }
 BENCHMARK(CapacityDesktop)->Name("Capacity/Desktop")->Unit(benchmark::kMicrosecond);
 

@@ -21,6 +21,7 @@
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/catalogue_model.h"
+#include "app/catalogue/catalogue_search.h"
 #include "app/catalogue/folders_page.h"
 #include "app/coled/colour_editor_controller.h"
 #include "app/coled/colour_editor_window.h"
@@ -110,9 +111,13 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   upperTabs_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 84px; }"));
 
   auto* tabSheet1 = Page("TabSheet1");
+  auto* search = new CatalogueSearch(tabSheet1);
   catalogueGrid_ = new CatalogueGrid(catalogueModel_.get(), tabSheet1);
+  search->Attach(catalogueGrid_);
   auto* l1 = new QVBoxLayout(tabSheet1);
   l1->setContentsMargins(0, 0, 0, 0);
+  l1->setSpacing(0);
+  l1->addWidget(search);
   l1->addWidget(catalogueGrid_);
   upperTabs_->addTab(tabSheet1, QStringLiteral("ROM"));
   upperTabs_->addTab(sram_->Page(), QStringLiteral("SRAM"));
@@ -305,8 +310,8 @@ void MainWindow::HoldTimers(bool held) {
 void MainWindow::ShowTitle(const QString& title) { setWindowTitle(title); }
 
 int MainWindow::CatalogueCurrentRow() const {
-  return catalogueGrid_->currentIndex().isValid() ? catalogueGrid_->currentIndex().row()
-                                                  : catalogueGrid_->TopSelectedRow();
+  const int current = catalogueGrid_->CurrentRow();
+  return current >= 0 ? current : catalogueGrid_->TopSelectedRow();
 }
 
 QWidget* MainWindow::MakeRightColumn() {

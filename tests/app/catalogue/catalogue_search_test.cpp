@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/catalogue/catalogue_filter.h"
 #include "app/catalogue/catalogue_grid.h"
@@ -124,6 +125,13 @@ class CatalogueSearchTest : public QObject {
     QVERIFY(!Search(demo)->Field()->placeholderText().isEmpty());
     QCOMPARE(Search(demo)->Field()->accessibleName(), veltor::app::T("ロムを検索"));
     QVERIFY(Search(demo)->Field()->isClearButtonEnabled());
+    auto* clear = Search(demo)->Field()->findChild<QToolButton*>();
+    QVERIFY(clear != nullptr);
+    QTRY_VERIFY(clear->isVisible());
+    QCOMPARE(clear->accessibleName(), veltor::app::T("検索を消去"));
+    QTest::mouseClick(clear, Qt::LeftButton, Qt::NoModifier, clear->rect().center());
+    QVERIFY(Search(demo)->Field()->text().isEmpty());
+    QCOMPARE(grid->model()->rowCount(), 12);
     demo.window.close();
   }
 
@@ -214,6 +222,24 @@ class CatalogueSearchTest : public QObject {
     // Tab goes from the field to the grid.
     QTest::keyClick(Search(demo)->Field(), Qt::Key_Tab);
     QVERIFY(demo.window.CatalogueView()->hasFocus());
+    demo.window.close();
+  }
+
+  // Fitting a column takes every row's text, those the filter hides too: the fitted width stays
+  // right when the field is cleared.
+  void aColumnFittedWhileFilteredFitsEveryRow() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowReadyToFlash(demo);
+    QVERIFY(Activate(demo));
+    const int file = static_cast<int>(Column::kFile);
+    demo.window.AutoFitColumn(file);
+    const int fitted = demo.window.CatalogueWidths()[static_cast<std::size_t>(file)];
+    TypeSearch(demo, QStringLiteral("cam"));  // snap_cam.gb, the shortest path
+    QCOMPARE(ShownFiles(demo.window.CatalogueView()), QStringList{"snap_cam.gb"});
+    demo.window.RestoreDefaultWidths();
+    demo.window.AutoFitColumn(file);
+    QCOMPARE(demo.window.CatalogueWidths()[static_cast<std::size_t>(file)], fitted);
     demo.window.close();
   }
 

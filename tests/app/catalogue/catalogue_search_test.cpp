@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <fstream>
 
 #include "app/catalogue/catalogue_filter.h"
 #include "app/catalogue/catalogue_grid.h"
@@ -17,8 +18,10 @@
 #include "app/coled/colour_editor_window.h"
 #include "app/common/drag_data.h"
 #include "app/common/texts.h"
+#include "app/multirom/multirom_controller.h"
 #include "app/multirom/multirom_grid.h"
 #include "desktop_test_support.h"
+#include "emulator/emulator_launch.h"
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -62,6 +65,13 @@ QStringList ListFiles(DemoDesktop& demo) {
   }
   return files;
 }
+
+// The emulator's starts, instead of starting it.
+class RecordingLauncher final : public veltor::emulator::ProgramLauncher {
+ public:
+  void Start(const std::vector<std::string>& arguments) override { started.push_back(arguments); }
+  std::vector<std::vector<std::string>> started;
+};
 
 CatalogueSearch* Search(DemoDesktop& demo) {
   auto* search = demo.window.findChild<CatalogueSearch*>();
@@ -139,8 +149,8 @@ class CatalogueSearchTest : public QObject {
   // first: what reaches the list (or the colour editor) is the game that was shown.
   void aRowTakenFromAFilteredGridIsTheCoresRow_data() {
     QTest::addColumn<QString>("way");
-    for (const char* way :
-         {"Enter", "double-click", "menu add", "menu add unstripped", "drag", "colour editor"}) {
+    for (const char* way : {"Enter", "double-click", "menu add", "menu add unstripped", "drag",
+                            "colour editor", "emulator"}) {
       QTest::newRow(way) << QString::fromLatin1(way);
     }
   }
@@ -178,6 +188,17 @@ class CatalogueSearchTest : public QObject {
           veltor::app::MakeDragData(veltor::app::DragKind::kCatalogueRows, grid->DraggedRows());
       QVERIFY(veltor::testing::Drop(demo.window.ListGrid()->viewport(), mime, {20, 20}));
       delete mime;
+    } else if (way == QLatin1String("emulator")) {
+      RecordingLauncher launcher;
+      demo.window.MultiRom().SetProgramLauncher(&launcher);
+      const auto emulator = home.Path() / "emulator";
+      std::ofstream(emulator) << "#!/bin/sh\n";
+      demo.session().settings.record.emulator = emulator.string();
+      MenuItem(grid->PopupMenu(), "RuninEmulator1")->trigger();
+      QCOMPARE(launcher.started.size(), std::size_t{1});
+      QCOMPARE(FileNameOf(QString::fromStdString(launcher.started.front().back())),
+               QStringLiteral("tetro_drop.gb"));
+      return;
     } else {
       emit grid->EditRequested();
       QCOMPARE(demo.window.ColourEditorBox()->Field(15)->text().trimmed(),

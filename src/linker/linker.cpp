@@ -234,7 +234,9 @@ void Linker::ShowLinkerDisabled() {
   indicators.cart64Shown = indicators.cart16Shown = indicators.cart4Shown = false;
   indicators.gaugeProgress = 1;
   indicators.gaugeCaption.clear();
-  indicators.statusVisible = false;
+  // A failed flash's outcome is what the user is to read, above all when the linker went away
+  // during it.
+  if (!indicators.outcomeHeld) indicators.statusVisible = false;
   flags.linkerUsable = false;
   flags.cartMessagePending = true;
 }
@@ -350,6 +352,7 @@ bool Linker::ClaimLinker(CartOperation op) {
   // An operation started from a click handled while the poll was waited for, and still running.
   if (flags.operation != CartOperation::kNone) return false;
   flags.operation = op;
+  indicators.outcomeHeld = false;  // the next operation is what the panel follows now
   if (operationChanged) operationChanged();
   return true;
 }

@@ -126,6 +126,7 @@ struct LinkerIndicators {
   bool gaugeHint = false;
   bool statusVisible = false;
   std::string statusText;
+  bool outcomeHeld = false;  // a failed flash's outcome, which a poll without a linker keeps
 };
 
 // Which cartridge picture the panel shows (at most one).

@@ -159,7 +159,7 @@ bool ResetFlashGauge(const Capacity& capacity, bool flashInProgress,
   if (!capacity.resetFlashProgress || flashInProgress) return false;
   indicators.gaugeProgress = 1;
   indicators.gaugeCaption.clear();
-  indicators.statusVisible = false;
+  if (!indicators.outcomeHeld) indicators.statusVisible = false;  // a failed flash stays said
   return true;
 }
 

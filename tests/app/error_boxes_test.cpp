@@ -9,9 +9,11 @@
 #include "app/catalogue/catalogue_grid.h"
 #include "app/coled/colour_editor_window.h"
 #include "app/dumper/dumper_window.h"
+#include "app/program_folder.h"
 #include "base/text_file.h"
 #include "desktop_test_support.h"
 #include "scripted_dialogs.h"
+#include "support/drop_root.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -125,6 +127,45 @@ class ErrorBoxesTest : public QObject {
                 ->toPlainText()
                 .contains(QStringLiteral("FLASH ERROR: Paravox not enabled.")));
     window.close();
+  }
+
+  // A program folder this user cannot write to: the box and the line say which folder, why, and
+  // what the program needs there, before anything is started in it.
+  void aReadOnlyProgramFolderSaysWhichAndWhatTheProgramNeeds() {
+    TempDir home;
+    const auto folder = home.Path() / "veltor";
+    std::filesystem::create_directory(folder);
+    ScriptedDialogs dialogs;
+    std::FILE* log = std::tmpfile();
+    QVERIFY(log != nullptr);
+    QVERIFY(veltor::app::CheckProgramFolderWritable(folder, log));  // writable: nothing said
+    QVERIFY(dialogs.errors.isEmpty());
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                    std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    bool writable = true;
+    {
+      veltor::testing::DropRoot asUser;
+      QVERIFY(asUser.Effective());
+      writable = veltor::app::CheckProgramFolderWritable(folder, log);
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    QVERIFY(!writable);
+    QCOMPARE(dialogs.errors.size(), 1);
+    const QString box = dialogs.errors[0];
+    QVERIFY2(
+        box.startsWith(QStringLiteral("ERROR: VELTOR cannot write to its program folder \"%1/\" "
+                                      "(Permission denied).")
+                           .arg(QString::fromStdString(folder.string()))),
+        qPrintable(box));
+    for (const char* need : {"settings", "create and replace files", "--home DIR"}) {
+      QVERIFY2(box.contains(QLatin1String(need)), need);
+    }
+    std::rewind(log);
+    char line[1024] = {};
+    QVERIFY(std::fgets(line, sizeof line, log) != nullptr);
+    std::fclose(log);
+    QCOMPARE(QString::fromUtf8(line), QStringLiteral("veltor: ") + box + QLatin1Char('\n'));
   }
 
  private:

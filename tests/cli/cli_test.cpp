@@ -647,12 +647,13 @@ TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
       veltor::base::ReadFileBytes(home / "roms" / "cave_runner.gb", veltor::testing::kReadAll);
   EXPECT_EQ(chip.substr(0, 98304), rom.substr(0, 98304));
 
-  // The linker goes away in the middle: a write error at some bank, never success.
+  // The linker goes away in the middle: named as gone at some bank, never success.
   r = RunCli(home, "--json --no-sram-backup --virtual-fault vanish-after=150000 flash " +
                        Demo("cave_runner.gb"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\"result\":\"Write Error\""), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("EEPROM write Error at bank "), std::string::npos);
+  EXPECT_NE(r.out.find("\"result\":\"Paravox not answering\""), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(": Paravox not answering (virtual cartridge)."), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("EEPROM write Error"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("MultiROM flashed OK"), std::string::npos);
 
   // A list that fits 16 Mbit, flashed; the chip then holds what `build` writes.
@@ -800,8 +801,8 @@ TEST_F(MultiRomCli, TheVirtualLinkerOnlyWhenAskedForAndThenItSaysSo) {
   r = RunCli(home, "--json --no-sram-backup --virtual-fault vanish-after=150000 flash " +
                        Demo("cave_runner.gb"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("EEPROM write Error at bank "), std::string::npos);
-  EXPECT_NE(r.err.find(" (virtual cartridge)\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(": Paravox not answering (virtual cartridge).\n"), std::string::npos)
+      << r.err;
 
   // The setting of its own asks for it too, at the port the stored choice names ($278).
   veltor::base::WriteFileAtomically(home / "settings.ini",

@@ -130,18 +130,24 @@ TEST(CapacityFor, TheFlashGaugeGoesBackOnlyWithoutACartridgeAndNeverDuringAFlash
   const struct {
     int cart;
     bool flashing;
+    bool failedFlashShown;  // a failed flash's outcome held on the panel
     bool reset;
-  } cases[] = {{0, false, true}, {0, true, false}, {16, false, false}};
+    bool statusStays;
+  } cases[] = {{0, false, false, true, false},
+               {0, true, false, false, true},
+               {16, false, false, false, true},
+               {0, false, true, true, true}};
   for (const auto& c : cases) {
     const Capacity cap = RefreshCapacityFor(none, c.cart, last);
     linker::LinkerIndicators ui;
     ui.gaugeProgress = 7;
     ui.gaugeCaption = "40 %";
     ui.statusVisible = true;
+    ui.outcomeHeld = c.failedFlashShown;
     EXPECT_EQ(ResetFlashGauge(cap, c.flashing, ui), c.reset) << c.cart << c.flashing;
     EXPECT_EQ(ui.gaugeProgress, c.reset ? 1 : 7);
     EXPECT_EQ(ui.gaugeCaption.empty(), c.reset);
-    EXPECT_EQ(ui.statusVisible, !c.reset);
+    EXPECT_EQ(ui.statusVisible, c.statusStays);
   }
 }
 

@@ -35,6 +35,7 @@
 #include "app/dumper/dumper_window.h"
 #include "app/main_window/cart_panel.h"
 #include "app/main_window/keyboard.h"
+#include "app/main_window/list_file_drops.h"
 #include "app/main_window/log_page.h"
 #include "app/multirom/compact_bar.h"
 #include "app/multirom/multirom_controller.h"
@@ -268,6 +269,9 @@ void MainWindow::MakeFeatures() {
   }
   colourEditor_ = std::make_unique<ColourEditorController>(session_, *this);
   colourEditor_->SetLog(&log_);
+  new ListFileDrops(*this, [this](const QString& list) {
+    if (multiRom_ != nullptr) multiRom_->OpenListFile(list);
+  });
 }
 
 void MainWindow::ConnectColumns() {

@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -26,11 +28,14 @@
 #include "app/common/grad_gauge.h"
 #include "app/common/led_label.h"
 #include "app/main_window/cart_panel.h"
+#include "app/main_window/log_page.h"
 #include "app/multirom/compact_bar.h"
 #include "app/multirom/multirom_grid.h"
 #include "app/multirom/multirom_page.h"
 #include "app/multirom/preview_window.h"
 #include "app/multirom/share_warning.h"
+#include "app/patches/patch_page.h"
+#include "app/sram/sram_page.h"
 #include "desktop_test_support.h"
 #include "font.h"
 #include "linker/virtual/cartridges.h"
@@ -48,6 +53,7 @@ using veltor::testing::CatalogueRowOf;
 using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
 using veltor::testing::Drop;
+using veltor::testing::DropFiles;
 using veltor::testing::LogText;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
@@ -520,6 +526,94 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - ONE.VXL"));
   }
 
+  // A list file dropped on any page of the window opens that list, asking first over unsaved
+  // changes: the catalogue, the SRAM page, the log, the folder list (which takes folders), the
+  // window's own frame. A drop without a list file is for the widget under it, as before.
+  void aListFileDroppedOnAnyPageOpensIt() {
+    TempDir home, more;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowReadyToFlash(demo);
+    ScriptedDialogs dialogs;
+    for (const char* f : {"pixel_garden.gb", "tetro_drop.gb"}) {
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
+    }
+    veltor::multirom::MultiRomList one;
+    veltor::catalogue::RomCatalogue cat;
+    veltor::patches::PatchStore store;
+    veltor::platform::PosixFileAccess files;
+    one.AddFile(home.Path() / "roms" / "star_courier.gb", true, &cat, files);
+    const auto saved = more.Path() / "ONE.VXL";
+    QVERIFY(veltor::multirom::SaveListFile(one, store, saved, demo.desktop.Log()));
+    const auto folders = demo.session().state.folders.Folders();
+    QVERIFY(demo.window.acceptDrops());  // where no widget under the mouse takes drops
+
+    struct Page {
+      const char* name;
+      QTabWidget* tabs;
+      int index;
+      QWidget* target;
+    };
+    const Page pages[] = {
+        {"catalogue", demo.window.UpperTabs(), 0, demo.window.CatalogueView()->viewport()},
+        {"SRAM", demo.window.UpperTabs(), 1, demo.window.SramTab()->Grid()->viewport()},
+        {"log", demo.window.UpperTabs(), 2, demo.window.LogView()->viewport()},
+        {"folders", demo.window.UpperTabs(), 3, Child<QWidget>(&demo.window, "ListBox1")},
+        {"patches", demo.window.LowerTabs(), 1, demo.window.Patches()->PatchList()->viewport()},
+        {"window", demo.window.UpperTabs(), 0, &demo.window},
+    };
+    for (const Page& page : pages) {
+      page.tabs->setCurrentIndex(page.index);
+      const qsizetype asked = dialogs.questions.size();
+      QVERIFY2(DropFiles(page.target, {saved, home.Path() / "roms" / "snap_cam.gb"}), page.name);
+      QVERIFY2(dialogs.questions.size() == asked + 1, page.name);
+      QVERIFY2(dialogs.questions.back().contains(QStringLiteral("「ONE.VXL」")),
+               qPrintable(dialogs.questions.back()));
+      QVERIFY2(demo.session().list.Count() == 2, page.name);  // No keeps the list
+    }
+    // A ROM alone is still no drop for the catalogue.
+    QVERIFY(!DropFiles(demo.window.CatalogueView()->viewport(),
+                       {home.Path() / "roms" / "snap_cam.gb"}));
+    dialogs.answerYes = true;
+    demo.window.UpperTabs()->setCurrentIndex(3);
+    QVERIFY(DropFiles(Child<QWidget>(&demo.window, "ListBox1"), {saved}));
+    QCOMPARE(ListFiles(demo), QStringList({"star_courier.gb"}));
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - ONE.VXL"));
+    QVERIFY(demo.session().state.folders.Folders() == folders);  // not taken as a folder
+  }
+
+  // The capacity lines have one place under the tool bar: neither their text growing to a
+  // "too much" line nor the window's width moves them, or the grid under them.
+  void theCapacityLinesKeepTheirPlaceUnderTheToolBar() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash4");
+    ShowReadyToFlash(demo);
+    auto* page = demo.window.ListPage();
+    QLabel* rom = page->RomUsageLabel();
+    QLabel* ram = page->RamUsageLabel();
+    QWidget* grid = page->Grid();
+    QWidget* flash = Child<QToolButton>(page, "SpeedButton7");
+    const auto top = [](QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); };
+    const auto where = [&] { return QList<int>{top(rom), top(ram), top(grid)}; };
+    QTRY_VERIFY(rom->isVisible());
+    const QList<int> first = where();
+    QVERIFY2(first[0] >= top(flash) + flash->height(), "under the tool bar");
+    QVERIFY(first[1] >= first[0] + rom->height());
+    const QString shortText = rom->text();
+    for (const char* f : {"moon_farm.gbc", "neon_racer.gbc", "deep_reef.gb", "snap_cam.gb"}) {
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
+    }
+    QVERIFY2(rom->text().contains(QStringLiteral("too much")), qPrintable(rom->text()));
+    QVERIFY(rom->text().size() > shortText.size());
+    QCoreApplication::processEvents();
+    QCOMPARE(where(), first);
+    for (const int width : {640, 1600}) {
+      demo.window.resize(width, demo.window.height());
+      QTRY_COMPARE(demo.window.width(), width);
+      QCoreApplication::processEvents();
+      QCOMPARE(where(), first);
+    }
+  }
+
   void theListIsFlashedOntoTheCartridgeWithItsProgress() {
     TempDir home, out;
     DemoDesktop demo(home.Path(), "flash16");
@@ -672,6 +766,55 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(Child<QLabel>(&demo.window, "Label4")->text(),
              QStringLiteral("Write Error (virtual cartridge)"));
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
+  }
+
+  // A linker unplugged during the flash: named as gone, in the log, on the panel and in one box
+  // after the flash; the polls that then find no linker leave the outcome on the panel until
+  // the next operation.
+  void aLinkerThatVanishesMidFlashIsNamedAndStaysOnThePanel() {
+    TempDir home;
+    DemoDesktop demo(home.Path(), "flash16");
+    ShowReadyToFlash(demo);
+    ScriptedDialogs dialogs;
+    demo.session().settings.sramBackup = false;
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
+    auto* device = demo.desktop.Stack().Virtual();
+    QVERIFY(device != nullptr);
+    device->faults.vanishAfter = device->counters.Total() + 150000;
+    Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    const QString log = LogText(demo);
+    QVERIFY2(
+        QRegularExpression(
+            QStringLiteral(
+                "Flashing failed at bank \\d+: Paravox not answering \\(virtual cartridge\\)\\."))
+            .match(log)
+            .hasMatch(),
+        qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("EEPROM write Error")));
+    QCOMPARE(dialogs.errors.size(), 1);
+    QVERIFY2(dialogs.errors[0].startsWith(QStringLiteral("ERROR: Flashing failed at bank ")) &&
+                 dialogs.errors[0].contains(
+                     QStringLiteral(": Paravox not answering (virtual cartridge). ")) &&
+                 dialogs.errors[0].contains(QStringLiteral("cable and power")),
+             qPrintable(dialogs.errors[0]));
+    auto* label = Child<QLabel>(&demo.window, "Label4");
+    const QString gone = QStringLiteral("Paravox not answering (virtual cartridge)");
+    QCOMPARE(label->text(), gone);
+    for (int poll = 0; poll < 2; ++poll) {
+      demo.window.PollLinker();
+      QVERIFY(!label->isHidden());
+      QCOMPARE(label->text(), gone);
+    }
+    QVERIFY(LogText(demo).contains(QStringLiteral("Paravox disabled.")));
+    // The linker back and the next flash: the panel follows that one.
+    device->faults.vanishAfter = 0;
+    demo.window.PollLinker();
+    Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    QCOMPARE(label->text(), QStringLiteral("MultiROM flashed OK (virtual cartridge)"));
+    QCOMPARE(dialogs.errors.size(), 1);
+    device->faults.vanishAfter = device->counters.Total() + 1;
+    demo.window.PollLinker();
+    QVERIFY(label->isHidden());
   }
 
   void aSecondFlashWhileOneRunsIsRefusedAsBusy() {

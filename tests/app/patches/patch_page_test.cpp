@@ -19,6 +19,7 @@
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/common/drag_data.h"
+#include "app/common/texts.h"
 #include "app/patches/patch_page.h"
 #include "desktop_test_support.h"
 #include "emulator/emulator_launch.h"
@@ -31,6 +32,7 @@ using veltor::catalogue::Column;
 using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
 using veltor::testing::DropFiles;
+using veltor::testing::LogText;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
 using veltor::testing::ShowReadyToFlash;
@@ -192,10 +194,29 @@ class PatchPageTest : public QObject {
     catalogue->selectRow(CatalogueRowOf(demo, "tetro_drop.gb"));
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
     dialogs.openFile = QString::fromStdString(ips.string());
+    // Asked first, naming the file that changes and the patch; No leaves it, and says nothing.
     MenuItem(catalogue->PopupMenu(), "ApplyIPSPatch1")->trigger();
     QCOMPARE(dialogs.filters.back(),
              QStringLiteral("IPS-files (*.ips)|*.ips|BPS- and UPS-files (*.bps *.ups)|*.bps;*.ups|"
                             "All files (*.*)|*.*"));
+    QCOMPARE(dialogs.questions.size(), 1);
+    QCOMPARE(dialogs.questions[0],
+             veltor::app::T("IPSパッチを使用") +
+                 QStringLiteral(": Patch \"%1\" with \"fix.ips\"? The file itself is changed; a "
+                                "copy of it as it is now goes to the backup folder first.")
+                     .arg(QString::fromStdString(rom.string())));
+    QCOMPARE(Slurp(rom), before);
+    QVERIFY(!std::filesystem::exists(home.Path() / "backup" / "tetro_drop.gb"));
+    QVERIFY(!LogText(demo).contains(QStringLiteral("Patching ")));
+    dialogs.answerYes = true;
+    MenuItem(catalogue->PopupMenu(), "ApplyIPSPatch1")->trigger();
+    QVERIFY2(
+        LogText(demo).contains(
+            QStringLiteral("Patching \"%1\" in place with \"fix.ips\"; the unpatched file is "
+                           "kept as \"%2\".")
+                .arg(QString::fromStdString(rom.string()),
+                     QString::fromStdString((home.Path() / "backup" / "tetro_drop.gb").string()))),
+        qPrintable(LogText(demo)));
     const std::string after = Slurp(rom);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.substr(0x200, 5), std::string("FIXED"));

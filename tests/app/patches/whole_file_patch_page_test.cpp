@@ -118,6 +118,7 @@ class WholeFilePatchPageTest : public QObject {
         veltor::testing::BpsPatch("x", "y", veltor::testing::TargetRead("y")));
     auto* catalogue = demo.window.CatalogueView();
     catalogue->selectRow(CatalogueRowOf(demo, "tetro_drop.gb"));
+    dialogs.answerYes = true;  // the question before the file is changed
     // One for another ROM: refused with a box, the file and the backup folder untouched.
     dialogs.openFile = QString::fromStdString((patches.Path() / "other.bps").string());
     MenuItem(catalogue->PopupMenu(), "ApplyIPSPatch1")->trigger();

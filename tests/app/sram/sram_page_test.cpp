@@ -187,6 +187,25 @@ class SramPageTest : public QObject {
     QVERIFY(LogText(demo).contains(QStringLiteral("SRAM restored from ")));
     // What was on the cartridge before the restore is a backup of its own, listed first.
     QCOMPARE(backups.Model().rowCount(), 2);
+    // No text is cut: every line of every cell fits its column's width and its row's height,
+    // one game to a line.
+    const QTableView* grid = backups.findChild<QTableView*>(QStringLiteral("BackupsGrid"));
+    QVERIFY(grid != nullptr);
+    const QFontMetrics metrics(grid->font());
+    int longest = 0;
+    for (int r = 0; r < backups.Model().rowCount(); ++r) {
+      for (int c = 0; c < 3; ++c) {
+        const QStringList lines =
+            backups.Model().index(r, c).data().toString().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+          QVERIFY2(metrics.horizontalAdvance(line) < grid->columnWidth(c), qPrintable(line));
+        }
+        if (c == 2) longest = std::max(longest, static_cast<int>(lines.size()));
+        QVERIFY2(lines.size() * metrics.lineSpacing() <= grid->rowHeight(r),
+                 qPrintable(lines.join(QLatin1Char('|'))));
+      }
+    }
+    QVERIFY(longest >= 2);  // the cartridge's games with saves, one to a line
   }
 
   void aFlashWhoseBackupCannotBeMadeIsRefused() {

@@ -112,12 +112,16 @@ int main(int argc, char** argv) {
     // The catalogue as its search field filters it.
     auto* search = form1.findChild<veltor::app::CatalogueSearch*>();
     search->Field()->setText(QStringLiteral("er"));
-    // The clear button fades in.
-    QElapsedTimer fading;
-    fading.start();
-    while (fading.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The field's clear button fades in and out.
+    const auto fade = [] {
+      QElapsedTimer fading;
+      fading.start();
+      while (fading.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    fade();
     ok = Save(form1, out / "Form1-TabSheet1-search.png") && ok;
     search->Field()->clear();
+    fade();
     // The compact MultiROM bar in place of the lower tab set.
     form1.SetUpperTabsHeight(form1.Splitter()->height() - 45);
     form1.ApplySplitterRule();

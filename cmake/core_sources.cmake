@@ -108,6 +108,8 @@ list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
 # The desktop program: models and windows over the core.
 set(VELTOR_APP_SOURCES
+  src/app/catalogue/catalogue_controller.cpp
+  src/app/catalogue/catalogue_controller.h
   src/app/catalogue/catalogue_filter.cpp
   src/app/catalogue/catalogue_filter.h
   src/app/catalogue/catalogue_grid.cpp
@@ -141,6 +143,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/guarded_application.h
   src/app/common/led_label.cpp
   src/app/common/led_label.h
+  src/app/common/list_file_registration.cpp
+  src/app/common/list_file_registration.h
   src/app/common/menu_key.cpp
   src/app/common/menu_key.h
   src/app/common/on_screen.cpp
@@ -165,6 +169,8 @@ set(VELTOR_APP_SOURCES
   src/app/dumper/dumper_controller.h
   src/app/dumper/dumper_window.cpp
   src/app/dumper/dumper_window.h
+  src/app/main_window/cart_controller.cpp
+  src/app/main_window/cart_controller.h
   src/app/main_window/cart_panel.cpp
   src/app/main_window/cart_panel.h
   src/app/main_window/list_file_drops.cpp

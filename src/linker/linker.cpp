@@ -314,7 +314,6 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
     indicators.cart16Shown = cartSizeMbit == 16;
     indicators.cart64Shown = cartSizeMbit == 64;
     if (const FlashChipInfo* chip = FlashChipOf(cartSizeMbit)) {
-      lastCartSizeMbit = static_cast<std::uint8_t>(chip->sizeMbit);
       sizeMessage(std::string(chip->detectedLine).c_str());
       indicators.plainCartShown = false;
     } else {

@@ -147,13 +147,6 @@ Capacity RefreshCapacity(const std::vector<MultiRomEntry>& entries, int cartMbit
   return c;
 }
 
-Capacity RefreshCapacityFor(const std::vector<MultiRomEntry>& entries, int polledCartMbit,
-                            std::uint8_t& lastCartMbit) {
-  const Capacity c = RefreshCapacity(entries, polledCartMbit, lastCartMbit);
-  if (polledCartMbit != 0) lastCartMbit = static_cast<std::uint8_t>(polledCartMbit);
-  return c;
-}
-
 bool ResetFlashGauge(const Capacity& capacity, bool flashInProgress,
                      linker::LinkerIndicators& indicators) {
   if (!capacity.resetFlashProgress || flashInProgress) return false;

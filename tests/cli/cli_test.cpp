@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/atomic_file.h"
+#include "base/settings_store.h"
 #include "base/text_file.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
@@ -622,6 +623,35 @@ TEST_F(MultiRomCli, BuildFromFilesAndItsRefusals) {
     EXPECT_EQ(RunCli(home, args).status, 2) << args;
   }
   EXPECT_EQ(RunCli(home, "list show " + Quote((home / "nothing.vxl").string())).status, 1);
+}
+
+// The console remembers the cartridge's size where the window does, in the settings record: a
+// command that found a flash cartridge stores its size, a size that a command names (build's
+// --cart) or a command without the linker leaves it.
+TEST_F(MultiRomCli, TheCartridgeSizeIsRememberedAsTheWindowRemembersIt) {
+  const auto stored = [&] {
+    const veltor::base::IniSettingsStore store(home / "settings.ini", {});
+    const auto v = store.Read("", "LastEEPROM_type");
+    return v && std::holds_alternative<std::int32_t>(*v) ? std::get<std::int32_t>(*v) : -1;
+  };
+  const std::string list = Quote((home / "one.vxl").string());
+  ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Demo("tetro_drop.gb")).status, 0);
+  const struct {
+    std::string args;
+    int remembered;
+  } steps[] = {
+      {"--virtual-cart flash4 sram list", 4},
+      {"--no-sram-backup --virtual-cart flash16 flash-multirom --list " + list, 16},
+      {"build --cart 64 --list " + list + " --out " + Quote((home / "b.gbc").string()), 16},
+      {"--virtual-cart " + Quote("rom:" + (home / "roms" / "cave_runner.gb").string()) +
+           " sram list",
+       16},  // a plain cartridge
+      {"list show " + list, 16},
+  };
+  for (const auto& step : steps) {
+    RunCli(home, step.args);
+    EXPECT_EQ(stored(), step.remembered) << step.args;
+  }
 }
 
 TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {

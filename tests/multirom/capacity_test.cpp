@@ -112,21 +112,8 @@ TEST(RefreshCapacity, LinesColoursAndGauge) {
 namespace veltor::multirom {
 namespace {
 
-// The one place the cartridge size is remembered: a cartridge that is in sets it, none leaves it.
-TEST(CapacityFor, RemembersThePolledCartridgeSize) {
+TEST(Capacity, TheFlashGaugeGoesBackOnlyWithoutACartridgeAndNeverDuringAFlash) {
   std::vector<MultiRomEntry> none;
-  std::uint8_t last = 64;
-  const Capacity c16 = RefreshCapacityFor(none, 16, last);
-  EXPECT_EQ(last, 16);
-  EXPECT_EQ(c16.romLine, RefreshCapacity(none, 16, 64).romLine);
-  const Capacity gone = RefreshCapacityFor(none, 0, last);
-  EXPECT_EQ(last, 16);  // kept for when none is in
-  EXPECT_EQ(gone.romLine, RefreshCapacity(none, 0, 16).romLine);
-}
-
-TEST(CapacityFor, TheFlashGaugeGoesBackOnlyWithoutACartridgeAndNeverDuringAFlash) {
-  std::vector<MultiRomEntry> none;
-  std::uint8_t last = 16;
   const struct {
     int cart;
     bool flashing;
@@ -138,7 +125,7 @@ TEST(CapacityFor, TheFlashGaugeGoesBackOnlyWithoutACartridgeAndNeverDuringAFlash
                {16, false, false, false, true},
                {0, false, true, true, true}};
   for (const auto& c : cases) {
-    const Capacity cap = RefreshCapacityFor(none, c.cart, last);
+    const Capacity cap = RefreshCapacity(none, c.cart, 16);
     linker::LinkerIndicators ui;
     ui.gaugeProgress = 7;
     ui.gaugeCaption = "40 %";

@@ -14,6 +14,7 @@
 #include "app/catalogue/catalogue_filter.h"
 #include "app/catalogue/catalogue_model.h"
 #include "app/common/drag_data.h"
+#include "shell/window_rules.h"
 
 namespace veltor::app {
 
@@ -183,6 +184,36 @@ void CatalogueGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CatalogueGrid::startDrag(Qt::DropActions) { StartRowDrag(); }
+
+bool CatalogueGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize) FollowViewportWidth();
+  return ColumnGrid::viewportEvent(event);
+}
+
+void CatalogueGrid::FollowViewportWidth() {
+  const int before = lastViewportWidth_;
+  const int now = viewport()->width();
+  const bool sameGrid = width() == lastGridWidth_;
+  lastGridWidth_ = width();
+  lastViewportWidth_ = now;
+  if (!sameGrid || before <= 0 || now == before) return;
+  const std::array<int, catalogue::kColumnCount> widths = ColumnWidths();
+  const std::vector<int> columns(widths.begin(), widths.end());
+  int sum = 0;
+  for (int w : columns) sum += w;
+  std::vector<int> fitted;
+  if (now < before && sum > now && sum <= before) {
+    fitted = shell::FitInside(columns, now);  // the bar came: inside again
+  } else if (now > before && sum <= before && sum >= before * 49 / 50) {
+    // The bar went: the columns that filled the viewport fill it still.
+    fitted = shell::FitInside(shell::ScaleColumnsToWidth(columns, now, before), now);
+  }
+  if (fitted.empty()) return;
+  std::array<int, catalogue::kColumnCount> out{};
+  std::copy_n(fitted.begin(), out.size(), out.begin());
+  SetColumnWidths(out);
+  emit WidthsReleased();  // the MultiROM list takes them over
+}
 
 std::vector<int> CatalogueGrid::DraggedRows() const {
   std::vector<int> rows = SelectedRows();

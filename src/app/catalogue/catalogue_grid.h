@@ -61,9 +61,13 @@ class CatalogueGrid final : public ColumnGrid {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void StartRowDrag();
+  // The vertical scroll bar came or went while the grid kept its width (rows came, or the
+  // search hid them, or a new height): columns that filled the viewport are fitted to it again.
+  void FollowViewportWidth();
   int CoreRow(const QModelIndex& index) const;
 
   CatalogueFilter* filter_ = nullptr;
@@ -73,6 +77,8 @@ class CatalogueGrid final : public ColumnGrid {
   bool multiDragArmed_ = false;
   QPoint pressPoint_;
   int pressRow_ = -1;
+  int lastGridWidth_ = -1;
+  int lastViewportWidth_ = -1;
 };
 
 }  // namespace veltor::app

@@ -328,9 +328,7 @@ void MultiRomController::ClearMultiRomList() {
 }
 
 void MultiRomController::RefreshCapacity() {
-  capacity_ = multirom::RefreshCapacityFor(session_.list.Entries(),
-                                           linker_ != nullptr ? linker_->cartSizeMbit : 0,
-                                           session_.settings.lastEepromType);
+  capacity_ = session_.ListCapacity(linker_ != nullptr ? linker_->cartSizeMbit : 0);
   page_->ShowCapacity(capacity_);
   bar_->ShowCapacity(capacity_);
   if (cartPanel_ != nullptr && linker_ != nullptr &&

@@ -4,14 +4,17 @@
 // editor), Esc clears it and goes back to the grid, and the text holds across a rescan and a
 // sort. The number of rows shown is on the screen and for a screen reader.
 #include <QAccessible>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <fstream>
 
+#include "app/catalogue/catalogue_controller.h"
 #include "app/catalogue/catalogue_filter.h"
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/catalogue_search.h"
@@ -254,13 +257,42 @@ class CatalogueSearchTest : public QObject {
     ShowReadyToFlash(demo);
     QVERIFY(Activate(demo));
     const int file = static_cast<int>(Column::kFile);
-    demo.window.AutoFitColumn(file);
+    demo.window.Catalogue().AutoFitColumn(file);
     const int fitted = demo.window.CatalogueWidths()[static_cast<std::size_t>(file)];
     TypeSearch(demo, QStringLiteral("cam"));  // snap_cam.gb, the shortest path
     QCOMPARE(ShownFiles(demo.window.CatalogueView()), QStringList{"snap_cam.gb"});
-    demo.window.RestoreDefaultWidths();
-    demo.window.AutoFitColumn(file);
+    demo.window.Catalogue().RestoreDefaultWidths();
+    demo.window.Catalogue().AutoFitColumn(file);
     QCOMPARE(demo.window.CatalogueWidths()[static_cast<std::size_t>(file)], fitted);
+    demo.window.close();
+  }
+
+  // Rows hidden and shown again take the vertical scroll bar away and bring it back, the grid
+  // keeping its width: columns that fill the grid go on filling it, and stay inside it.
+  void theColumnsStayInsideAsTheSearchTakesTheScrollBarAwayAndBack() {
+    TempDir home;
+    DemoDesktop demo(home.Path());
+    ShowReadyToFlash(demo);
+    QVERIFY(Activate(demo));
+    demo.window.resize(700, 480);  // too short for the twelve rows
+    auto* grid = demo.window.CatalogueView();
+    QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
+    std::array<int, 9> widths = demo.window.CatalogueWidths();
+    int others = 0;
+    for (std::size_t g = 2; g < widths.size(); ++g) others += widths[g];
+    widths[1] = grid->viewport()->width() - widths[0] - others;  // the File column fills it
+    grid->SetColumnWidths(widths);
+    QHeaderView* heading = grid->horizontalHeader();
+    QCOMPARE(heading->length(), grid->viewport()->width());
+    TypeSearch(demo, QStringLiteral("tetro"));
+    QTRY_VERIFY(!grid->verticalScrollBar()->isVisible());
+    QTRY_VERIFY(heading->length() >= grid->viewport()->width() * 49 / 50);
+    QVERIFY(heading->length() <= grid->viewport()->width());
+    QTest::keyClick(Search(demo)->Field(), Qt::Key_Escape);
+    QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
+    QTRY_VERIFY(heading->length() <= grid->viewport()->width());
+    QVERIFY(heading->length() >= grid->viewport()->width() * 49 / 50);
+    QCOMPARE(demo.window.ListGrid()->ColumnWidths(), demo.window.CatalogueWidths());
     demo.window.close();
   }
 

@@ -123,15 +123,11 @@ class MultiRomPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void catalogueRowsDroppedOntoTheListGoWhereThePartSays() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     QAbstractItemModelTester tester(demo.window.ListGrid()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     const int pixel = CatalogueRowOf(demo, "pixel_garden.gb"),
@@ -178,7 +174,7 @@ class MultiRomPageTest : public QObject {
     QVERIFY(Drop(bar->RomUsageLabel(), rows, {2, 2}));
     delete rows;
     QCOMPARE(demo.session().list.Count(), 6);
-    QMimeData* files = veltor::app::MakeFileDropData({home.Path() / "roms" / "snap_cam.gb"});
+    QMimeData* files = veltor::app::MakeFileDropData({fixture_.Home() / "roms" / "snap_cam.gb"});
     QVERIFY(Drop(bar, files, {2, 2}));
     QCOMPARE(ListFiles(demo).back(), QStringLiteral("snap_cam.gb"));
 
@@ -191,15 +187,14 @@ class MultiRomPageTest : public QObject {
   }
 
   void filesAndFoldersFromTheFileManagerAreAddedWithTheirDatabaseTitles() {
-    TempDir home, more;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir more;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     // A folder gives the files directly in it; what is no Game Boy image is passed over.
     veltor::testing::WriteDemoRomSet(more.Path());
     std::filesystem::create_directories(more.Path() / "sub");
     veltor::testing::WriteRom(more.Path() / "sub" / "deeper.gb", {});
     QMimeData* mime =
-        veltor::app::MakeFileDropData({more.Path(), home.Path() / "roms" / "tiny_chess.gb"});
+        veltor::app::MakeFileDropData({more.Path(), fixture_.Home() / "roms" / "tiny_chess.gb"});
     QVERIFY(Drop(demo.window.ListPage(), mime, {5, 5}));
     delete mime;
     // Twelve good images, each once: the folder's copies have the same keys as the catalogue's.
@@ -211,9 +206,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void removingByKeyDoubleClickAndButtonAndClearing() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     for (const char* f : {"pixel_garden.gb", "tetro_drop.gb", "cave_runner.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
@@ -246,9 +239,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void catalogueDoubleClicksAddOnceAndSelectWhatIsListed() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* catalogue = demo.window.CatalogueView();
     const int tetro = CatalogueRowOf(demo, "tetro_drop.gb"),
               cave = CatalogueRowOf(demo, "cave_runner.gb");
@@ -268,9 +259,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void shareToggledInEitherGridWarnsUntilToldNotTo() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     const int cave = CatalogueRowOf(demo, "cave_runner.gb");  // 64 kbit of SRAM
     demo.window.MultiRom().AddCatalogueRow(cave, true);
     auto* warning = demo.window.ShareWarningBox();
@@ -330,8 +319,9 @@ class MultiRomPageTest : public QObject {
   void theCapacityDisplay() {
     QFETCH(QString, cart);
     QFETCH(QStringList, files);
-    TempDir home;
-    DemoDesktop demo(home.Path(), cart == QLatin1String("none") ? "flash4" : cart.toStdString());
+    fixture_.Fresh();
+    DemoDesktop& demo =
+        fixture_.Make(cart == QLatin1String("none") ? "flash4" : cart.toStdString());
     if (cart == QLatin1String("none")) demo.desktop.Stack().Virtual()->Insert(nullptr);
     ShowReadyToFlash(demo);
     for (const QString& f : files)
@@ -357,9 +347,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void theUsageTextsStayWholeInTheSmallestWindow() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash4");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash4");
     for (const char* f : {"moon_farm.gbc", "deep_reef.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
     }
@@ -376,9 +364,8 @@ class MultiRomPageTest : public QObject {
   }
 
   void listFilesSavedLoadedAndImported() {
-    TempDir home, lists;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir lists;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     // An empty list is not saved: no dialog at all.
     Child<QToolButton>(&demo.window, "SpeedButton9")->click();
@@ -406,9 +393,9 @@ class MultiRomPageTest : public QObject {
     // The other tool's list names only the files, in its fifth line of five.
     const auto qnf = lists.Path() / "old.QNF";
     std::ofstream(qnf) << "2\r\na\r\nb\r\nc\r\nd\r\n"
-                       << (home.Path() / "roms" / "pixel_garden.gb").string()
+                       << (fixture_.Home() / "roms" / "pixel_garden.gb").string()
                        << "\r\na\r\nb\r\nc\r\nd\r\n"
-                       << (home.Path() / "roms" / "snap_cam.gb").string() << "\r\n";
+                       << (fixture_.Home() / "roms" / "snap_cam.gb").string() << "\r\n";
     dialogs.openFile = QString::fromStdString(qnf.string());
     MenuItem(demo.window.ListGrid()->PopupMenu(), "DeleteROMfromList1")->trigger();
     QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "snap_cam.gb"}));
@@ -418,12 +405,11 @@ class MultiRomPageTest : public QObject {
   // unsaved changes and "リスト消去" on more than one game ask first, and the list, its order
   // and its switched-on patches come back at the next start.
   void theListIsADocumentKeptAcrossAClose() {
-    TempDir home, out;
-    const auto kept = home.Path() / std::string(veltor::multirom::kKeptListName);
+    TempDir out;
+    const auto kept = fixture_.Home() / std::string(veltor::multirom::kKeptListName);
     std::string patchKey;
     {
-      DemoDesktop demo(home.Path());
-      ShowReadyToFlash(demo);
+      DemoDesktop& demo = fixture_.ReadyToFlash();
       ScriptedDialogs dialogs;
       QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
       for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
@@ -465,8 +451,7 @@ class MultiRomPageTest : public QObject {
     }
     QVERIFY(std::filesystem::exists(kept));
     {
-      DemoDesktop demo(home.Path());
-      ShowReadyToFlash(demo);
+      DemoDesktop& demo = fixture_.ReadyToFlash();
       ScriptedDialogs dialogs;
       QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
       QCOMPARE(demo.session().patches.activeSet,
@@ -485,13 +470,12 @@ class MultiRomPageTest : public QObject {
   // A list file dropped on the list page opens that list, asking first over unsaved changes;
   // the files a drop of games leaves out are counted in one log line.
   void droppedListFilesOpenAndSkippedFilesAreCounted() {
-    TempDir home, more;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir more;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     veltor::testing::WriteBytes(more.Path() / "notes.txt", {1, 2, 3});
     veltor::testing::WriteBytes(more.Path() / "random.gb", std::vector<std::uint8_t>(0x8000, 7));
-    const auto roms = home.Path() / "roms";
+    const auto roms = fixture_.Home() / "roms";
     const auto drop = [&](const std::vector<std::filesystem::path>& files) {
       QMimeData* mime = veltor::app::MakeFileDropData(files);
       const bool taken = Drop(demo.window.ListPage(), mime, {5, 5});
@@ -530,9 +514,8 @@ class MultiRomPageTest : public QObject {
   // changes: the catalogue, the SRAM page, the log, the folder list (which takes folders), the
   // window's own frame. A drop without a list file is for the widget under it, as before.
   void aListFileDroppedOnAnyPageOpensIt() {
-    TempDir home, more;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    TempDir more;
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     for (const char* f : {"pixel_garden.gb", "tetro_drop.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
@@ -541,7 +524,7 @@ class MultiRomPageTest : public QObject {
     veltor::catalogue::RomCatalogue cat;
     veltor::patches::PatchStore store;
     veltor::platform::PosixFileAccess files;
-    one.AddFile(home.Path() / "roms" / "star_courier.gb", true, &cat, files);
+    one.AddFile(fixture_.Home() / "roms" / "star_courier.gb", true, &cat, files);
     const auto saved = more.Path() / "ONE.VXL";
     QVERIFY(veltor::multirom::SaveListFile(one, store, saved, demo.desktop.Log()));
     const auto folders = demo.session().state.folders.Folders();
@@ -564,7 +547,8 @@ class MultiRomPageTest : public QObject {
     for (const Page& page : pages) {
       page.tabs->setCurrentIndex(page.index);
       const qsizetype asked = dialogs.questions.size();
-      QVERIFY2(DropFiles(page.target, {saved, home.Path() / "roms" / "snap_cam.gb"}), page.name);
+      QVERIFY2(DropFiles(page.target, {saved, fixture_.Home() / "roms" / "snap_cam.gb"}),
+               page.name);
       QVERIFY2(dialogs.questions.size() == asked + 1, page.name);
       QVERIFY2(dialogs.questions.back().contains(QStringLiteral("「ONE.VXL」")),
                qPrintable(dialogs.questions.back()));
@@ -572,7 +556,7 @@ class MultiRomPageTest : public QObject {
     }
     // A ROM alone is still no drop for the catalogue.
     QVERIFY(!DropFiles(demo.window.CatalogueView()->viewport(),
-                       {home.Path() / "roms" / "snap_cam.gb"}));
+                       {fixture_.Home() / "roms" / "snap_cam.gb"}));
     dialogs.answerYes = true;
     demo.window.UpperTabs()->setCurrentIndex(3);
     QVERIFY(DropFiles(Child<QWidget>(&demo.window, "ListBox1"), {saved}));
@@ -584,9 +568,7 @@ class MultiRomPageTest : public QObject {
   // The capacity lines have one place under the tool bar: neither their text growing to a
   // "too much" line nor the window's width moves them, or the grid under them.
   void theCapacityLinesKeepTheirPlaceUnderTheToolBar() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash4");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash4");
     auto* page = demo.window.ListPage();
     QLabel* rom = page->RomUsageLabel();
     QLabel* ram = page->RamUsageLabel();
@@ -615,9 +597,8 @@ class MultiRomPageTest : public QObject {
   }
 
   void theListIsFlashedOntoTheCartridgeWithItsProgress() {
-    TempDir home, out;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    TempDir out;
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb", "rumble_golf.gb", "deep_reef.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
@@ -689,9 +670,9 @@ class MultiRomPageTest : public QObject {
         {"gone", {"pixel_garden.gb"}, "ERROR: Paravot not enabled."},
     };
     for (const Case& c : cases) {
-      TempDir home;
+      fixture_.Fresh();
       const bool special = std::string(c.cart) == "none" || std::string(c.cart) == "gone";
-      DemoDesktop demo(home.Path(), special ? "flash16" : c.cart);
+      DemoDesktop& demo = fixture_.Make(special ? "flash16" : c.cart);
       auto* device = demo.desktop.Stack().Virtual();
       if (std::string(c.cart) == "none") device->Insert(nullptr);
       if (std::string(c.cart) == "gone") device->faults.vanishAfter = 1;
@@ -704,9 +685,8 @@ class MultiRomPageTest : public QObject {
       QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
     }
     // Too much SRAM for a 4 Mbit cartridge that holds the ROM.
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash4");
-    ShowReadyToFlash(demo);
+    fixture_.Fresh();
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash4");
     for (const char* f : {"cave_runner.gb", "tiny_chess.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
@@ -723,9 +703,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void ctrlCStopsTheFlashAfterTheBankBeingWritten() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;  // the key is for the flash, not the backup
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
@@ -745,9 +723,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void aWriteErrorSaysWhichBankAndNeverOk() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
     auto* cart = dynamic_cast<veltor::linker::virt::FlashCartridge*>(
@@ -772,9 +748,7 @@ class MultiRomPageTest : public QObject {
   // after the flash; the polls that then find no linker leave the outcome on the panel until
   // the next operation.
   void aLinkerThatVanishesMidFlashIsNamedAndStaysOnThePanel() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
@@ -818,13 +792,11 @@ class MultiRomPageTest : public QObject {
   }
 
   void aSecondFlashWhileOneRunsIsRefusedAsBusy() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;  // the flash itself is what the presses meet
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), false);
-    const auto file = home.Path() / "roms" / "pixel_garden.gb";
+    const auto file = fixture_.Home() / "roms" / "pixel_garden.gb";
     bool dropTaken = true;
     // While the list is being flashed: the buttons and the menu item the lock leaves alone, and a
     // file dropped on the cartridge panel.
@@ -883,9 +855,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void thePreviewRunsTheListsMenuAndTheKeysReachIt() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
@@ -927,7 +897,7 @@ class MultiRomPageTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(MultiRomPageTest)

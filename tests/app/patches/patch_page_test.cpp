@@ -35,7 +35,6 @@ using veltor::testing::DropFiles;
 using veltor::testing::LogText;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
 using veltor::testing::TempDir;
 
@@ -67,15 +66,11 @@ class PatchPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void gameGeniePatchesAreMadeCheckedAndRefused() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
     demo.window.LowerTabs()->setCurrentIndex(1);
@@ -131,9 +126,8 @@ class PatchPageTest : public QObject {
   }
 
   void anIpsPatchDroppedAndSwitchedOnGrowsTheRowAndReachesTheImage() {
-    TempDir home, patches, out;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir patches, out;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), true);
@@ -182,11 +176,10 @@ class PatchPageTest : public QObject {
   }
 
   void anIpsFileAppliedToACatalogueFileKeepsABackup() {
-    TempDir home, patches;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir patches;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
-    const auto rom = home.Path() / "roms" / "tetro_drop.gb";
+    const auto rom = fixture_.Home() / "roms" / "tetro_drop.gb";
     const std::string before = Slurp(rom);
     const auto ips = patches.Path() / "fix.ips";
     WriteIps(ips, {{0x200, "FIXED"}});
@@ -206,21 +199,21 @@ class PatchPageTest : public QObject {
                                 "copy of it as it is now goes to the backup folder first.")
                      .arg(QString::fromStdString(rom.string())));
     QCOMPARE(Slurp(rom), before);
-    QVERIFY(!std::filesystem::exists(home.Path() / "backup" / "tetro_drop.gb"));
+    QVERIFY(!std::filesystem::exists(fixture_.Home() / "backup" / "tetro_drop.gb"));
     QVERIFY(!LogText(demo).contains(QStringLiteral("Patching ")));
     dialogs.answerYes = true;
     MenuItem(catalogue->PopupMenu(), "ApplyIPSPatch1")->trigger();
-    QVERIFY2(
-        LogText(demo).contains(
-            QStringLiteral("Patching \"%1\" in place with \"fix.ips\"; the unpatched file is "
-                           "kept as \"%2\".")
-                .arg(QString::fromStdString(rom.string()),
-                     QString::fromStdString((home.Path() / "backup" / "tetro_drop.gb").string()))),
-        qPrintable(LogText(demo)));
+    QVERIFY2(LogText(demo).contains(
+                 QStringLiteral("Patching \"%1\" in place with \"fix.ips\"; the unpatched file is "
+                                "kept as \"%2\".")
+                     .arg(QString::fromStdString(rom.string()),
+                          QString::fromStdString(
+                              (fixture_.Home() / "backup" / "tetro_drop.gb").string()))),
+             qPrintable(LogText(demo)));
     const std::string after = Slurp(rom);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.substr(0x200, 5), std::string("FIXED"));
-    QCOMPARE(Slurp(home.Path() / "backup" / "tetro_drop.gb"), before);
+    QCOMPARE(Slurp(fixture_.Home() / "backup" / "tetro_drop.gb"), before);
     // The listed entry follows the file's new checksums.
     const auto& entry = demo.session().list.Entry(0);
     const auto& row = demo.session().state.catalogue.Entry(CatalogueRowOf(demo, "tetro_drop.gb"));
@@ -228,9 +221,7 @@ class PatchPageTest : public QObject {
   }
 
   void theEmulatorItemStartsTheEmulatorWithTheRom() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     RecordingLauncher launcher;
     demo.window.MultiRom().SetProgramLauncher(&launcher);
     ScriptedDialogs dialogs;
@@ -241,7 +232,7 @@ class PatchPageTest : public QObject {
     MenuItem(catalogue->PopupMenu(), "RuninEmulator1")->trigger();
     QVERIFY(launcher.started.empty());
     QCOMPARE(dialogs.errors.size(), 1);
-    const auto emulator = home.Path() / "my emulator";
+    const auto emulator = fixture_.Home() / "my emulator";
     std::ofstream(emulator) << "#!/bin/sh\n";
     demo.session().settings.record.emulator = emulator.string();
     MenuItem(catalogue->PopupMenu(), "RuninEmulator1")->trigger();
@@ -254,7 +245,7 @@ class PatchPageTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(PatchPageTest)

@@ -9,7 +9,6 @@ using veltor::testing::Cart;
 using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
 using veltor::testing::FlashGamesWithSaves;
-using veltor::testing::Focus;
 using veltor::testing::LogText;
 using veltor::testing::ScriptedDialogs;
 using veltor::testing::ShowReadyToFlash;
@@ -23,15 +22,12 @@ class SramPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theSramPageListsTheMultiRomsSavesAndMovesThem() {
-    TempDir home, saves;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    TempDir saves;
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     FlashGamesWithSaves(demo, dialogs);
     const QStringList rows = SramRows(demo);
@@ -150,9 +146,7 @@ class SramPageTest : public QObject {
   }
 
   void theBackupsAreListedNewestFirstAndRestored() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     FlashGamesWithSaves(demo, dialogs);  // the flash kept the SRAM as it was before
     std::vector<std::uint8_t>& sram = Cart(demo).Sram();
@@ -209,9 +203,7 @@ class SramPageTest : public QObject {
   }
 
   void aFlashWhoseBackupCannotBeMadeIsRefused() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
     Cart(demo).sramFaults.unstableBank = 3;  // reads back differently every time
@@ -224,9 +216,9 @@ class SramPageTest : public QObject {
   }
 
   void anOrdinaryCartridgeShowsItsOneGame() {
-    TempDir home;
-    veltor::testing::WriteDemoRomSet(home.Path() / "roms");
-    DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "cave_runner.gb").string());
+    veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
+    DemoDesktop& demo =
+        fixture_.Make("rom:" + (fixture_.Home() / "roms" / "cave_runner.gb").string());
     ShowReadyToFlash(demo);
     demo.window.UpperTabs()->setCurrentIndex(1);
     demo.window.PollLinker();
@@ -236,9 +228,7 @@ class SramPageTest : public QObject {
   }
 
   void theOptionsSramBackupSwitchIsAppliedOnOk() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     demo.window.OpenOptions();
     auto* box = demo.window.Options()->findChild<QCheckBox*>(QStringLiteral("CheckBoxSramBackup"));
     QVERIFY(box != nullptr);
@@ -251,7 +241,7 @@ class SramPageTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(SramPageTest)

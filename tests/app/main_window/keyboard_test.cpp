@@ -25,8 +25,6 @@ using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
-using veltor::testing::TempDir;
 
 }  // namespace
 
@@ -34,15 +32,11 @@ class KeyboardTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theWindowsKeysDoWhatTheirButtonsDo() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     demo.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&demo.window));
     ScriptedDialogs dialogs;
@@ -99,9 +93,7 @@ class KeyboardTest : public QObject {
   // keyboard as the two big grids do, over their current row; the patch list's menu holds its
   // buttons' commands, and a right-click there takes the patch under the mouse first.
   void theMenuKeyOpensTheSramPatchAndFolderMenus() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     demo.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&demo.window));
     ScriptedDialogs dialogs;
@@ -170,7 +162,7 @@ class KeyboardTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(KeyboardTest)

@@ -56,5 +56,97 @@ TEST(CatalogueRow, DefaultPalettesUntilSetOrAssigned) {
   EXPECT_EQ(scanned.Data(RowData::kWinPalette), kDefaultBgPalette);
 }
 
+// Every text of a scanned row, from the header's bytes and the file's size, field by field.
+TEST(CatalogueRow, ScannedRowHoldsEveryHeaderText) {
+  struct Case {
+    const char* title;
+    std::uint16_t crc;
+    std::uint8_t cc, cgb, sgb, cartType, ramCode;
+    std::uint64_t fileSize;
+    // title file crc cc cgb sgb mbit sram share | in-list size kbit stripped
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"TETRIS          ",
+       0x16BF,
+       0x0A,
+       0x00,
+       0x00,
+       0x00,
+       0x00,
+       32768,
+       {"TETRIS          ", "/r/t.gb", "16BF", "0A", "No", "No", "0.25", "-", "", "", "32768", "0",
+        ""}},
+      {"POKEMON YELLOW\x80",
+       0x047C,
+       0xD4,
+       0x80,
+       0x03,
+       0x1B,
+       0x03,
+       1048576,
+       {"POKEMON YELLOW\x80", "/r/p.gbc", "047C", "D4", "Yes", "Yes", "8", "256 kBit", "No", "",
+        "1048576", "256", ""}},
+      {"ZELDA",
+       0xFFFF,
+       0xFF,
+       0xC0,
+       0x02,
+       0x06,
+       0x00,
+       4194304,
+       {"ZELDA", "/r/z.gb", "FFFF", "FF", "Yes", "No", "32", "2 kBit", "No", "", "4194304", "2",
+        ""}},
+      {"",
+       0x0000,
+       0x00,
+       0x40,
+       0x01,
+       0x03,
+       0x04,
+       3 * 65536 + 1,
+       {"", "/r/odd.gb", "0000", "00", "No", "No", "1.50000762939453", "1024 kBit", "No", "",
+        "196609", "1024", ""}},
+      {"HUGE",
+       0x1234,
+       0x56,
+       0x00,
+       0x00,
+       0x00,
+       0x00,
+       0x1'0000'0000ull,
+       {"HUGE", "/r/h.gb", "1234", "56", "No", "No", "16384", "-", "", "", "2147483647", "0", ""}},
+  };
+  RomCatalogue cat;
+  for (const Case& c : cases) {
+    rom::RomHeaderSummary h;
+    h.title = c.title;
+    h.globalChecksum = c.crc;
+    h.headerChecksum = c.cc;
+    h.cgbFlag = c.cgb;
+    h.sgbFlag = c.sgb;
+    h.cartType = c.cartType;
+    h.ramSizeCode = c.ramCode;
+    cat.AddScannedRow(h, c.texts[1], c.fileSize);
+  }
+  ASSERT_EQ(cat.Count(), static_cast<int>(std::size(cases)));
+  for (int i = 0; i < cat.Count(); ++i) {
+    const CatalogueRow& row = cat.Entry(i);
+    const std::vector<std::string>& want = cases[i].texts;
+    std::vector<std::string> got;
+    for (std::size_t k = 0; k < kColumnCount; ++k) {
+      got.emplace_back(row.Cell(static_cast<Column>(k)));
+    }
+    for (RowData d :
+         {RowData::kInMultiRom, RowData::kSize, RowData::kSramKbit, RowData::kStripped}) {
+      got.emplace_back(row.Data(d));
+    }
+    EXPECT_EQ(got, want) << "row " << i;
+    EXPECT_EQ(row.Data(RowData::kBgPalette), kDefaultBgPalette);
+    EXPECT_EQ(row.Data(RowData::kObjPalette), kDefaultObjPalette);
+    EXPECT_EQ(row.Data(RowData::kWinPalette), kDefaultBgPalette);
+  }
+}
+
 }  // namespace
 }  // namespace veltor::catalogue

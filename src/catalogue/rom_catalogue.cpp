@@ -1,6 +1,8 @@
 #include "catalogue/rom_catalogue.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <numeric>
 
 #include "base/text_compare.h"
@@ -29,8 +31,13 @@ void RomCatalogue::AddCatalogueRow(const TRowInfo& info) {
 void RomCatalogue::AddScannedRow(const rom::RomHeaderSummary& h, std::string_view file,
                                  std::uint64_t fileSize) {
   const std::int32_t kbit = rom::SramKbit(h.cartType, h.ramSizeCode);
-  AddRowTexts(h.title, file, rom::CrcText(h), rom::CcText(h), rom::CgbText(h) == "Yes",
-              rom::SgbText(h) == "Yes", kbit >= 1 ? "No" : "",
+  // The checksums' hex digits made here: no string per text for every image of a scan.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::uint16_t c = h.globalChecksum;
+  const char crc[4] = {kHex[c >> 12], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+  const char cc[2] = {kHex[h.headerChecksum >> 4], kHex[h.headerChecksum & 0xF]};
+  AddRowTexts(h.title, file, std::string_view(crc, 4), std::string_view(cc, 2),
+              rom::CgbText(h) == "Yes", rom::SgbText(h) == "Yes", kbit >= 1 ? "No" : "",
               static_cast<std::int32_t>(std::min<std::uint64_t>(fileSize, 0x7FFFFFFF)), kbit,
               false);
 }
@@ -38,30 +45,47 @@ void RomCatalogue::AddScannedRow(const rom::RomHeaderSummary& h, std::string_vie
 void RomCatalogue::AddRowTexts(std::string_view title, std::string_view file, std::string_view crc,
                                std::string_view cc, bool cgb, bool sgb, std::string_view share,
                                std::int32_t sizeBytes, std::int32_t sramKbit, bool stripped) {
-  const std::string size = std::to_string(sizeBytes);
-  const std::string kbit = std::to_string(sramKbit);
-  const std::string mbit = rom::MBitText(static_cast<std::uint64_t>(std::max(sizeBytes, 0)));
-  const std::string sram = SramCellText(sramKbit);
-  const std::string_view texts[] = {title,
-                                    file,
-                                    crc,
-                                    cc,
-                                    cgb ? "Yes" : "No",
-                                    sgb ? "Yes" : "No",
-                                    mbit,
-                                    sram,
-                                    share,
-                                    "",  // the palettes: the shared defaults below
-                                    "",
-                                    "",
-                                    "",
-                                    size,
-                                    kbit,
-                                    stripped ? "1" : ""};
-  CatalogueRow row;
+  if (Full()) return;
+  // The numbers written into small buffers here, the row's text made in its one allocation: a
+  // scan makes a row for every image it finds.
+  char size[16], kbit[16], sram[24];
+  const char* sizeEnd = std::to_chars(size, size + sizeof size, sizeBytes).ptr;
+  const char* kbitEnd = std::to_chars(kbit, kbit + sizeof kbit, sramKbit).ptr;
+  std::string_view sramText = "-";
+  if (sramKbit > 0) {
+    char* end = std::to_chars(sram, sram + sizeof sram, sramKbit).ptr;
+    std::memcpy(end, " kBit", 5);
+    sramText = std::string_view(sram, static_cast<std::size_t>(end + 5 - sram));
+  }
+  if (sizeBytes != mbitBytes_) {
+    mbitText_ = rom::MBitText(static_cast<std::uint64_t>(std::max(sizeBytes, 0)));
+    mbitBytes_ = sizeBytes;
+  }
+  const std::string_view texts[] = {
+      title,
+      file,
+      crc,
+      cc,
+      cgb ? "Yes" : "No",
+      sgb ? "Yes" : "No",
+      mbitText_,
+      sramText,
+      share,
+      "",  // the palettes: the shared defaults below
+      "",
+      "",
+      "",
+      std::string_view(size, static_cast<std::size_t>(sizeEnd - size)),
+      std::string_view(kbit, static_cast<std::size_t>(kbitEnd - kbit)),
+      stripped ? "1" : ""};
+  // Made in place at the end of the rows rather than moved there.
+  const int at = Count();
+  notifier_.BeforeInsert(at, at);
+  CatalogueRow& row = rows_.emplace_back();
   row.Assign(texts);
   row.UseDefaultPalettes();
-  AddRow(std::move(row));
+  indexValid_ = false;
+  notifier_.AfterInsert();
 }
 
 void RomCatalogue::AddRow(CatalogueRow row) {

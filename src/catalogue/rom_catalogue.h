@@ -57,7 +57,7 @@ class CatalogueRow {
   // copied into each (a scan of 65,535 images would otherwise hold 5 MiB of the same texts).
   void UseDefaultPalettes() {
     for (RowData d : {RowData::kBgPalette, RowData::kObjPalette, RowData::kWinPalette}) {
-      fields_.Set(kColumnCount + Idx(d), {});
+      if (!fields_.Get(kColumnCount + Idx(d)).empty()) fields_.Set(kColumnCount + Idx(d), {});
     }
     defaultPalettes_ = kPaletteBits;
   }
@@ -162,6 +162,9 @@ class RomCatalogue final : public rom::StripRows {
   base::RowNotifier notifier_;
   mutable std::unordered_map<std::string, int> fileIndex_;  // lower-cased File -> first entry
   mutable bool indexValid_ = false;
+  // The MBit text of the last size a row was made for: a scan meets the same few sizes.
+  std::int32_t mbitBytes_ = -1;
+  std::string mbitText_;
 };
 
 }  // namespace veltor::catalogue

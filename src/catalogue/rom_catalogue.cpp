@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "base/byte_order.h"
 #include "base/text_compare.h"
 #include "rom/code_tables.h"
 #include "rom/header_texts.h"
@@ -119,25 +120,6 @@ struct Keyed {
   int row;
 };
 
-// The first eight bytes of a text as one big-endian number (zero-padded): comparing two of them
-// orders the texts as their first eight bytes do.
-std::uint64_t PrefixOf(std::string_view text) {
-  std::uint64_t prefix = 0;
-  for (std::size_t k = 0; k < 8; ++k) {
-    prefix = (prefix << 8) | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
-  }
-  return prefix;
-}
-
-struct TextKey {
-  std::uint64_t prefix;
-  std::string_view text;
-  bool operator<(const TextKey& other) const {
-    if (prefix != other.prefix) return prefix < other.prefix;
-    return text < other.text;  // char_traits<char> compares bytes as unsigned
-  }
-};
-
 template <typename K>
 std::vector<int> SortedRows(std::vector<Keyed<K>>& keys, bool descending) {
   if (descending) {
@@ -168,25 +150,24 @@ void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending, const 
     }
     perm = SortedRows(keys, descending);
   } else {
-    // All keys upper-cased into one buffer: no allocation per row. The eight-byte prefixes
-    // settle most comparisons without touching the texts.
+    // All keys upper-cased into one buffer: no allocation per row. The texts' first bytes,
+    // taken once, settle most comparisons without touching the texts.
     std::size_t total = 0;
     for (const auto& row : rows_) total += row.Cell(column).size();
-    std::string buffer;
-    buffer.reserve(total);
+    std::string buffer(total, '\0');
     std::vector<std::size_t> starts(rows_.size() + 1);
+    char* at = buffer.data();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      starts[i] = buffer.size();
-      for (char c : rows_[i].Cell(column)) buffer += base::AsciiUpper(c);
+      starts[i] = static_cast<std::size_t>(at - buffer.data());
+      for (char c : rows_[i].Cell(column)) *at++ = base::AsciiUpper(c);
     }
-    starts[rows_.size()] = buffer.size();
-    std::vector<Keyed<TextKey>> keys(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-      const std::string_view text =
-          std::string_view(buffer).substr(starts[i], starts[i + 1] - starts[i]);
-      keys[i] = {TextKey{PrefixOf(text), text}, static_cast<int>(i)};
-    }
-    perm = SortedRows(keys, descending);
+    starts[rows_.size()] = total;
+    const std::string_view keys = buffer;
+    const std::vector<std::uint32_t> byText = base::ByteOrder(
+        rows_.size(),
+        [&](std::size_t i) { return keys.substr(starts[i], starts[i + 1] - starts[i]); },
+        descending);
+    perm.assign(byText.begin(), byText.end());
   }
   std::vector<CatalogueRow> sorted;
   sorted.reserve(rows_.size());

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veltor::base {
+
+// The order of `count` texts by their bytes (as std::string's operator< compares them, bytes as
+// unsigned), smallest first or, when `descending`, largest first: result[k] is the index of the
+// k-th text. `textAt(i)` gives text i as a string_view and must stay valid throughout.
+//
+// Each text's first sixteen bytes are read once into two big-endian numbers (zero-padded), which
+// settle nearly every comparison of names and titles without touching the texts; only texts that
+// share them are compared whole. The comparisons give what comparing the texts gives, and
+// std::sort runs over the indices in their given order, so texts that compare equal come out as
+// a std::sort of the texts themselves leaves them.
+template <typename TextAt>
+std::vector<std::uint32_t> ByteOrder(std::size_t count, const TextAt& textAt,
+                                     bool descending = false) {
+  struct Key {
+    std::uint64_t high;
+    std::uint64_t low;
+    std::uint32_t index;
+  };
+  auto bigEndian = [](const unsigned char* bytes) {
+    std::uint64_t value = 0;
+    for (int k = 0; k < 8; ++k) value = (value << 8) | bytes[k];
+    return value;
+  };
+  std::vector<Key> keys(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view text = textAt(i);
+    unsigned char head[16] = {};
+    std::memcpy(head, text.data(), std::min<std::size_t>(text.size(), sizeof head));
+    keys[i] = {bigEndian(head), bigEndian(head + 8), static_cast<std::uint32_t>(i)};
+  }
+  auto less = [&textAt](const Key& a, const Key& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return textAt(a.index) < textAt(b.index);
+  };
+  if (descending) {
+    std::sort(keys.begin(), keys.end(), [&less](const Key& a, const Key& b) { return less(b, a); });
+  } else {
+    std::sort(keys.begin(), keys.end(), less);
+  }
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t k = 0; k < count; ++k) order[k] = keys[k].index;
+  return order;
+}
+
+// `names` sorted by their bytes, as std::sort sorts them: the order of a folder's listing.
+inline void SortByBytes(std::vector<std::string>& names) {
+  const std::vector<std::uint32_t> order =
+      ByteOrder(names.size(), [&names](std::size_t i) { return std::string_view(names[i]); });
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (const std::uint32_t i : order) sorted.push_back(std::move(names[i]));
+  names = std::move(sorted);
+}
+
+}  // namespace veltor::base

@@ -41,19 +41,22 @@ class PackedFields {
     }
   }
 
-  // Builds all fields at once (cheaper than N calls to Set).
+  // Builds all fields at once (cheaper than N calls to Set): one allocation of the exact size,
+  // each text copied straight to its place.
   template <typename Range>
   void Assign(const Range& values) {
     std::size_t total = 0;
     for (const auto& v : values) total += std::string_view(v).size();
-    std::string text;
-    text.reserve(total);  // one allocation of the exact size
+    std::string text(total, '\0');
+    char* at = text.data();
     std::size_t k = 0;
     for (const auto& v : values) {
-      text.append(v);
-      ends_[k++] = static_cast<std::uint32_t>(text.size());
+      const std::string_view view(v);
+      if (!view.empty()) std::memcpy(at, view.data(), view.size());
+      at += view.size();
+      ends_[k++] = static_cast<std::uint32_t>(at - text.data());
     }
-    for (; k < N; ++k) ends_[k] = static_cast<std::uint32_t>(text.size());
+    for (; k < N; ++k) ends_[k] = static_cast<std::uint32_t>(total);
     text_ = std::move(text);
   }
 

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace veltor::rom {
 
 RomHeaderSummary ParseRomHeader(std::span<const std::uint8_t> input) {
+  RomHeaderSummary s;
+  ParseRomHeaderInto(input, s);
+  return s;
+}
+
+void ParseRomHeaderInto(std::span<const std::uint8_t> input, RomHeaderSummary& s) {
   // A shorter buffer is copied into a whole header first, so every byte below is read plainly
   // (this runs for every file of every scan).
   std::array<std::uint8_t, kHeaderBytes> padded{};
@@ -15,14 +22,15 @@ RomHeaderSummary ParseRomHeader(std::span<const std::uint8_t> input) {
     bytes = padded;
   }
   auto at = [&](std::size_t offset) -> std::uint8_t { return bytes[offset]; };
-  RomHeaderSummary s;
+  char title[kTitleLength];
   for (std::size_t i = 0; i < kTitleLength; ++i) {
     const std::uint8_t b = at(kTitleOffset + i);
-    s.title[i] = b == 0 ? ' ' : static_cast<char>(b);
+    title[i] = b == 0 ? ' ' : static_cast<char>(b);
   }
+  s.title.assign(title, kTitleLength);
   s.cgbFlag = at(0x143);
-  s.licenseeCode[0] = static_cast<char>(at(0x144));
-  s.licenseeCode[1] = static_cast<char>(at(0x145));
+  const char licensee[2] = {static_cast<char>(at(0x144)), static_cast<char>(at(0x145))};
+  s.licenseeCode.assign(licensee, 2);
   s.sgbFlag = at(0x146);
   std::copy_n(bytes.begin() + kLogoOffset, kLogoSize, s.logo.begin());
   s.cartType = at(0x147);
@@ -31,11 +39,13 @@ RomHeaderSummary ParseRomHeader(std::span<const std::uint8_t> input) {
   s.destinationCode = at(0x14A);
   s.headerChecksum = at(0x14D);
   s.globalChecksum = static_cast<std::uint16_t>((at(0x14E) << 8) | at(0x14F));
+  char signature[kMenuSignatureLength];
+  std::size_t length = 0;
   for (std::size_t i = 0; i < kMenuSignatureLength; ++i) {
     const std::uint8_t b = at(kMenuSignatureOffset + i);
-    if (b != 0) s.menuSignature += static_cast<char>(b);
+    if (b != 0) signature[length++] = static_cast<char>(b);
   }
-  return s;
+  s.menuSignature.assign(signature, length);
 }
 
 bool IsLogoValid(const RomHeaderSummary& summary) { return summary.logo == kReferenceLogo; }
@@ -45,16 +55,22 @@ namespace {
 // The rules around the read: a name that is empty or starts with "." is not opened, a file under
 // 32 KiB is not read, a short or failed read counts as an all-zero header.
 template <typename Read>
-RomHeaderRead JudgeHeader(bool nameAllowed, Read&& read) {
-  RomHeaderRead result;
+void JudgeHeader(bool nameAllowed, Read&& read, RomHeaderRead& result) {
+  result.fileSize.reset();
   std::array<std::uint8_t, kHeaderBytes> buffer{};
   if (nameAllowed) {
     const base::FileHead head = read(std::span<std::uint8_t>(buffer));
     if (head.opened && !head.readError) result.fileSize = head.size;
     if (head.readError || head.bytesRead < buffer.size()) buffer.fill(0);
   }
-  result.summary = ParseRomHeader(buffer);
+  ParseRomHeaderInto(buffer, result.summary);
   result.valid = IsLogoValid(result.summary);
+}
+
+template <typename Read>
+RomHeaderRead JudgeHeader(bool nameAllowed, Read&& read) {
+  RomHeaderRead result;
+  JudgeHeader(nameAllowed, std::forward<Read>(read), result);
   return result;
 }
 
@@ -74,9 +90,16 @@ RomHeaderRead ReadRomHeader(const std::filesystem::path& path, const base::FileA
 }
 
 RomHeaderRead ReadRomHeaderIn(base::FolderReader& folder, const std::string& name) {
-  return JudgeHeader(!name.empty() && name[0] != '.', [&](std::span<std::uint8_t> into) {
-    return folder.ReadHead(name, into, kMinValidFileSize);
-  });
+  RomHeaderRead result;
+  ReadRomHeaderIn(folder, name, result);
+  return result;
+}
+
+void ReadRomHeaderIn(base::FolderReader& folder, const std::string& name, RomHeaderRead& read) {
+  JudgeHeader(
+      !name.empty() && name[0] != '.',
+      [&](std::span<std::uint8_t> into) { return folder.ReadHead(name, into, kMinValidFileSize); },
+      read);
 }
 
 }  // namespace veltor::rom

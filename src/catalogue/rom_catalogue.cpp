@@ -169,11 +169,23 @@ void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending, const 
         descending);
     perm.assign(byText.begin(), byText.end());
   }
-  std::vector<CatalogueRow> sorted;
-  sorted.reserve(rows_.size());
-  for (int i : perm) sorted.push_back(std::move(rows_[static_cast<std::size_t>(i)]));
   notifier_.BeforeReorder();
-  rows_ = std::move(sorted);
+  // Moved in place along the permutation's cycles: a second array of 65,535 rows would cost a
+  // megabyte of fresh pages.
+  std::vector<bool> placed(perm.size(), false);
+  for (std::size_t start = 0; start < perm.size(); ++start) {
+    if (placed[start]) continue;
+    CatalogueRow carried = std::move(rows_[start]);
+    std::size_t to = start;
+    for (;;) {
+      placed[to] = true;
+      const auto from = static_cast<std::size_t>(perm[to]);
+      if (from == start) break;
+      rows_[to] = std::move(rows_[from]);
+      to = from;
+    }
+    rows_[to] = std::move(carried);
+  }
   indexValid_ = false;
   notifier_.AfterReorder();
 }

@@ -60,12 +60,24 @@ char* Put(char* at, std::string_view text) {
   return at + text.size();
 }
 
-// `text` in a field of `width` bytes, left- or right-aligned, as printf's %-Ns and %Ns.
+// Sixteen spaces written whole, however few of them a field takes: the line's buffer always has
+// room for them beyond its end (no field is wider).
+constexpr char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+// `text` in a field of `width` bytes (at most 16), left- or right-aligned, as printf's %-Ns and
+// %Ns.
 char* PutField(char* at, std::string_view text, std::size_t width, bool right = false) {
   const std::size_t pad = text.size() < width ? width - text.size() : 0;
-  if (right) at = static_cast<char*>(std::memset(at, ' ', pad)) + pad;
+  if (right) {
+    std::memcpy(at, kSpaces, sizeof kSpaces);
+    at += pad;
+  }
   at = Put(at, text);
-  if (!right) at = static_cast<char*>(std::memset(at, ' ', pad)) + pad;
+  if (!right) {
+    std::memcpy(at, kSpaces, sizeof kSpaces);
+    at += pad;
+  }
   return at;
 }
 
@@ -85,10 +97,11 @@ void PrintRowsText(const catalogue::RomCatalogue& cat) {
     const std::string_view cgb = row.Cell(Column::kCgb), sgb = row.Cell(Column::kSgb);
     const std::string_view mbit = row.Cell(Column::kMBit), sram = row.Cell(Column::kSram);
     const std::string_view share = row.Cell(Column::kShare);
-    // The line's longest: every text at its full length beside every field's padding.
+    // The line's longest: every text at its full length, every field's padding, the separators
+    // and room for a whole run of spaces after the last field.
     const std::size_t longest = title.size() + file.size() + crc.size() + cc.size() + cgb.size() +
                                 sgb.size() + mbit.size() + sram.size() + share.size() + 16 + 3 + 3 +
-                                6 + 9 + 3 + 32;
+                                6 + 9 + 3 + 64;
     if (used + longest > buffer.size()) {
       std::fwrite(buffer.data(), 1, used, stdout);
       used = 0;

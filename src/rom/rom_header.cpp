@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace veltor::rom {
@@ -15,22 +16,25 @@ RomHeaderSummary ParseRomHeader(std::span<const std::uint8_t> input) {
 void ParseRomHeaderInto(std::span<const std::uint8_t> input, RomHeaderSummary& s) {
   // A shorter buffer is copied into a whole header first, so every byte below is read plainly
   // (this runs for every file of every scan).
-  std::array<std::uint8_t, kHeaderBytes> padded{};
+  std::array<std::uint8_t, kHeaderBytes> padded;  // zeroed only when it is used
   std::span<const std::uint8_t> bytes = input;
   if (bytes.size() < kHeaderBytes) {
+    padded.fill(0);
     std::copy(input.begin(), input.end(), padded.begin());
     bytes = padded;
   }
   auto at = [&](std::size_t offset) -> std::uint8_t { return bytes[offset]; };
-  char title[kTitleLength];
+  // The texts written where they are kept: resizing to the size they already have costs nothing.
+  s.title.resize(kTitleLength);
+  char* title = s.title.data();
   for (std::size_t i = 0; i < kTitleLength; ++i) {
     const std::uint8_t b = at(kTitleOffset + i);
     title[i] = b == 0 ? ' ' : static_cast<char>(b);
   }
-  s.title.assign(title, kTitleLength);
   s.cgbFlag = at(0x143);
-  const char licensee[2] = {static_cast<char>(at(0x144)), static_cast<char>(at(0x145))};
-  s.licenseeCode.assign(licensee, 2);
+  s.licenseeCode.resize(2);
+  s.licenseeCode[0] = static_cast<char>(at(0x144));
+  s.licenseeCode[1] = static_cast<char>(at(0x145));
   s.sgbFlag = at(0x146);
   std::copy_n(bytes.begin() + kLogoOffset, kLogoSize, s.logo.begin());
   s.cartType = at(0x147);
@@ -45,7 +49,8 @@ void ParseRomHeaderInto(std::span<const std::uint8_t> input, RomHeaderSummary& s
     const std::uint8_t b = at(kMenuSignatureOffset + i);
     if (b != 0) signature[length++] = static_cast<char>(b);
   }
-  s.menuSignature.assign(signature, length);
+  s.menuSignature.resize(length);
+  if (length != 0) std::memcpy(s.menuSignature.data(), signature, length);
 }
 
 bool IsLogoValid(const RomHeaderSummary& summary) { return summary.logo == kReferenceLogo; }
@@ -57,12 +62,14 @@ namespace {
 template <typename Read>
 void JudgeHeader(bool nameAllowed, Read&& read, RomHeaderRead& result) {
   result.fileSize.reset();
-  std::array<std::uint8_t, kHeaderBytes> buffer{};
+  std::array<std::uint8_t, kHeaderBytes> buffer;  // zeroed below unless wholly read
+  bool whole = false;
   if (nameAllowed) {
     const base::FileHead head = read(std::span<std::uint8_t>(buffer));
     if (head.opened && !head.readError) result.fileSize = head.size;
-    if (head.readError || head.bytesRead < buffer.size()) buffer.fill(0);
+    whole = !head.readError && head.bytesRead >= buffer.size();
   }
+  if (!whole) buffer.fill(0);
   ParseRomHeaderInto(buffer, result.summary);
   result.valid = IsLogoValid(result.summary);
 }

@@ -29,6 +29,14 @@ void RomCatalogue::AddCatalogueRow(const TRowInfo& info) {
               info.sramKbit, info.stripped);
 }
 
+namespace {
+
+// The literal texts as views of known length (a ternary of two literals decays to a pointer whose
+// length is counted again for every row).
+constexpr std::string_view kYes = "Yes", kNo = "No", kOne = "1";
+
+}  // namespace
+
 void RomCatalogue::AddScannedRow(const rom::RomHeaderSummary& h, std::string_view file,
                                  std::uint64_t fileSize) {
   const std::int32_t kbit = rom::SramKbit(h.cartType, h.ramSizeCode);
@@ -37,10 +45,10 @@ void RomCatalogue::AddScannedRow(const rom::RomHeaderSummary& h, std::string_vie
   const std::uint16_t c = h.globalChecksum;
   const char crc[4] = {kHex[c >> 12], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
   const char cc[2] = {kHex[h.headerChecksum >> 4], kHex[h.headerChecksum & 0xF]};
-  AddRowTexts(h.title, file, std::string_view(crc, 4), std::string_view(cc, 2),
-              rom::CgbText(h) == "Yes", rom::SgbText(h) == "Yes", kbit >= 1 ? "No" : "",
-              static_cast<std::int32_t>(std::min<std::uint64_t>(fileSize, 0x7FFFFFFF)), kbit,
-              false);
+  AddRowTexts(
+      h.title, file, std::string_view(crc, 4), std::string_view(cc, 2), rom::CgbText(h) == "Yes",
+      rom::SgbText(h) == "Yes", kbit >= 1 ? kNo : std::string_view(),
+      static_cast<std::int32_t>(std::min<std::uint64_t>(fileSize, 0x7FFFFFFF)), kbit, false);
 }
 
 void RomCatalogue::AddRowTexts(std::string_view title, std::string_view file, std::string_view crc,
@@ -67,18 +75,18 @@ void RomCatalogue::AddRowTexts(std::string_view title, std::string_view file, st
       file,
       crc,
       cc,
-      cgb ? "Yes" : "No",
-      sgb ? "Yes" : "No",
+      cgb ? kYes : kNo,
+      sgb ? kYes : kNo,
       mbitText_,
       sramText,
       share,
-      "",  // the palettes: the shared defaults below
-      "",
-      "",
-      "",
+      {},  // the palettes: the shared defaults below
+      {},
+      {},
+      {},
       std::string_view(size, static_cast<std::size_t>(sizeEnd - size)),
       std::string_view(kbit, static_cast<std::size_t>(kbitEnd - kbit)),
-      stripped ? "1" : ""};
+      stripped ? kOne : std::string_view()};
   // Made in place at the end of the rows rather than moved there.
   const int at = Count();
   notifier_.BeforeInsert(at, at);

@@ -5,23 +5,30 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace veltor::base {
 
+// Bytes as they are.
+struct SameBytes {
+  char operator()(char c) const { return c; }
+};
+
 // The order of `count` texts by their bytes (as std::string's operator< compares them, bytes as
-// unsigned), smallest first or, when `descending`, largest first: result[k] is the index of the
-// k-th text. `textAt(i)` gives text i as a string_view and must stay valid throughout.
+// unsigned), each byte first passed through `fold` (ASCII upper case, say, for an order that
+// ignores case), smallest first or, when `descending`, largest first: result[k] is the index of
+// the k-th text. `textAt(i)` gives text i as a string_view and must stay valid throughout.
 //
-// Each text's first sixteen bytes are read once into two big-endian numbers (zero-padded), which
-// settle nearly every comparison of names and titles without touching the texts; only texts that
-// share them are compared whole. The comparisons give what comparing the texts gives, and
-// std::sort runs over the indices in their given order, so texts that compare equal come out as
-// a std::sort of the texts themselves leaves them.
-template <typename TextAt>
+// Each text's first sixteen (folded) bytes are read once into two big-endian numbers
+// (zero-padded), which settle nearly every comparison of names and titles without touching the
+// texts; only texts that share them are compared whole. The comparisons give what comparing the
+// folded texts gives, and std::sort runs over the indices in their given order, so texts that
+// compare equal come out as a std::sort of the folded texts themselves leaves them.
+template <typename TextAt, typename Fold = SameBytes>
 std::vector<std::uint32_t> ByteOrder(std::size_t count, const TextAt& textAt,
-                                     bool descending = false) {
+                                     bool descending = false, Fold fold = {}) {
   struct Key {
     std::uint64_t high;
     std::uint64_t low;
@@ -32,17 +39,37 @@ std::vector<std::uint32_t> ByteOrder(std::size_t count, const TextAt& textAt,
     for (int k = 0; k < 8; ++k) value = (value << 8) | bytes[k];
     return value;
   };
-  std::vector<Key> keys(count);
+  std::vector<Key> keys;
+  keys.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view text = textAt(i);
     unsigned char head[16] = {};
-    std::memcpy(head, text.data(), std::min<std::size_t>(text.size(), sizeof head));
-    keys[i] = {bigEndian(head), bigEndian(head + 8), static_cast<std::uint32_t>(i)};
+    const std::size_t n = std::min<std::size_t>(text.size(), sizeof head);
+    if constexpr (std::is_same_v<Fold, SameBytes>) {
+      std::memcpy(head, text.data(), n);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) head[k] = static_cast<unsigned char>(fold(text[k]));
+    }
+    keys.push_back({bigEndian(head), bigEndian(head + 8), static_cast<std::uint32_t>(i)});
   }
-  auto less = [&textAt](const Key& a, const Key& b) {
+  auto wholeLess = [&](std::uint32_t a, std::uint32_t b) {
+    const std::string_view x = textAt(a), y = textAt(b);
+    if constexpr (std::is_same_v<Fold, SameBytes>) {
+      return x < y;
+    } else {
+      const std::size_t n = std::min(x.size(), y.size());
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto p = static_cast<unsigned char>(fold(x[k]));
+        const auto q = static_cast<unsigned char>(fold(y[k]));
+        if (p != q) return p < q;
+      }
+      return x.size() < y.size();
+    }
+  };
+  auto less = [&wholeLess](const Key& a, const Key& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
-    return textAt(a.index) < textAt(b.index);
+    return wholeLess(a.index, b.index);
   };
   if (descending) {
     std::sort(keys.begin(), keys.end(), [&less](const Key& a, const Key& b) { return less(b, a); });

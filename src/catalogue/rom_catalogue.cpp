@@ -158,23 +158,11 @@ void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending, const 
     }
     perm = SortedRows(keys, descending);
   } else {
-    // All keys upper-cased into one buffer: no allocation per row. The texts' first bytes,
-    // taken once, settle most comparisons without touching the texts.
-    std::size_t total = 0;
-    for (const auto& row : rows_) total += row.Cell(column).size();
-    std::string buffer(total, '\0');
-    std::vector<std::size_t> starts(rows_.size() + 1);
-    char* at = buffer.data();
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-      starts[i] = static_cast<std::size_t>(at - buffer.data());
-      for (char c : rows_[i].Cell(column)) *at++ = base::AsciiUpper(c);
-    }
-    starts[rows_.size()] = total;
-    const std::string_view keys = buffer;
+    // Upper-cased as they are compared, without a copy of the texts: their first bytes, taken
+    // once, settle most comparisons.
     const std::vector<std::uint32_t> byText = base::ByteOrder(
-        rows_.size(),
-        [&](std::size_t i) { return keys.substr(starts[i], starts[i + 1] - starts[i]); },
-        descending);
+        rows_.size(), [&](std::size_t i) { return rows_[i].Cell(column); }, descending,
+        [](char c) { return base::AsciiUpper(c); });
     perm.assign(byText.begin(), byText.end());
   }
   notifier_.BeforeReorder();

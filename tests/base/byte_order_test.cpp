@@ -48,10 +48,20 @@ std::vector<std::string> AwkwardTexts() {
   return texts;
 }
 
-// The positions a std::sort of the texts themselves leaves, as the reference.
-std::vector<std::uint32_t> StdSortOrder(const std::vector<std::string>& texts, bool descending) {
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// The positions a std::sort of the texts themselves leaves (upper-cased first when `upper`), as
+// the reference.
+std::vector<std::uint32_t> StdSortOrder(const std::vector<std::string>& texts, bool descending,
+                                        bool upper = false) {
   std::vector<std::pair<std::string, std::uint32_t>> tagged;
-  for (std::uint32_t i = 0; i < texts.size(); ++i) tagged.emplace_back(texts[i], i);
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    std::string t = texts[i];
+    if (upper) {
+      for (char& c : t) c = Upper(c);
+    }
+    tagged.emplace_back(t, i);
+  }
   std::sort(tagged.begin(), tagged.end(), [descending](const auto& a, const auto& b) {
     return descending ? b.first < a.first : a.first < b.first;
   });
@@ -68,6 +78,21 @@ TEST(ByteOrder, SortsAsStdSortOfTheTextsDoesTiesIncluded) {
     EXPECT_EQ(order, StdSortOrder(texts, descending)) << "descending " << descending;
   }
   EXPECT_TRUE(ByteOrder(0, [](std::size_t) { return std::string_view(); }).empty());
+}
+
+// Folded to upper case: "ab", "AB" and "Ab" are one text, ordered among themselves as std::sort
+// of the upper-cased texts leaves them; "_" (0x5F) comes after every letter, "a" included.
+TEST(ByteOrder, FoldedBytesSortAsTheFoldedTextsDo) {
+  std::vector<std::string> texts = AwkwardTexts();
+  for (const char* t : {"ab", "AB", "Ab", "a_", "A_", "aZ", "abcdefghijklmnopQ",
+                        "ABCDEFGHIJKLMNOPq", "abcdefghijklmnop_"}) {
+    texts.emplace_back(t);
+  }
+  for (const bool descending : {false, true}) {
+    const std::vector<std::uint32_t> order = ByteOrder(
+        texts.size(), [&](std::size_t i) { return std::string_view(texts[i]); }, descending, Upper);
+    EXPECT_EQ(order, StdSortOrder(texts, descending, true)) << "descending " << descending;
+  }
 }
 
 TEST(SortByBytes, GivesWhatStdSortGives) {

@@ -19,6 +19,7 @@ std::string SramCellText(std::int32_t kbit) {
 void RomCatalogue::ClearCatalogue() {
   notifier_.BeforeReset();
   rows_.clear();
+  pool_.Clear();
   fileIndex_.clear();
   indexValid_ = false;
   notifier_.AfterReset();
@@ -90,11 +91,25 @@ void RomCatalogue::AddRowTexts(std::string_view title, std::string_view file, st
   // Made in place at the end of the rows rather than moved there.
   const int at = Count();
   notifier_.BeforeInsert(at, at);
+  char* const storage = pool_.Bytes(CatalogueRow::TotalSize(texts));
   CatalogueRow& row = rows_.emplace_back();
-  row.Assign(texts);
+  row.AssignInPool(texts, storage);
   row.UseDefaultPalettes();
   indexValid_ = false;
   notifier_.AfterInsert();
+}
+
+char* RomCatalogue::TextPool::Bytes(std::size_t bytes) {
+  if (bytes > left_) {
+    const std::size_t block = std::max<std::size_t>(bytes, 64 << 10);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+    at_ = blocks_.back().get();
+    left_ = block;
+  }
+  char* const at = at_;
+  at_ += bytes;
+  left_ -= bytes;
+  return at;
 }
 
 void RomCatalogue::AddRow(CatalogueRow row) {

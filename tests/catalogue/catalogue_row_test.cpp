@@ -148,5 +148,44 @@ TEST(CatalogueRow, ScannedRowHoldsEveryHeaderText) {
   }
 }
 
+// Scanned rows keep their texts in the catalogue's pool: a row copied out, or a copy of the whole
+// catalogue, keeps its texts when the catalogue is cleared and filled again (the pool's memory
+// then holds other rows' texts), and a text set on one row changes that row alone.
+TEST(CatalogueRow, RowsOutliveTheCataloguePoolTheyCameFrom) {
+  auto fill = [](RomCatalogue& cat, const std::string& stem, int rows) {
+    for (int i = 0; i < rows; ++i) {
+      cat.AddScannedRow(Header((stem + std::to_string(i)).c_str()),
+                        "/roms/" + stem + std::to_string(i) + ".gb", 32768);
+    }
+  };
+  RomCatalogue cat;
+  fill(cat, "FIRST", 2000);  // more than one block of the pool
+  CatalogueRow kept = cat.Entry(1500);
+  RomCatalogue copy = cat;
+  RomCatalogue assigned;
+  fill(assigned, "OTHER", 10);
+  assigned = cat;
+  cat.UpdateEntry(7, [](CatalogueRow& row) { row.SetCell(Column::kTitle, "RENAMED"); });
+  EXPECT_EQ(cat.Entry(7).Cell(Column::kTitle), "RENAMED");
+  EXPECT_EQ(cat.Entry(7).Cell(Column::kFile), "/roms/FIRST7.gb");
+  EXPECT_EQ(cat.Entry(8).Cell(Column::kTitle), "FIRST8");
+
+  cat.ClearCatalogue();
+  fill(cat, "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", 2000);
+  {
+    RomCatalogue moved = std::move(cat);
+    EXPECT_EQ(moved.Entry(3).Cell(Column::kTitle), "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX3");
+  }
+  EXPECT_EQ(kept.Cell(Column::kTitle), "FIRST1500");
+  EXPECT_EQ(kept.Cell(Column::kFile), "/roms/FIRST1500.gb");
+  EXPECT_EQ(kept.Data(RowData::kSize), "32768");
+  for (const RomCatalogue* c : {&copy, &assigned}) {
+    ASSERT_EQ(c->Count(), 2000);
+    EXPECT_EQ(c->Entry(7).Cell(Column::kTitle), "FIRST7");
+    EXPECT_EQ(c->Entry(1999).Cell(Column::kFile), "/roms/FIRST1999.gb");
+    EXPECT_EQ(c->Entry(1999).Data(RowData::kObjPalette), kDefaultObjPalette);
+  }
+}
+
 }  // namespace
 }  // namespace veltor::catalogue

@@ -24,15 +24,21 @@ void ParseRomHeaderInto(std::span<const std::uint8_t> input, RomHeaderSummary& s
     bytes = padded;
   }
   auto at = [&](std::size_t offset) -> std::uint8_t { return bytes[offset]; };
-  // The texts written where they are kept: resizing to the size they already have costs nothing.
-  s.title.resize(kTitleLength);
-  char* title = s.title.data();
-  for (std::size_t i = 0; i < kTitleLength; ++i) {
-    const std::uint8_t b = at(kTitleOffset + i);
-    title[i] = b == 0 ? ' ' : static_cast<char>(b);
+  // The texts written where they are kept (a summary parsed into again has them at their sizes).
+  if (s.title.size() != kTitleLength) s.title.resize(kTitleLength);
+  // Eight title bytes at a time, each zero byte turned into a space.
+  static_assert(kTitleLength == 16);
+  for (std::size_t half = 0; half < 2; ++half) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + kTitleOffset + 8 * half, 8);
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    // 0x80 in every byte that is zero, exactly: no carry crosses a byte.
+    const std::uint64_t zero = ~(((word & kLow7) + kLow7) | word | kLow7);
+    word |= (zero >> 7) * 0x20;
+    std::memcpy(s.title.data() + 8 * half, &word, 8);
   }
   s.cgbFlag = at(0x143);
-  s.licenseeCode.resize(2);
+  if (s.licenseeCode.size() != 2) s.licenseeCode.resize(2);
   s.licenseeCode[0] = static_cast<char>(at(0x144));
   s.licenseeCode[1] = static_cast<char>(at(0x145));
   s.sgbFlag = at(0x146);
@@ -49,7 +55,7 @@ void ParseRomHeaderInto(std::span<const std::uint8_t> input, RomHeaderSummary& s
     const std::uint8_t b = at(kMenuSignatureOffset + i);
     if (b != 0) signature[length++] = static_cast<char>(b);
   }
-  s.menuSignature.resize(length);
+  if (s.menuSignature.size() != length) s.menuSignature.resize(length);
   if (length != 0) std::memcpy(s.menuSignature.data(), signature, length);
 }
 

@@ -107,6 +107,26 @@ TEST(ReadRomHeaderIn, AReusedResultHoldsOnlyTheFileJustRead) {
   EXPECT_EQ(into, ParseRomHeader({}));
 }
 
+// Every byte value in every title place: a zero byte reads as a space, any other as itself,
+// whatever its neighbours are.
+TEST(ParseRomHeader, TitleBytesOfEveryValue) {
+  std::vector<std::uint8_t> image(kHeaderBytes, 0);
+  for (int v = 0; v < 256; ++v) {
+    for (std::size_t at = 0; at < kTitleLength; ++at) {
+      for (const std::uint8_t around :
+           {std::uint8_t{0x00}, std::uint8_t{0x01}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
+        std::string expected;
+        for (std::size_t i = 0; i < kTitleLength; ++i) {
+          const std::uint8_t b = i == at ? static_cast<std::uint8_t>(v) : around;
+          image[kTitleOffset + i] = b;
+          expected += b == 0 ? ' ' : static_cast<char>(b);
+        }
+        ASSERT_EQ(ParseRomHeader(image).title, expected) << v << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(IsLogoValid, OneChangedByteAnywhereInTheLogoFails) {
   auto rom = BuildRom({});
   for (std::size_t i = 0; i < kLogoSize; ++i) {

@@ -16,6 +16,23 @@ struct SameBytes {
   char operator()(char c) const { return c; }
 };
 
+// ASCII letters in upper case, other bytes as they are (the program's case rule); eight bytes at
+// a time where a sort key is taken.
+struct AsciiUpperBytes {
+  char operator()(char c) const { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+  static std::uint64_t Word(std::uint64_t bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const std::uint64_t low7 = bytes & ~kHigh;
+    // Bit 7 of each byte: its low seven bits reach 'a', stay within 'z', and bit 7 was clear.
+    // No sum carries out of its byte.
+    const std::uint64_t fromA = low7 + kOnes * (0x80 - 'a');
+    const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);
+    const std::uint64_t lower = fromA & ~pastZ & ~bytes & kHigh;
+    return bytes ^ (lower >> 2);  // 0x20 off each lower-case letter
+  }
+};
+
 // The order of `count` texts by their bytes (as std::string's operator< compares them, bytes as
 // unsigned), each byte first passed through `fold` (ASCII upper case, say, for an order that
 // ignores case), smallest first or, when `descending`, largest first: result[k] is the index of
@@ -45,12 +62,17 @@ std::vector<std::uint32_t> ByteOrder(std::size_t count, const TextAt& textAt,
     const std::string_view text = textAt(i);
     unsigned char head[16] = {};
     const std::size_t n = std::min<std::size_t>(text.size(), sizeof head);
-    if constexpr (std::is_same_v<Fold, SameBytes>) {
+    if constexpr (std::is_same_v<Fold, SameBytes> || std::is_same_v<Fold, AsciiUpperBytes>) {
       std::memcpy(head, text.data(), n);
     } else {
       for (std::size_t k = 0; k < n; ++k) head[k] = static_cast<unsigned char>(fold(text[k]));
     }
-    keys.push_back({bigEndian(head), bigEndian(head + 8), static_cast<std::uint32_t>(i)});
+    std::uint64_t high = bigEndian(head), low = bigEndian(head + 8);
+    if constexpr (std::is_same_v<Fold, AsciiUpperBytes>) {
+      high = AsciiUpperBytes::Word(high);
+      low = AsciiUpperBytes::Word(low);
+    }
+    keys.push_back({high, low, static_cast<std::uint32_t>(i)});
   }
   auto wholeLess = [&](std::uint32_t a, std::uint32_t b) {
     const std::string_view x = textAt(a), y = textAt(b);

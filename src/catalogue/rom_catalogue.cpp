@@ -177,7 +177,7 @@ void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending, const 
     // once, settle most comparisons.
     const std::vector<std::uint32_t> byText = base::ByteOrder(
         rows_.size(), [&](std::size_t i) { return rows_[i].Cell(column); }, descending,
-        [](char c) { return base::AsciiUpper(c); });
+        base::AsciiUpperBytes());
     perm.assign(byText.begin(), byText.end());
   }
   notifier_.BeforeReorder();

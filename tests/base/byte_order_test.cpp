@@ -92,6 +92,31 @@ TEST(ByteOrder, FoldedBytesSortAsTheFoldedTextsDo) {
     const std::vector<std::uint32_t> order = ByteOrder(
         texts.size(), [&](std::size_t i) { return std::string_view(texts[i]); }, descending, Upper);
     EXPECT_EQ(order, StdSortOrder(texts, descending, true)) << "descending " << descending;
+    // The same through the eight-bytes-at-a-time fold.
+    EXPECT_EQ(ByteOrder(
+                  texts.size(), [&](std::size_t i) { return std::string_view(texts[i]); },
+                  descending, AsciiUpperBytes()),
+              order);
+  }
+}
+
+// Eight bytes at a time as one at a time: every byte value in every place, beside bytes that
+// would carry or borrow if a sum crossed its byte.
+TEST(AsciiUpperBytes, AWordFoldsAsItsBytesDo) {
+  const AsciiUpperBytes fold;
+  for (int v = 0; v < 256; ++v) {
+    for (int place = 0; place < 8; ++place) {
+      for (const std::uint8_t around : {0x00, 0x60, 0x61, 0x7A, 0x7B, 0x7F, 0x80, 0xE1, 0xFF}) {
+        std::uint64_t word = 0, expected = 0;
+        for (int k = 0; k < 8; ++k) {
+          const auto b = static_cast<std::uint8_t>(k == place ? v : around);
+          word |= std::uint64_t{b} << (8 * k);
+          expected |= std::uint64_t{static_cast<std::uint8_t>(fold(static_cast<char>(b)))}
+                      << (8 * k);
+        }
+        ASSERT_EQ(AsciiUpperBytes::Word(word), expected) << v << " at " << place;
+      }
+    }
   }
 }
 

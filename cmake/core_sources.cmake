@@ -108,6 +108,8 @@ list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 
 # The desktop program: models and windows over the core.
 set(VELTOR_APP_SOURCES
+  src/app/catalogue/catalogue_controller.cpp
+  src/app/catalogue/catalogue_controller.h
   src/app/catalogue/catalogue_grid.cpp
   src/app/catalogue/catalogue_grid.h
   src/app/catalogue/catalogue_model.cpp
@@ -137,6 +139,10 @@ set(VELTOR_APP_SOURCES
   src/app/common/guarded_application.h
   src/app/common/led_label.cpp
   src/app/common/led_label.h
+  src/app/common/list_file_registration.cpp
+  src/app/common/list_file_registration.h
+  src/app/common/menu_key.cpp
+  src/app/common/menu_key.h
   src/app/common/on_screen.cpp
   src/app/common/on_screen.h
   src/app/common/qt_event_pump.cpp
@@ -153,12 +159,18 @@ set(VELTOR_APP_SOURCES
   src/app/common/texts.h
   src/app/desktop_session.cpp
   src/app/desktop_session.h
+  src/app/program_folder.cpp
+  src/app/program_folder.h
   src/app/dumper/dumper_controller.cpp
   src/app/dumper/dumper_controller.h
   src/app/dumper/dumper_window.cpp
   src/app/dumper/dumper_window.h
+  src/app/main_window/cart_controller.cpp
+  src/app/main_window/cart_controller.h
   src/app/main_window/cart_panel.cpp
   src/app/main_window/cart_panel.h
+  src/app/main_window/list_file_drops.cpp
+  src/app/main_window/list_file_drops.h
   src/app/main_window/log_page.cpp
   src/app/main_window/log_page.h
   src/app/main_window/keyboard.cpp

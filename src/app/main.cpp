@@ -15,6 +15,7 @@
 #include "app/desktop_session.h"
 #include "app/main_window/main_window.h"
 #include "app/multirom/multirom_controller.h"
+#include "app/program_folder.h"
 #include "base/program_dir.h"
 #include "platform/linker_options.h"
 
@@ -55,11 +56,12 @@ int main(int argc, char** argv) {
                                 "set VELTOR_HOME, XDG_DATA_HOME or HOME."));
     return 2;
   }
+  if (!app::CheckProgramFolderWritable(choice.dir)) return 2;
 
   app::SingleInstance instance(choice.dir);
   const app::SingleInstance::Role role = instance.Claim();
   if (role == app::SingleInstance::Role::kError) {
-    app::CurrentDialogs().Error(nullptr, instance.Error());
+    app::CurrentDialogs().Error(nullptr, QStringLiteral("ERROR: ") + instance.Error());
     return 1;
   }
   const QString listArgument =

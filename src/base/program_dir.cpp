@@ -1,7 +1,9 @@
 #include "base/program_dir.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace veltor::base {
@@ -23,21 +25,25 @@ std::optional<std::string> Env(const char* name) {
 
 }  // namespace
 
-bool IsWritableDir(const fs::path& dir) {
+std::string DirWriteProblem(const fs::path& dir) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return false;
+  if (!fs::is_directory(dir, ec)) return ec ? ec.message() : std::string("Not a directory");
   for (int i = 0; i < 16; ++i) {
     const fs::path probe = dir / (".veltor-write-probe-" + std::to_string(i));
     std::FILE* f = std::fopen(probe.string().c_str(), "wbx");
     if (f != nullptr) {
       std::fclose(f);
       fs::remove(probe, ec);
-      return true;
+      return {};
     }
-    if (!fs::exists(probe, ec)) return false;  // not an accident of a stale probe: not writable
+    const int error = errno;
+    // Not an accident of a stale probe: not writable.
+    if (!fs::exists(probe, ec)) return std::strerror(error);
   }
-  return false;
+  return std::strerror(EEXIST);
 }
+
+bool IsWritableDir(const fs::path& dir) { return DirWriteProblem(dir).empty(); }
 
 ProgramDirChoice ResolveProgramDir(const ProgramDirInputs& in) {
   if (in.homeOption && !in.homeOption->empty()) return {*in.homeOption, ProgramDirSource::kOption};

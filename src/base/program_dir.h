@@ -53,6 +53,9 @@ std::vector<std::filesystem::path> DefaultSeedDirs(const std::filesystem::path& 
 
 // Whether files can be created in the folder (probed by creating one).
 bool IsWritableDir(const std::filesystem::path& dir);
+// Why no file can be created in the folder ("Permission denied", "Read-only file system"), or
+// empty when one can.
+std::string DirWriteProblem(const std::filesystem::path& dir);
 
 // The folder as text with its trailing separator, the form the system joins file names to.
 std::string ProgramDirText(const std::filesystem::path& dir);

@@ -171,6 +171,9 @@ SettingsState ReadAllSettings(SettingsStore& store, const SettingsEnvironment& e
   for (const std::string& line : SplitTextLines(ReadTextSetting(store, "", "DatFiles", ""))) {
     if (!line.empty()) s.datFiles.push_back(line);
   }
+  s.sortColumn = ReadIntegerSetting(store, "", "SortColumn", s.sortColumn);
+  if (s.sortColumn < -1 || s.sortColumn >= 9) s.sortColumn = -1;  // no column of ours
+  s.sortDescending = ReadBoolSetting(store, "", "SortDescending", s.sortDescending);
 
   const std::int32_t count = ReadIntegerSetting(store, kSearchDirsKey, "NrSearchDirs", 0);
   for (std::int32_t k = 1; k <= count && k <= 65535; ++k) {
@@ -238,6 +241,10 @@ bool WriteAllSettings(SettingsStore& store, const SettingsState& s) {
     datFiles.append(OneLine(f));
   }
   write("DatFiles", datFiles);
+  if (s.layoutFromWindow) {
+    write("SortColumn", s.sortColumn);
+    write("SortDescending", s.sortDescending);
+  }
   store.Write(kSearchDirsKey, "NrSearchDirs", static_cast<std::int32_t>(s.searchDirs.size()));
   for (std::size_t k = 0; k < s.searchDirs.size(); ++k) {
     store.Write(kSearchDirsKey, "SearchDir" + std::to_string(k + 1), s.searchDirs[k]);

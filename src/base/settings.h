@@ -70,6 +70,11 @@ struct SettingsState {
   std::int32_t patchId = -2147483647;
   std::int32_t splitHeight = 320;
   std::array<std::uint8_t, 9> columnOrder = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  // SortColumn and SortDescending: the catalogue's sort at the last close, the column named by
+  // what it holds (0 Title ... 8 Share, as the RowOrder_ names go; -1: none), so that a column
+  // moved since keeps it. Part of the window's layout.
+  std::int32_t sortColumn = -1;
+  bool sortDescending = false;
   std::string defaultSearchDir;
   std::uint16_t portAddr = 0;
   std::string sramDir, romListDir, logDir, multiRomDir, ipsDir;  // the five dialog folders

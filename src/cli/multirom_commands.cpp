@@ -184,8 +184,7 @@ int RunBuild(CliSession& session, const Arguments& args) {
     } else {
       ls.AddRoms(roms, strip);
     }
-    const multirom::Capacity capacity =
-        multirom::RefreshCapacity(ls.list.Entries(), cart, settings.lastEepromType);
+    const multirom::Capacity capacity = ls.state.App().ListCapacityFor(cart);
     multirom::BuildSources sources{
         ls.list,      ls.patches, ls.titles, session.ProgramDir(), menu, capacity.cartSramBanks,
         session.Log()};
@@ -315,9 +314,8 @@ int RunFlashMultiRom(CliSession& session, const Arguments& args) {
     ListSession ls(session);
     if (!ls.Load(args[1])) return kExitFailed;
     const linker::Linker& l = link.Linker();
-    ls.state.App().settings.lastEepromType = l.lastCartSizeMbit;  // as the poll remembers it
-    const multirom::Capacity capacity = multirom::RefreshCapacityFor(
-        ls.list.Entries(), l.cartSizeMbit, ls.state.App().settings.lastEepromType);
+    // The cartridge's size remembered as the window's poll remembers it.
+    const multirom::Capacity capacity = ls.state.App().ListCapacity(l.cartSizeMbit);
     const base::SettingsState& settings = ls.state.App().settings;
     // With --json the one document on stdout carries these too; text goes to stderr then.
     std::fprintf(session.Json() ? stderr : stdout, "%s\n%s\n", capacity.romLine.c_str(),
@@ -442,8 +440,7 @@ int RunPreview(CliSession& session, const Arguments& args) {
       const multirom::MenuSettings menu{settings.record.advancedMenu,
                                         foreColor.value_or(settings.record.menuForeColor),
                                         backColor.value_or(settings.record.menuBackColor)};
-      const multirom::Capacity capacity =
-          multirom::RefreshCapacity(ls.list.Entries(), 0, settings.lastEepromType);
+      const multirom::Capacity capacity = ls.state.App().ListCapacityFor(0);
       const multirom::BuildSources sources{
           ls.list,      ls.patches, ls.titles, session.ProgramDir(), menu, capacity.cartSramBanks,
           session.Log()};

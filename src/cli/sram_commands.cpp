@@ -24,9 +24,9 @@ struct CartSession {
     if (!link.SetupError()) link.Detect();
   }
   ~CartSession() {
-    // The last cartridge size is remembered as the window's poll remembers it.
+    // The cartridge's size is remembered as the window's poll remembers it.
     if (link.SetupError()) return;
-    state.App().settings.lastEepromType = link.Linker().lastCartSizeMbit;
+    state.App().RememberCartSize(link.Linker().cartSizeMbit);
   }
   // Answers an exit status when the linker cannot be used.
   std::optional<int> Unusable() {

@@ -156,12 +156,23 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     last_.label = "Abort by user";
     log.LogActivity(linker_.OutcomeText("Flash-process aborted by user."));
   } else if (r != result::kOk) {
-    last_.label = "Write Error";
     last_.failedBank = bank + 1;
-    log.LogActivity(linker_.OutcomeText("EEPROM write Error at bank " + std::to_string(bank + 1)));
+    // An unplugged cable or a linker without power reads as all ones, which the chip's status
+    // polls take for a failed erase or a timeout: only the linker itself can say it is there.
+    if (!linker_.ReprobeLinker()) {
+      last_.linkerGone = true;
+      last_.label = "Paravox not answering";
+      last_.failure = linker_.OutcomeText("Flashing failed at bank " + std::to_string(bank + 1) +
+                                          ": Paravox not answering.");
+    } else {
+      last_.label = "Write Error";
+      last_.failure = linker_.OutcomeText("EEPROM write Error at bank " + std::to_string(bank + 1));
+    }
+    log.LogActivity(last_.failure);
   } else if (!unsaved.empty()) {
     last_.label = "Write Error";
-    log.LogActivity(linker_.OutcomeText("Flashing failed: " + unsaved + "."));
+    last_.failure = linker_.OutcomeText("Flashing failed: " + unsaved + ".");
+    log.LogActivity(last_.failure);
   } else {
     ui.gaugeCaption = "100 %";
     ui.gaugeProgress = n + 1;
@@ -175,6 +186,8 @@ void ImageFlasher::FlashOpenImage(std::FILE* file, const std::string& shownName)
     log.LogActivityOnce(rom::menu_table::kPreviewOnlyNote);
   }
   ui.statusText = linker_.OutcomeText(last_.label);
+  // A failure stays on the panel, whatever the polls find, until the next cartridge operation.
+  ui.outcomeHeld = !last_.failure.empty();
   progress.OnProgress(last_.ok ? n : bank, n, ui.statusText);
   log.LogActivity("");
   if (setTitle) setTitle("VELTOR");

@@ -41,7 +41,9 @@ class ImageFlasher final : public FlashWriter {
     bool ok = false;
     int banks = 0;
     std::optional<int> failedBank;  // counted from 1
+    bool linkerGone = false;        // the linker stopped answering: no fault of the chip's
     std::string label;              // Label4's last text
+    std::string failure;            // what the log said of a flash that failed, else empty
   };
   const Outcome& Last() const { return last_; }
 

@@ -234,7 +234,9 @@ void Linker::ShowLinkerDisabled() {
   indicators.cart64Shown = indicators.cart16Shown = indicators.cart4Shown = false;
   indicators.gaugeProgress = 1;
   indicators.gaugeCaption.clear();
-  indicators.statusVisible = false;
+  // A failed flash's outcome is what the user is to read, above all when the linker went away
+  // during it.
+  if (!indicators.outcomeHeld) indicators.statusVisible = false;
   flags.linkerUsable = false;
   flags.cartMessagePending = true;
 }
@@ -312,7 +314,6 @@ PollOutcome Linker::PollLinker(bool sramPageActive, bool loadComplete, bool dump
     indicators.cart16Shown = cartSizeMbit == 16;
     indicators.cart64Shown = cartSizeMbit == 64;
     if (const FlashChipInfo* chip = FlashChipOf(cartSizeMbit)) {
-      lastCartSizeMbit = static_cast<std::uint8_t>(chip->sizeMbit);
       sizeMessage(std::string(chip->detectedLine).c_str());
       indicators.plainCartShown = false;
     } else {
@@ -350,6 +351,7 @@ bool Linker::ClaimLinker(CartOperation op) {
   // An operation started from a click handled while the poll was waited for, and still running.
   if (flags.operation != CartOperation::kNone) return false;
   flags.operation = op;
+  indicators.outcomeHeld = false;  // the next operation is what the panel follows now
   if (operationChanged) operationChanged();
   return true;
 }

@@ -126,6 +126,7 @@ struct LinkerIndicators {
   bool gaugeHint = false;
   bool statusVisible = false;
   std::string statusText;
+  bool outcomeHeld = false;  // a failed flash's outcome, which a poll without a linker keeps
 };
 
 // Which cartridge picture the panel shows (at most one).
@@ -227,7 +228,6 @@ class Linker {
   ScanMethod scanMethod = ScanMethod::kAutomatic;
   std::uint16_t basePort = 0x378;
   std::vector<std::uint16_t> lptPorts = {0x378, 0x278};  // the ports the automatic scan tries
-  std::uint8_t lastCartSizeMbit = 64;                    // LastEEPROM_type
   // The ports lead to the virtual linker: nothing it does may pass for the real one's work.
   bool isVirtual = false;
   // Why no linker answers, for the log of the first poll that finds none (once a run); unset,

@@ -147,19 +147,12 @@ Capacity RefreshCapacity(const std::vector<MultiRomEntry>& entries, int cartMbit
   return c;
 }
 
-Capacity RefreshCapacityFor(const std::vector<MultiRomEntry>& entries, int polledCartMbit,
-                            std::uint8_t& lastCartMbit) {
-  const Capacity c = RefreshCapacity(entries, polledCartMbit, lastCartMbit);
-  if (polledCartMbit != 0) lastCartMbit = static_cast<std::uint8_t>(polledCartMbit);
-  return c;
-}
-
 bool ResetFlashGauge(const Capacity& capacity, bool flashInProgress,
                      linker::LinkerIndicators& indicators) {
   if (!capacity.resetFlashProgress || flashInProgress) return false;
   indicators.gaugeProgress = 1;
   indicators.gaugeCaption.clear();
-  indicators.statusVisible = false;
+  if (!indicators.outcomeHeld) indicators.statusVisible = false;  // a failed flash stays said
   return true;
 }
 

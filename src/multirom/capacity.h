@@ -52,10 +52,6 @@ struct Capacity {
 // cartMbit: 0 (none), 4, 16 or 64; rememberedCartMbit: the last size seen (0 for never).
 Capacity RefreshCapacity(const std::vector<MultiRomEntry>& entries, int cartMbit,
                          int rememberedCartMbit);
-// The same for the size the poll found, remembered (LastEEPROM_type) once a cartridge is in: the
-// one place both front ends keep it.
-Capacity RefreshCapacityFor(const std::vector<MultiRomEntry>& entries, int polledCartMbit,
-                            std::uint8_t& lastCartMbit);
 // With no flash cartridge in, the flash gauge goes back to its start, its caption and status line
 // away (never during a flash). Answers whether the indicators changed.
 bool ResetFlashGauge(const Capacity& capacity, bool flashInProgress,

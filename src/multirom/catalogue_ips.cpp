@@ -59,6 +59,15 @@ CatalogueIpsResult ApplyIpsToCatalogueFile(catalogue::RomCatalogue& cat, int row
     result.backup = FreeBackupPath(dir, romPath);
     base::WriteFileAtomically(result.backup, image);
   }
+  // The file itself changes: the log says which, with what, and where the old one went.
+  std::string line =
+      "Patching \"" + romPath + "\" in place with \"" + ipsFile.filename().string() + "\"";
+  if (result.backup.empty()) {
+    line += "; no copy of the unpatched file is kept.";
+  } else {
+    line += "; the unpatched file is kept as \"" + result.backup.string() + "\".";
+  }
+  log.LogActivity(line);
   patches::IpsResult r;
   if (whole) {
     image = std::move(patched);

@@ -6,6 +6,7 @@
 #include "base/debug_level.h"
 #include "base/errors.h"
 #include "base/text_compare.h"
+#include "linker/flash_chip_table.h"
 #include "multirom/list_files.h"
 #include "shell/options_rules.h"
 
@@ -53,7 +54,6 @@ bool AppSession::StartUp(bool anotherInstanceRunning) {
     linker::Linker& l = *linker_;
     l.AttachSession(flags);
     l.scanMethod = static_cast<linker::ScanMethod>(settings.record.scanMethod);
-    l.lastCartSizeMbit = settings.lastEepromType;
     switch (settings.record.scanMethod) {
       case 1:
         if (settings.portAddr != 0 && (l.ProbeLinker(settings.portAddr, linker::PortMode::kEpp) ||
@@ -132,6 +132,7 @@ void AppSession::RunDeferredLoad() {
   const bool useCache = std::filesystem::exists(File("cache.dat"), ec);
   auto s = state.Session(log_, files_, hooks.progress);
   catalogue::ScanSearchFolders(s, useCache);
+  ApplyStoredSort();
   log_.LogDebug("");
   if (!first.empty() || restored) {
     log_.LogDebug("Updating ROM-selection with INI-data.");
@@ -203,14 +204,49 @@ void AppSession::SaveSettingsAtClose() {
   for (std::size_t k = 0; k < settings.columnOrder.size(); ++k) {
     settings.columnOrder[k] = state.columnOrder.Positions()[k];
   }
+  if (state.sortState.column) {
+    settings.sortColumn = static_cast<std::int32_t>(
+        catalogue::Index(state.columnOrder.ColumnAt(*state.sortState.column)));
+    settings.sortDescending = state.sortState.descending;
+  }
   if (linker_ != nullptr) {
-    settings.lastEepromType = linker_->lastCartSizeMbit;
     settings.portAddr = linker_->Protocol().DataPort();
   }
   if (!base::WriteAllSettings(store_, settings)) {
     const std::string why = store_.LastSaveError();
     writeFailures_.push_back(why.empty() ? "Cannot write the settings." : why);
   }
+}
+
+void AppSession::ApplyStoredSort() {
+  // The scan sorted by title; the sort of the last close, if another, is the one shown.
+  if (settings.sortColumn < 0 ||
+      static_cast<std::size_t>(settings.sortColumn) >= catalogue::kColumnCount) {
+    return;
+  }
+  const std::size_t gridColumn =
+      state.columnOrder.GridColumnOf(static_cast<catalogue::Column>(settings.sortColumn));
+  if (state.sortState.column == gridColumn &&
+      state.sortState.descending == settings.sortDescending) {
+    return;
+  }
+  state.sortState = {gridColumn, settings.sortDescending};
+  state.catalogue.SortCatalogue(gridColumn, settings.sortDescending, state.columnOrder, &log_);
+}
+
+void AppSession::RememberCartSize(int polledCartMbit) {
+  if (const linker::FlashChipInfo* chip = linker::FlashChipOf(polledCartMbit)) {
+    settings.lastEepromType = static_cast<std::uint8_t>(chip->sizeMbit);
+  }
+}
+
+multirom::Capacity AppSession::ListCapacity(int polledCartMbit) {
+  RememberCartSize(polledCartMbit);
+  return ListCapacityFor(polledCartMbit);
+}
+
+multirom::Capacity AppSession::ListCapacityFor(int cartMbit) const {
+  return multirom::RefreshCapacity(list.Entries(), cartMbit, settings.lastEepromType);
 }
 
 void AppSession::ShutDown(int runtimeErrorCount) {
@@ -288,7 +324,7 @@ base::RuntimeStatus AppSession::CurrentStatus() const {
   s.activePatches = static_cast<std::int32_t>(patches.activeSet.size());
   s.titleDatabaseEntries = state.titles.Count();
   s.nextPatchId = patches.patchIdCounter;
-  s.lastEepromType = linker_ != nullptr ? linker_->lastCartSizeMbit : settings.lastEepromType;
+  s.lastEepromType = settings.lastEepromType;
   return s;
 }
 

@@ -14,6 +14,7 @@
 #include "base/settings_store.h"
 #include "catalogue/scanner.h"
 #include "linker/linker.h"
+#include "multirom/capacity.h"
 #include "multirom/kept_list.h"
 #include "multirom/multirom_list.h"
 #include "patches/patch_store.h"
@@ -87,6 +88,17 @@ class AppSession final : public base::RuntimeStatusProvider {
   // FormClose and FormHide: the settings (unless cleared), the cache, the patch store, and the
   // two closing debug lines with the number of run-time errors.
   void SaveSettingsAtClose();
+  // The cartridge the poll, or the console's detection, found (`polledCartMbit`: 0 when none, or
+  // no flash cartridge, is in): a flash cartridge's size is remembered in the settings record
+  // (LastEEPROM_type), for the capacity lines while none is in and for the next start. This is
+  // the one place both front ends keep it.
+  void RememberCartSize(int polledCartMbit);
+  // After the start's scan: the catalogue sorted as the last close left it.
+  void ApplyStoredSort();
+  // The list's capacity lines for that cartridge, its size remembered first.
+  multirom::Capacity ListCapacity(int polledCartMbit);
+  // The same for a cartridge of `cartMbit` a command names (0: none), nothing remembered.
+  multirom::Capacity ListCapacityFor(int cartMbit) const;
   void ShutDown(int runtimeErrorCount);
   // FormHide's two halves: the cache and the patch store written back, and the closing debug
   // lines. The console writes the lines only once its command's last error was counted.

@@ -1,5 +1,6 @@
 #include "shell/window_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltor::shell {
@@ -30,9 +31,45 @@ bool LowerTabsShown(int clientHeight, int upperTabsHeight) {
   return clientHeight - upperTabsHeight >= 47;
 }
 
+namespace {
+
+int VisibleSum(const std::vector<int>& widths) {
+  int sum = 0;
+  for (int w : widths) sum += w > 0 ? w : 0;
+  return sum;
+}
+
+}  // namespace
+
+std::vector<int> FitInside(const std::vector<int>& scaled, int viewport) {
+  const int sum = VisibleSum(scaled);
+  if (viewport <= 0 || sum <= viewport) return scaled;
+  std::vector<int> out;
+  out.reserve(scaled.size());
+  // Rounded down, so the sum never passes the edge; no visible column goes to nothing.
+  for (int w : scaled) {
+    out.push_back(w > 0 ? std::max(1, static_cast<int>(static_cast<long long>(w) * viewport / sum))
+                        : w);
+  }
+  return out;
+}
+
 std::vector<int> ScaleColumnsToWidth(const std::vector<int>& columns, int width, int refWidth) {
   if (refWidth <= 0) return columns;
   return Scale(columns, static_cast<float>(width) / static_cast<float>(refWidth));
+}
+
+std::vector<int> ScaleColumnsInside(const std::vector<int>& columns, int width, int refWidth,
+                                    int chrome) {
+  if (refWidth <= 0) return columns;
+  const std::vector<int> scaled =
+      Scale(columns, static_cast<float>(width) / static_cast<float>(refWidth));
+  const int viewport = width - chrome;
+  const int refViewport = refWidth - chrome;
+  if (viewport > refViewport || VisibleSum(columns) <= refViewport) {
+    return FitInside(scaled, viewport);
+  }
+  return scaled;  // a narrower grid whose columns passed its edge already: they scroll as before
 }
 
 ResizeResult FormResize(const ResizeInput& in) {
@@ -50,10 +87,10 @@ ResizeResult FormResize(const ResizeInput& in) {
   auto usable = [&](int h) { return static_cast<float>(h) - frame; };
   r.upperTabsHeight = RoundEven(static_cast<float>(in.upperTabsHeight) * usable(in.windowHeight) /
                                 usable(in.refWindowHeight));
-  const float catalogueFactor =
-      static_cast<float>(in.catalogueWidth) / static_cast<float>(in.refCatalogueWidth);
-  r.catalogueColumns = Scale(in.catalogueColumns, catalogueFactor);
-  r.listColumns = Scale(in.listColumns, catalogueFactor);
+  r.catalogueColumns = ScaleColumnsInside(in.catalogueColumns, in.catalogueWidth,
+                                          in.refCatalogueWidth, in.catalogueChrome);
+  r.listColumns = ScaleColumnsInside(in.listColumns, in.catalogueWidth, in.refCatalogueWidth,
+                                     in.catalogueChrome);
   r.sramColumns = ScaleColumnsToWidth(in.sramColumns, in.sramGridWidth, in.refSramGridWidth);
   r.lowerTabsShown = LowerTabsShown(in.clientHeight, r.upperTabsHeight);
   if (usable(in.windowHeight) - static_cast<float>(r.upperTabsHeight) < 54) {

@@ -33,6 +33,8 @@ struct ResizeInput {
   int refWindowHeight = 0;
   int catalogueWidth = 0;  // SortGrid1
   int refCatalogueWidth = 0;
+  // The catalogue grid's frame and vertical scroll bar: its width less its viewport's.
+  int catalogueChrome = 0;
   int sramGridWidth = 0;  // StringGrid2
   int refSramGridWidth = 0;
   std::vector<int> catalogueColumns;  // SortGrid1 and StringGrid1 share these factors
@@ -47,7 +49,16 @@ struct ResizeResult {
   std::vector<int> sramColumns;
   bool lowerTabsShown = true;
 };
+// The catalogue's and the list's columns scale with the grid, and stay inside its viewport when
+// they were inside before or the grid grew: scaled by the grid's whole width, columns that filled
+// a shrinking grid would pass its edge, and the last ones would leave the screen.
 ResizeResult FormResize(const ResizeInput& in);
+// Columns scaled from a grid `refWidth` wide to one `width` wide, kept inside the viewport as
+// FormResize keeps them (`chrome`: the grid's width less its viewport's).
+std::vector<int> ScaleColumnsInside(const std::vector<int>& columns, int width, int refWidth,
+                                    int chrome);
+// `scaled` (0: a hidden column) narrowed in proportion until the visible ones fit `viewport`.
+std::vector<int> FitInside(const std::vector<int>& scaled, int viewport);
 // The same arithmetic for one grid that was not shown while the window changed size: its columns
 // scaled from the width it last had on screen to the width it has now.
 std::vector<int> ScaleColumnsToWidth(const std::vector<int>& columns, int width, int refWidth);

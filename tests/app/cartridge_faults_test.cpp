@@ -41,16 +41,12 @@ class CartridgeFaultsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   // Both MultiROMs carry the menu's title: the flash itself tells the dumper to look again.
   void theDumperProposesTheNewMultiRomsBankCount() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     FlashGames(demo, dialogs, {"tiny_chess.gb"});
     Child<QToolButton>(&demo.window, "SpeedButton19")->click();
@@ -70,9 +66,11 @@ class CartridgeFaultsTest : public QObject {
   // ends after its bank and the window goes (the main window's controls come back with it).
   void closingTheDumperWhileItDumpsStopsTheDump() {
     for (const bool byEscape : {false, true}) {
-      TempDir home, out;
-      veltor::testing::WriteDemoRomSet(home.Path() / "roms");
-      DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "cave_runner.gb").string());
+      fixture_.Fresh();
+      TempDir out;
+      veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
+      DemoDesktop& demo =
+          fixture_.Make("rom:" + (fixture_.Home() / "roms" / "cave_runner.gb").string());
       ShowReadyToFlash(demo);
       ScriptedDialogs dialogs;
       dialogs.saveFile = QString::fromStdString((out.Path() / "dump.gb").string());
@@ -103,9 +101,7 @@ class CartridgeFaultsTest : public QObject {
   // The next poll without a linker empties the SRAM page: the last cartridge's games go, the
   // memo says why, and the transfers refuse until a cartridge is analysed again.
   void theSramPageForgetsTheCartridgeWhenTheLinkerGoes() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     FlashGames(demo, dialogs, {"cave_runner.gb", "tiny_chess.gb"});
     demo.window.UpperTabs()->setCurrentIndex(1);
@@ -119,17 +115,15 @@ class CartridgeFaultsTest : public QObject {
     QCOMPARE(demo.window.SramTab()->Memo()->toPlainText(),
              QStringLiteral("\u2022 Paravox not enabled."));
     QVERIFY(!demo.desktop.Linker()->sramAnalysed);
-    dialogs.saveFile = QString::fromStdString((home.Path() / "x.sav").string());
+    dialogs.saveFile = QString::fromStdString((fixture_.Home() / "x.sav").string());
     demo.window.Sram().SaveSram(1);
-    QVERIFY(!std::filesystem::exists(home.Path() / "x.sav"));
+    QVERIFY(!std::filesystem::exists(fixture_.Home() / "x.sav"));
     QVERIFY(dialogs.pickerCaptions.isEmpty());
   }
 
   // StringGrid2 is the third grid of the scroll-bar switch and of the proportional resize.
   void theSramGridFollowsTheScrollBarSwitchAndTheResize() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     QTableView* grid = demo.window.SramTab()->Grid();
     for (const bool bars : {false, true}) {
       demo.session().settings.record.horzBars = bars;
@@ -164,9 +158,7 @@ class CartridgeFaultsTest : public QObject {
 
   // The cartridge panel's stop button does to a running flash what Ctrl+C does.
   void theStopButtonBesideTheGaugeStopsAFlash() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     auto* stop = Child<QToolButton>(&demo.window, "SpeedButtonStopFlash");
     QVERIFY(!stop->text().isEmpty() && !stop->toolTip().isEmpty());
@@ -182,7 +174,7 @@ class CartridgeFaultsTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(CartridgeFaultsTest)

@@ -18,13 +18,16 @@ namespace veltor::testing {
 // The desktop program as it starts over the program folder `home`: the demo ROM set written to
 // home/roms and that folder stored as the one search folder, the virtual linker (asked for, as
 // --linker virtual does) with the given cartridge, the main window created (FormCreate run) but
-// not yet shown.
+// not yet shown. A window made `withoutLinker` is the desktop program's window when no linker
+// could be set up.
 struct DemoDesktop {
   explicit DemoDesktop(const std::filesystem::path& home, std::string cart = "flash16",
-                       std::vector<std::string> arguments = {}, bool secondInstance = false)
+                       std::vector<std::string> arguments = {}, bool secondInstance = false,
+                       bool withoutLinker = false)
       : desktop(Prepare(home, std::move(cart), std::move(arguments)), home, std::string(), 1024,
                 768),
-        window(desktop.Session(), desktop.Log(), desktop.Linker(), &desktop.Errors()) {
+        window(desktop.Session(), desktop.Log(), withoutLinker ? nullptr : desktop.Linker(),
+               &desktop.Errors()) {
     created = window.FormCreate(secondInstance);
   }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the desktop program's tests do again and again: show the window and wait for its
-// deferred load, find a demo file's catalogue row, read the log page, find a named child or
-// menu item, drop something on a widget as a drag would.
+// What the desktop program's tests do again and again: one demo window per slot, show the window
+// and wait for its deferred load, find a demo file's catalogue row, read the log page, find a named
+// child or menu item, drop something on a widget as a drag would.
 
 #include <QAction>
 #include <QApplication>
@@ -14,11 +14,13 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "app/common/drag_data.h"
 #include "demo_session.h"
+#include "support/temp_dir.h"
 
 namespace veltor::testing {
 
@@ -40,6 +42,76 @@ inline void ShowReadyToFlash(DemoDesktop& demo) {
   ShowAndLoad(demo);
   demo.window.PollLinker();
 }
+
+// The test program's fixture for its demo window, one per slot: Init (Qt Test's init) gives the
+// slot a data folder of its own for what the window registers there; Make builds the demo desktop
+// over the slot's program folder (Home, where a slot may store settings first); Cleanup (Qt
+// Test's cleanup) ends the desktop without closing it, as a slot's own window ended at its last
+// line, and removes the folders. A slot that starts the program again over the same folder asks
+// for Restart; a table of cases in one slot starts each case afresh with Fresh.
+class DemoFixture {
+ public:
+  void Init() {
+    Cleanup();
+    data_ = std::make_unique<TempDir>();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_->Path().string()));
+  }
+  void Cleanup() {
+    demo_.reset();
+    home_.reset();
+    data_.reset();
+  }
+
+  const std::filesystem::path& Home() {
+    if (!home_) home_ = std::make_unique<TempDir>();
+    return home_->Path();
+  }
+  DemoDesktop& Make(std::string cart = "flash16", std::vector<std::string> arguments = {},
+                    bool secondInstance = false) {
+    demo_.reset();
+    demo_ = std::make_unique<DemoDesktop>(Home(), std::move(cart), std::move(arguments),
+                                          secondInstance);
+    return *demo_;
+  }
+  // The window the desktop program shows when it has no linker, shown and loaded.
+  DemoDesktop& ShownWithoutLinker() {
+    demo_.reset();
+    demo_ =
+        std::make_unique<DemoDesktop>(Home(), "flash16", std::vector<std::string>{}, false, true);
+    ShowAndLoad(*demo_);
+    return *demo_;
+  }
+  // Made, shown and loaded; made, shown at a size for the lower tab set, loaded and polled.
+  DemoDesktop& Shown(std::string cart = "flash16") {
+    DemoDesktop& demo = Make(std::move(cart));
+    ShowAndLoad(demo);
+    return demo;
+  }
+  DemoDesktop& ReadyToFlash(std::string cart = "flash16") {
+    DemoDesktop& demo = Make(std::move(cart));
+    ShowReadyToFlash(demo);
+    return demo;
+  }
+  // The running desktop ended, then the program started again over the same program folder.
+  DemoDesktop& Restart(std::string cart = "flash16", std::vector<std::string> arguments = {}) {
+    demo_.reset();
+    return Make(std::move(cart), std::move(arguments));
+  }
+  // The next case of a table: the desktop ended and a new program folder.
+  void Fresh() {
+    demo_.reset();
+    home_.reset();
+  }
+  DemoDesktop& Demo() {
+    if (!demo_) qFatal("no demo window made");
+    return *demo_;
+  }
+
+ private:
+  std::unique_ptr<TempDir> data_;
+  std::unique_ptr<TempDir> home_;
+  std::unique_ptr<DemoDesktop> demo_;
+};
 
 // The catalogue row of a demo file.
 inline int CatalogueRowOf(DemoDesktop& demo, const char* fileName) {

@@ -9,9 +9,11 @@
 #include "app/catalogue/catalogue_grid.h"
 #include "app/coled/colour_editor_window.h"
 #include "app/dumper/dumper_window.h"
+#include "app/program_folder.h"
 #include "base/text_file.h"
 #include "desktop_test_support.h"
 #include "scripted_dialogs.h"
+#include "support/drop_root.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,10 +21,7 @@ namespace {
 using veltor::testing::CatalogueRowOf;
 using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
-using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
-using veltor::testing::TempDir;
 
 }  // namespace
 
@@ -30,10 +29,8 @@ class ErrorBoxesTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void everyFailureShowsABoxNamingTheFileAndTheReason() {
     struct Case {
@@ -87,15 +84,14 @@ class ErrorBoxesTest : public QObject {
          }},
     };
     for (const Case& c : cases) {
-      TempDir home;
-      veltor::testing::WriteDemoRomSet(home.Path() / "roms");
+      fixture_.Fresh();
+      veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
       const std::string cart = std::string(c.cart) == "cave"
-                                   ? "rom:" + (home.Path() / "roms" / "cave_runner.gb").string()
+                                   ? "rom:" + (fixture_.Home() / "roms" / "cave_runner.gb").string()
                                    : std::string(c.cart);
-      DemoDesktop demo(home.Path(), cart);
-      ShowReadyToFlash(demo);
+      DemoDesktop& demo = fixture_.ReadyToFlash(cart);
       ScriptedDialogs dialogs;
-      const QStringList named = c.run(demo, dialogs, home.Path());
+      const QStringList named = c.run(demo, dialogs, fixture_.Home());
       QVERIFY2(dialogs.errors.size() == 1,
                qPrintable(QStringLiteral("%1: %2").arg(
                    QLatin1String(c.failure), dialogs.errors.join(QStringLiteral(" | ")))));
@@ -111,24 +107,56 @@ class ErrorBoxesTest : public QObject {
   // A file dropped on the cartridge panel of a window without a linker says so, as the flash
   // button does.
   void aFlashWithoutALinkerSaysSo() {
-    TempDir home;
-    veltor::app::DesktopSession desktop(DemoDesktop::Prepare(home.Path(), "flash16", {}),
-                                        home.Path(), std::string(), 1024, 768);
-    veltor::app::MainWindow window(desktop.Session(), desktop.Log(), nullptr, &desktop.Errors());
-    QVERIFY(window.FormCreate(false));
-    window.show();
-    QTRY_VERIFY(desktop.Session().state.flags.loadComplete);
+    DemoDesktop& demo = fixture_.ShownWithoutLinker();
+    QVERIFY(demo.created);
     ScriptedDialogs dialogs;
-    window.MultiRom().FlashFile(home.Path() / "roms" / "cave_runner.gb");
+    demo.window.MultiRom().FlashFile(fixture_.Home() / "roms" / "cave_runner.gb");
     QCOMPARE(dialogs.errors, QStringList{QStringLiteral("ERROR: Paravot not enabled.")});
-    QVERIFY(window.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))
-                ->toPlainText()
-                .contains(QStringLiteral("FLASH ERROR: Paravox not enabled.")));
-    window.close();
+    QVERIFY(veltor::testing::LogText(demo).contains(
+        QStringLiteral("FLASH ERROR: Paravox not enabled.")));
+    demo.window.close();
+  }
+
+  // A program folder this user cannot write to: the box and the line say which folder, why, and
+  // what the program needs there, before anything is started in it.
+  void aReadOnlyProgramFolderSaysWhichAndWhatTheProgramNeeds() {
+    const auto folder = fixture_.Home() / "veltor";
+    std::filesystem::create_directory(folder);
+    ScriptedDialogs dialogs;
+    std::FILE* log = std::tmpfile();
+    QVERIFY(log != nullptr);
+    QVERIFY(veltor::app::CheckProgramFolderWritable(folder, log));  // writable: nothing said
+    QVERIFY(dialogs.errors.isEmpty());
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                    std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    bool writable = true;
+    {
+      veltor::testing::DropRoot asUser;
+      QVERIFY(asUser.Effective());
+      writable = veltor::app::CheckProgramFolderWritable(folder, log);
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    QVERIFY(!writable);
+    QCOMPARE(dialogs.errors.size(), 1);
+    const QString box = dialogs.errors[0];
+    QVERIFY2(
+        box.startsWith(QStringLiteral("ERROR: VELTOR cannot write to its program folder \"%1/\" "
+                                      "(Permission denied).")
+                           .arg(QString::fromStdString(folder.string()))),
+        qPrintable(box));
+    for (const char* need : {"settings", "create and replace files", "--home DIR"}) {
+      QVERIFY2(box.contains(QLatin1String(need)), need);
+    }
+    std::rewind(log);
+    char line[1024] = {};
+    QVERIFY(std::fgets(line, sizeof line, log) != nullptr);
+    std::fclose(log);
+    QCOMPARE(QString::fromUtf8(line), QStringLiteral("veltor: ") + box + QLatin1Char('\n'));
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(ErrorBoxesTest)

@@ -25,8 +25,6 @@ using veltor::testing::CatalogueRowOf;
 using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
 using veltor::testing::MenuItem;
-using veltor::testing::ShowReadyToFlash;
-using veltor::testing::TempDir;
 
 // What the first file dialog that opens shows; it is cancelled at once.
 struct SeenDialog {
@@ -71,6 +69,9 @@ class FileDialogsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
+
   void everyPickerShowsThePatternsOfItsFilter() {
     struct Case {
       const char* picker;
@@ -171,13 +172,12 @@ class FileDialogsTest : public QObject {
          QFileDialog::AcceptSave},
     };
     for (const Case& c : cases) {
-      TempDir home;
-      veltor::testing::WriteDemoRomSet(home.Path() / "roms");
+      fixture_.Fresh();
+      veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
       const std::string cart = std::string(c.cart) == "cave"
-                                   ? cave + (home.Path() / "roms" / "cave_runner.gb").string()
+                                   ? cave + (fixture_.Home() / "roms" / "cave_runner.gb").string()
                                    : std::string(c.cart);
-      DemoDesktop demo(home.Path(), cart);
-      ShowReadyToFlash(demo);
+      DemoDesktop& demo = fixture_.ReadyToFlash(cart);
       const SeenDialog seen = Watch([&] { c.open(demo); });
       QVERIFY2(seen.opened, qPrintable(QLatin1String(c.picker) + QStringLiteral(" showed ") +
                                        seen.others.join(QStringLiteral(", "))));
@@ -206,6 +206,9 @@ class FileDialogsTest : public QObject {
     QCOMPARE(veltor::app::QtNameFilters(QStringLiteral("IPS-files (*.ips)|*.ips|Odd")),
              QStringList({QStringLiteral("IPS-files (*.ips)")}));
   }
+
+ private:
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(FileDialogsTest)

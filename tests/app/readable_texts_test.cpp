@@ -26,7 +26,6 @@ using veltor::testing::DemoDesktop;
 using veltor::testing::LogText;
 using veltor::testing::ScriptedDialogs;
 using veltor::testing::ShowReadyToFlash;
-using veltor::testing::TempDir;
 
 }  // namespace
 
@@ -34,17 +33,14 @@ class ReadableTextsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void aUnicodeFolderNameReadsAsItselfInTheLog() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
-    const QString folder = QString::fromStdString(home.Path().string()) + QStringLiteral("/ゲーム");
+    const QString folder =
+        QString::fromStdString(fixture_.Home().string()) + QStringLiteral("/ゲーム");
     QVERIFY(QDir().mkpath(folder));
     dialogs.folder = folder;
     Child<QToolButton>(&demo.window, "SpeedButton5")->click();
@@ -55,24 +51,22 @@ class ReadableTextsTest : public QObject {
   }
 
   void theDumperProposesTheTitleWithoutItsCgbFlagOrPadding() {
-    TempDir home;
-    veltor::testing::WriteDemoRomSet(home.Path() / "roms");
-    DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "moon_farm.gbc").string());
+    veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
+    DemoDesktop& demo =
+        fixture_.Make("rom:" + (fixture_.Home() / "roms" / "moon_farm.gbc").string());
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.session().settings.record.romDumperHeaderTitleAsDefault = true;
-    demo.session().settings.record.dumpPath = home.Path().string();
+    demo.session().settings.record.dumpPath = fixture_.Home().string();
     Child<QToolButton>(&demo.window, "SpeedButton19")->click();
     demo.window.DumperBox()->DumpButton()->click();  // the save dialog is cancelled
     QCOMPARE(dialogs.pickerStarts.value(0),
-             QString::fromStdString(home.Path().string()) + QStringLiteral("/MOON FARM"));
+             QString::fromStdString(fixture_.Home().string()) + QStringLiteral("/MOON FARM"));
     demo.window.DumperBox()->hide();
   }
 
   void thePatchHeadingQuotesTheTitleAlone() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
     QCOMPARE(demo.window.Patches()->Heading()->text(),
              QStringLiteral("Patches for ROM \"CAVE RUNNER\""));
@@ -81,9 +75,7 @@ class ReadableTextsTest : public QObject {
   // Two files of one folder in a File column too narrow for their paths: cut at the end both
   // read as the folder; cut in the middle each shows its own name.
   void theFileColumnKeepsTheFileNameInSight() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* grid = demo.window.CatalogueView();
     const int file = static_cast<int>(Column::kFile);
     grid->setColumnWidth(file, 140);
@@ -101,7 +93,7 @@ class ReadableTextsTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(ReadableTextsTest)

@@ -17,8 +17,6 @@ using veltor::catalogue::Column;
 using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
 using veltor::testing::MenuItem;
-using veltor::testing::ShowReadyToFlash;
-using veltor::testing::TempDir;
 
 void RightClick(QTableView* grid, int row) {
   const QRect cell = grid->visualRect(grid->model()->index(row, 0));
@@ -45,15 +43,11 @@ class RowMenusTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theCataloguesAddItemsTakeEverySelectedRow() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* grid = demo.window.CatalogueView();
     const std::vector<int> rows = {CatalogueRowOf(demo, "cave_runner.gb"),
                                    CatalogueRowOf(demo, "tetro_drop.gb"),
@@ -78,9 +72,7 @@ class RowMenusTest : public QObject {
   }
 
   void aRightClickOnASelectedRowKeepsTheSelection() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* grid = demo.window.CatalogueView();
     grid->clearSelection();
     for (int r : {1, 2, 3}) {
@@ -97,9 +89,7 @@ class RowMenusTest : public QObject {
 
   // "ロム消去" after a right-click removes the row that was clicked, not the one current before.
   void aRightClickInTheListMakesItsRowCurrent() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     for (const char* f : {"cave_runner.gb", "tetro_drop.gb", "tiny_chess.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
@@ -115,9 +105,7 @@ class RowMenusTest : public QObject {
   // The scan that runs on coming back to the catalogue page after the folders changed: while it
   // fills the catalogue the list's columns stay where they are and a heading click sorts nothing.
   void theScanOnReturningToTheCatalogueHoldsColumnsAndSorting() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     demo.window.UpperTabs()->setCurrentIndex(3);
     demo.session().state.flags.searchFoldersChanged = true;
     bool duringScan = false, movable = true;
@@ -138,7 +126,7 @@ class RowMenusTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(RowMenusTest)

@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
       ok = Save(form1, out / name) && ok;
     }
     form1.UpperTabs()->setCurrentIndex(0);
+    // A large screen's window: every catalogue column, SRAM and Share the last, inside the grid.
+    form1.resize(1920, 1050);
+    QApplication::processEvents();
+    ok = Save(form1, out / "Form1-1920x1050.png") && ok;
     form1.resize(full);
     form1.SetUpperTabsHeight(260);
     form1.ApplySplitterRule();

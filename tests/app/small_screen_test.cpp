@@ -28,7 +28,6 @@ using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
 using veltor::testing::ScriptedDialogs;
 using veltor::testing::ShowAndLoad;
-using veltor::testing::TempDir;
 
 const QRect kScreen(0, 0, 640, 480);
 
@@ -61,10 +60,8 @@ class SmallScreenTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theScreenIsVga() {
     QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), kScreen);
@@ -73,8 +70,7 @@ class SmallScreenTest : public QObject {
   // The default place (meant for a dialog of 352 x 276) and the dialog's size: all of it on
   // the screen, OK within reach, every group reachable by scrolling.
   void theOptionsDialogFitsWithItsOkInReach() {
-    TempDir home;
-    DemoDesktop demo(home.Path());  // the defaults of a 1024 x 768 screen
+    DemoDesktop& demo = fixture_.Make();  // the defaults of a 1024 x 768 screen
     ShowAndLoad(demo);
     ScriptedDialogs dialogs;
     demo.window.OpenOptions();
@@ -100,9 +96,9 @@ class SmallScreenTest : public QObject {
   }
 
   void everyStoredPlaceIsKeptOnTheScreen() {
-    TempDir home;
-    StoreFarPlaces(home.Path());
-    DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "cave_runner.gb").string());
+    StoreFarPlaces(fixture_.Home());
+    DemoDesktop& demo =
+        fixture_.Make("rom:" + (fixture_.Home() / "roms" / "cave_runner.gb").string());
     ShowAndLoad(demo);
     ScriptedDialogs dialogs;
     // The smallest main window and its frame are wider than this screen: it starts at the left
@@ -137,9 +133,7 @@ class SmallScreenTest : public QObject {
   // A close button the window system shows anyway runs OK: a bad interval keeps the dialog
   // open with one box, a good one is taken over.
   void theCloseButtonChecksTheIntervalAsOkDoes() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     ScriptedDialogs dialogs;
     demo.window.OpenOptions();
     veltor::app::OptionsDialog& form4 = *demo.window.Options();
@@ -159,9 +153,7 @@ class SmallScreenTest : public QObject {
   }
 
   void returnWithABadIntervalShowsOneBox() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     ScriptedDialogs dialogs;
     demo.window.OpenOptions();
     veltor::app::OptionsDialog& form4 = *demo.window.Options();
@@ -183,7 +175,7 @@ class SmallScreenTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 int main(int argc, char** argv) {

@@ -10,9 +10,11 @@ class StartupSpeedTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
+
   void theLoadStartsOnTheNextTurnOfTheEventLoop() {
-    veltor::testing::TempDir home;
-    veltor::testing::DemoDesktop demo(home.Path());
+    veltor::testing::DemoDesktop& demo = fixture_.Make();
     QVERIFY(demo.created);
     demo.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&demo.window));
@@ -47,6 +49,9 @@ class StartupSpeedTest : public QObject {
     // A screen reader is told what was drawn.
     QCOMPARE(progress.accessibleDescription(), QStringLiteral("10000 / 10000"));
   }
+
+ private:
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(StartupSpeedTest)

@@ -57,8 +57,11 @@ TEST(ResolveProgramDir, AReadOnlyExecutableFolderIsNotUsed) {
     testing::DropRoot asUser;
     ASSERT_TRUE(asUser.Effective());
     EXPECT_EQ(ResolveProgramDir(in).source, ProgramDirSource::kUserData);
+    EXPECT_EQ(DirWriteProblem(exe.Path()), "Permission denied");
   }
   fs::permissions(exe.Path(), fs::perms::owner_all);
+  EXPECT_EQ(DirWriteProblem(exe.Path()), "");
+  EXPECT_EQ(DirWriteProblem(exe / kMenuRomFile), "Not a directory");
 }
 
 TEST(PrepareProgramDir, SeedsAUserFolderOnceWithoutOverwriting) {

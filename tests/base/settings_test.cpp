@@ -40,7 +40,7 @@ TEST(ReadAllSettings, FirstStartStoresEveryDefaultInOrder) {
       "portaddr",      "SRAM_Dir",      "ROMList_Dir",
       "Log_dir",       "MultiROM_dir",  "IPS_dir",
       "SramBackup",    "Language",      "VirtualParavox",
-      "DatFiles"};
+      "DatFiles",      "SortColumn",    "SortDescending"};
   EXPECT_EQ(store.Names(""), expected);  // no RowOrder_ values
   EXPECT_EQ(store.Names(kSearchDirsKey), std::vector<std::string>{"NrSearchDirs"});
   EXPECT_TRUE(store.HasKey(kColumnWidthsKey));
@@ -183,6 +183,31 @@ TEST(WriteAllSettings, OrderAndTheMaximisedWindow) {
   EXPECT_EQ(back.window.height, 550);  // the last non-maximised geometry
   EXPECT_EQ(back.searchDirs, s.searchDirs);
   EXPECT_EQ(back.columnOrder, s.columnOrder);
+}
+
+// The catalogue's sort (its column by meaning, its direction) goes with the window's layout: it
+// comes back as stored, a value that names no column reads as none, and a run without a window
+// leaves what is stored alone.
+TEST(WriteAllSettings, TheSortIsKeptWithTheLayout) {
+  MemorySettingsStore store;
+  SettingsState s = ReadAllSettings(store, Env());
+  EXPECT_EQ(s.sortColumn, -1);
+  EXPECT_FALSE(s.sortDescending);
+  s.sortColumn = 7;
+  s.sortDescending = true;
+  ASSERT_TRUE(WriteAllSettings(store, s));
+  SettingsState back = ReadAllSettings(store, Env());
+  EXPECT_EQ(back.sortColumn, 7);
+  EXPECT_TRUE(back.sortDescending);
+  back.layoutFromWindow = false;
+  back.sortColumn = 2;
+  back.sortDescending = false;
+  ASSERT_TRUE(WriteAllSettings(store, back));
+  EXPECT_EQ(ReadAllSettings(store, Env()).sortColumn, 7);
+  for (const std::int32_t stored : {9, -2, 1000}) {
+    store.Write("", "SortColumn", stored);
+    EXPECT_EQ(ReadAllSettings(store, Env()).sortColumn, -1) << stored;
+  }
 }
 
 TEST(IniSettingsStore, RoundTripAndTheOtherToolsFolder) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/atomic_file.h"
+#include "base/settings_store.h"
 #include "base/text_file.h"
 #include "support/rom_builder.h"
 #include "support/temp_dir.h"
@@ -646,6 +647,35 @@ TEST_F(MultiRomCli, BuildFromFilesAndItsRefusals) {
   EXPECT_EQ(RunCli(home, "list show " + Quote((home / "nothing.vxl").string())).status, 1);
 }
 
+// The console remembers the cartridge's size where the window does, in the settings record: a
+// command that found a flash cartridge stores its size, a size that a command names (build's
+// --cart) or a command without the linker leaves it.
+TEST_F(MultiRomCli, TheCartridgeSizeIsRememberedAsTheWindowRemembersIt) {
+  const auto stored = [&] {
+    const veltor::base::IniSettingsStore store(home / "settings.ini", {});
+    const auto v = store.Read("", "LastEEPROM_type");
+    return v && std::holds_alternative<std::int32_t>(*v) ? std::get<std::int32_t>(*v) : -1;
+  };
+  const std::string list = Quote((home / "one.vxl").string());
+  ASSERT_EQ(RunCli(home, "list make --out " + list + " " + Demo("tetro_drop.gb")).status, 0);
+  const struct {
+    std::string args;
+    int remembered;
+  } steps[] = {
+      {"--virtual-cart flash4 sram list", 4},
+      {"--no-sram-backup --virtual-cart flash16 flash-multirom --list " + list, 16},
+      {"build --cart 64 --list " + list + " --out " + Quote((home / "b.gbc").string()), 16},
+      {"--virtual-cart " + Quote("rom:" + (home / "roms" / "cave_runner.gb").string()) +
+           " sram list",
+       16},  // a plain cartridge
+      {"list show " + list, 16},
+  };
+  for (const auto& step : steps) {
+    RunCli(home, step.args);
+    EXPECT_EQ(stored(), step.remembered) << step.args;
+  }
+}
+
 TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
   CliRun r = RunCli(home, "--json --stats linker detect");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -669,12 +699,13 @@ TEST_F(MultiRomCli, LinkerDetectFlashAndFlashMultiRom) {
       veltor::base::ReadFileBytes(home / "roms" / "cave_runner.gb", veltor::testing::kReadAll);
   EXPECT_EQ(chip.substr(0, 98304), rom.substr(0, 98304));
 
-  // The linker goes away in the middle: a write error at some bank, never success.
+  // The linker goes away in the middle: named as gone at some bank, never success.
   r = RunCli(home, "--json --no-sram-backup --virtual-fault vanish-after=150000 flash " +
                        Demo("cave_runner.gb"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\"result\":\"Write Error\""), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("EEPROM write Error at bank "), std::string::npos);
+  EXPECT_NE(r.out.find("\"result\":\"Paravox not answering\""), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(": Paravox not answering (virtual cartridge)."), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("EEPROM write Error"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("MultiROM flashed OK"), std::string::npos);
 
   // A list that fits 16 Mbit, flashed; the chip then holds what `build` writes.
@@ -822,8 +853,8 @@ TEST_F(MultiRomCli, TheVirtualLinkerOnlyWhenAskedForAndThenItSaysSo) {
   r = RunCli(home, "--json --no-sram-backup --virtual-fault vanish-after=150000 flash " +
                        Demo("cave_runner.gb"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("EEPROM write Error at bank "), std::string::npos);
-  EXPECT_NE(r.err.find(" (virtual cartridge)\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(": Paravox not answering (virtual cartridge).\n"), std::string::npos)
+      << r.err;
 
   // The setting of its own asks for it too, at the port the stored choice names ($278).
   veltor::base::WriteFileAtomically(home / "settings.ini",

@@ -28,7 +28,6 @@ TEST(PollLinker, AutomaticScanFindsTheLinkerAndTheCartridge) {
   EXPECT_TRUE(f.linker.flags.portSettled);
   EXPECT_TRUE(f.linker.indicators.cart16Shown);
   EXPECT_EQ(f.linker.cartBankCount, 128);
-  EXPECT_EQ(f.linker.lastCartSizeMbit, 16);
   EXPECT_EQ(f.linker.mapperType, mapper::kFlash);
 
   // Unplugged, then back: each change logged once, the size again.

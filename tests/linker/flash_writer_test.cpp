@@ -200,13 +200,35 @@ TEST(FlashImageFile, CtrlCBetweenBanksAndALinkerThatVanishes) {
     const auto path = f.Image(163840, 163840);
     f.device.faults.vanishAfter = f.device.counters.Total() + 300000;
     f.flasher.FlashImageFile(path);
+    // Named as the linker gone, not as a fault of the chip.
     ASSERT_TRUE(f.flasher.Last().failedBank.has_value());
-    EXPECT_EQ(f.flasher.Last().label, "Write Error");
-    EXPECT_EQ(f.lines.texts[f.lines.texts.size() - 2],
-              "EEPROM write Error at bank " + std::to_string(*f.flasher.Last().failedBank));
+    EXPECT_TRUE(f.flasher.Last().linkerGone);
+    EXPECT_EQ(f.flasher.Last().label, "Paravox not answering");
+    const std::string line = "Flashing failed at bank " +
+                             std::to_string(*f.flasher.Last().failedBank) +
+                             ": Paravox not answering.";
+    EXPECT_EQ(f.lines.texts[f.lines.texts.size() - 2], line);
+    EXPECT_EQ(f.flasher.Last().failure, line);
+    EXPECT_EQ(f.linker.indicators.statusText, "Paravox not answering");
     EXPECT_FALSE(f.flasher.Last().ok);
     EXPECT_FALSE(f.linker.flags.flashInProgress || f.linker.flags.linkerBusy);
     EXPECT_EQ(f.titles.back(), "VELTOR");
+
+    // The polls that find no linker keep the outcome on the panel...
+    f.linker.Session().pollAllowed = true;
+    for (int poll = 0; poll < 2; ++poll) {
+      const PollOutcome out = f.linker.PollLinker(false, true, false);
+      EXPECT_FALSE(out.panel.linkerFound);
+      EXPECT_EQ(out.panel.statusText, "Paravox not answering");
+      EXPECT_TRUE(f.linker.indicators.statusVisible);
+    }
+    // ...until the next cartridge operation, after which a poll without a linker clears it.
+    {
+      const LinkerClaim claim(f.linker, CartOperation::kDump);
+      ASSERT_TRUE(claim.Held());
+    }
+    EXPECT_EQ(f.linker.PollLinker(false, true, false).panel.statusText, "");
+    EXPECT_FALSE(f.linker.indicators.statusVisible);
   }
 }
 
@@ -262,7 +284,9 @@ TEST(FlashImageFile, AFileCutShortWhileFlashingIsAWriteError) {
   f.flasher.FlashImageFile(path);
   EXPECT_FALSE(f.flasher.Last().ok);
   EXPECT_EQ(f.flasher.Last().failedBank, 3);
+  EXPECT_FALSE(f.flasher.Last().linkerGone);  // the linker still answers
   EXPECT_EQ(f.lines.texts[2], "EEPROM write Error at bank 3");
+  EXPECT_EQ(f.flasher.Last().failure, "EEPROM write Error at bank 3");
   EXPECT_EQ(f.linker.indicators.statusText, "Write Error");
 }
 

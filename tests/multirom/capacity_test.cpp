@@ -112,36 +112,29 @@ TEST(RefreshCapacity, LinesColoursAndGauge) {
 namespace veltor::multirom {
 namespace {
 
-// The one place the cartridge size is remembered: a cartridge that is in sets it, none leaves it.
-TEST(CapacityFor, RemembersThePolledCartridgeSize) {
+TEST(Capacity, TheFlashGaugeGoesBackOnlyWithoutACartridgeAndNeverDuringAFlash) {
   std::vector<MultiRomEntry> none;
-  std::uint8_t last = 64;
-  const Capacity c16 = RefreshCapacityFor(none, 16, last);
-  EXPECT_EQ(last, 16);
-  EXPECT_EQ(c16.romLine, RefreshCapacity(none, 16, 64).romLine);
-  const Capacity gone = RefreshCapacityFor(none, 0, last);
-  EXPECT_EQ(last, 16);  // kept for when none is in
-  EXPECT_EQ(gone.romLine, RefreshCapacity(none, 0, 16).romLine);
-}
-
-TEST(CapacityFor, TheFlashGaugeGoesBackOnlyWithoutACartridgeAndNeverDuringAFlash) {
-  std::vector<MultiRomEntry> none;
-  std::uint8_t last = 16;
   const struct {
     int cart;
     bool flashing;
+    bool failedFlashShown;  // a failed flash's outcome held on the panel
     bool reset;
-  } cases[] = {{0, false, true}, {0, true, false}, {16, false, false}};
+    bool statusStays;
+  } cases[] = {{0, false, false, true, false},
+               {0, true, false, false, true},
+               {16, false, false, false, true},
+               {0, false, true, true, true}};
   for (const auto& c : cases) {
-    const Capacity cap = RefreshCapacityFor(none, c.cart, last);
+    const Capacity cap = RefreshCapacity(none, c.cart, 16);
     linker::LinkerIndicators ui;
     ui.gaugeProgress = 7;
     ui.gaugeCaption = "40 %";
     ui.statusVisible = true;
+    ui.outcomeHeld = c.failedFlashShown;
     EXPECT_EQ(ResetFlashGauge(cap, c.flashing, ui), c.reset) << c.cart << c.flashing;
     EXPECT_EQ(ui.gaugeProgress, c.reset ? 1 : 7);
     EXPECT_EQ(ui.gaugeCaption.empty(), c.reset);
-    EXPECT_EQ(ui.statusVisible, !c.reset);
+    EXPECT_EQ(ui.statusVisible, c.statusStays);
   }
 }
 

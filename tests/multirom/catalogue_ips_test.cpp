@@ -55,6 +55,11 @@ TEST(ApplyIpsToCatalogueFile, PatchesTheFileAndBothGrids) {
   const CatalogueIpsResult r =
       ApplyIpsToCatalogueFile(cat, 0, dir / "fix.ips", list, titles, dir.Path(), true, log);
   EXPECT_EQ(r.backup, dir / "backup" / "game2.gb");
+  ASSERT_FALSE(lines.texts.empty());
+  EXPECT_EQ(lines.texts.front(),
+            "Patching \"" + rom.string() +
+                "\" in place with \"fix.ips\"; the unpatched file is kept as \"" +
+                (dir / "backup" / "game2.gb").string() + "\".");
   EXPECT_EQ(base::ReadFileBytes(r.backup, veltor::testing::kReadAll), original);
   const std::string patched = base::ReadFileBytes(rom, veltor::testing::kReadAll);
   EXPECT_EQ(patched.size(), original.size());  // full length, whatever the truncation size says
@@ -72,10 +77,15 @@ TEST(ApplyIpsToCatalogueFile, PatchesTheFileAndBothGrids) {
   // The next backup goes to game3.gb; a patch too short to read leaves the ROM as it is.
   EXPECT_EQ(FreeBackupPath(dir / "backup", rom), dir / "backup" / "game3.gb");
   base::WriteFileAtomically(dir / "short.ips", "PAT");
+  lines.texts.clear();
   EXPECT_THROW(
       ApplyIpsToCatalogueFile(cat, 0, dir / "short.ips", list, titles, dir.Path(), false, log),
       base::FileError);
   EXPECT_EQ(base::ReadFileBytes(rom, veltor::testing::kReadAll), patched);
+  ASSERT_FALSE(lines.texts.empty());
+  EXPECT_EQ(lines.texts.front(), "Patching \"" + rom.string() +
+                                     "\" in place with \"short.ips\"; no copy of the unpatched "
+                                     "file is kept.");
 }
 
 TEST(ApplyIpsToCatalogueFile, TakesBpsAndUpsWithTheSameBackupAndChecksTheSourceFirst) {

@@ -212,6 +212,49 @@ TEST(AppSession, TheWindowsFirstStartStoresTheDefaultsAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(other / "settings.ini"));
 }
 
+// The cartridge size is remembered in one place, the settings record: a flash cartridge that is
+// in sets it, none (or a plain cartridge) leaves it, the capacity lines read it while none is in,
+// and it comes back at the next start. A session without a linker (the console's) keeps it the
+// same way.
+TEST(AppSession, TheCartridgeSizeIsRememberedInTheSettingsRecord) {
+  for (const bool withLinker : {true, false}) {
+    testing::TempDir home;
+    linker::LinkerFixture link;
+    platform::PosixFileAccess files;
+    AppEnvironment env;
+    env.programDir = home.Path();
+    {
+      base::IniSettingsStore store(home / "settings.ini", home / "none.conf");
+      AppSession session(env, store, link.log, files, withLinker ? &link.linker : nullptr);
+      ASSERT_TRUE(session.StartUp(false));
+      EXPECT_EQ(session.settings.lastEepromType, 64);  // the default before any cartridge
+      const struct {
+        int polled;
+        int remembered;
+      } steps[] = {{16, 16}, {0, 16}, {1, 16}, {4, 4}, {0, 4}};
+      for (const auto& step : steps) {
+        const multirom::Capacity lines = session.ListCapacity(step.polled);
+        EXPECT_EQ(session.settings.lastEepromType, step.remembered) << step.polled;
+        EXPECT_EQ(lines.romLine,
+                  multirom::RefreshCapacity({}, step.polled, step.remembered).romLine)
+            << step.polled;
+      }
+      // A size a command names is no cartridge seen: nothing remembered.
+      EXPECT_EQ(session.ListCapacityFor(64).romLine, multirom::RefreshCapacity({}, 64, 4).romLine);
+      EXPECT_EQ(session.settings.lastEepromType, 4);
+      session.RememberCartSize(16);
+      EXPECT_EQ(session.CurrentStatus().lastEepromType, 16);
+      session.SaveSettingsAtClose();
+    }
+    base::IniSettingsStore store(home / "settings.ini", home / "none.conf");
+    AppSession again(env, store, link.log, files, withLinker ? &link.linker : nullptr);
+    ASSERT_TRUE(again.StartUp(false));
+    EXPECT_EQ(again.settings.lastEepromType, 16) << withLinker;
+    // With none in, the capacity lines are those of the remembered size.
+    EXPECT_EQ(again.ListCapacity(0).romLine, multirom::RefreshCapacity({}, 0, 16).romLine);
+  }
+}
+
 TEST(AppSession, DebugFileSecondInstanceAndClearedRegistry) {
   testing::TempDir home;
   linker::LinkerFixture link;

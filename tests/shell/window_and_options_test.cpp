@@ -93,6 +93,44 @@ TEST(WindowRules, SplitterAndResize) {
   EXPECT_EQ(r.upperTabsHeight, 761 - 54);
 }
 
+// Columns scaled with the grid stay inside its viewport (its width less a frame and scroll bar of
+// 18) when they were inside before, or the grid grew; hidden ones stay hidden; columns that passed
+// the edge of a shrinking grid already keep their proportions.
+TEST(WindowRules, ColumnsStayInsideTheGrid) {
+  const struct {
+    std::vector<int> columns;
+    int refWidth;
+    int width;
+    std::vector<int> scaled;
+  } cases[] = {
+      {{200, 0, 100}, 418, 209, {100, 0, 50}},   // inside, shrinking: plain proportion
+      {{300, 0, 100}, 418, 836, {600, 0, 200}},  // inside, growing: 818 of room
+      {{100, 300}, 418, 218, {50, 150}},         // filled exactly, shrinking: 200 of room
+      {{200, 200}, 118, 1918, {950, 950}},       // past the edge, growing: inside 1900
+      {{300, 300}, 418, 218, {156, 156}},        // past the edge, shrinking: as it was
+      {{400}, 418, 418, {400}},                  // unchanged
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScaleColumnsInside(c.columns, c.width, c.refWidth, 18), c.scaled)
+        << c.refWidth << " -> " << c.width;
+  }
+  // The window's rule does the same for both grids.
+  ResizeInput in;
+  in.windowHeight = in.refWindowHeight = 597;
+  in.clientHeight = 570;
+  in.upperTabsHeight = 320;
+  in.catalogueWidth = 218;
+  in.refCatalogueWidth = 418;
+  in.catalogueChrome = 18;
+  in.sramGridWidth = in.refSramGridWidth = 300;
+  in.catalogueColumns = {100, 300};
+  in.listColumns = {100, 300};
+  const ResizeResult r = FormResize(in);
+  EXPECT_EQ(r.catalogueColumns, (std::vector<int>{50, 150}));
+  EXPECT_EQ(r.listColumns, (std::vector<int>{50, 150}));
+  EXPECT_EQ(FitInside({10, 0, 30}, 20), (std::vector<int>{5, 0, 15}));
+}
+
 TEST(WindowRules, ProgressColumnColoursAndLockedControls) {
   const std::tuple<int, int, bool, int> cases[] = {
       {0, 10, false, 40}, {5, 10, false, 310}, {1, 3, false, 220}, {1, 8, false, 108},

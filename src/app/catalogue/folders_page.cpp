@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -16,6 +17,7 @@
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
 #include "app/common/file_drop.h"
+#include "app/common/menu_key.h"
 #include "base/display_text.h"
 #include "shell/app_session.h"
 
@@ -124,6 +126,12 @@ void FoldersPage::DropPaths(const QStringList& paths) {
 
 bool FoldersPage::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::KeyPress:
+      if (watched == folderList_ && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
+        OpenMenuAtCurrent(*folderList_, *menu_);
+        return true;
+      }
+      break;
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::RightButton) {

@@ -1,4 +1,5 @@
 #include "app/common/column_grid.h"
+#include "app/common/menu_key.h"
 #include "app/common/texts.h"
 
 #include <QAbstractButton>
@@ -69,9 +70,7 @@ void ColumnGrid::OpenPopupMenu(const QPoint& viewportPos, const QPoint& globalPo
 }
 
 void ColumnGrid::keyPressEvent(QKeyEvent* event) {
-  const bool menuKey = event->key() == Qt::Key_Menu ||
-                       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
-  if (menuKey) {
+  if (IsMenuKey(*event)) {
     const QRect cell = visualRect(currentIndex());
     const QPoint at = cell.isValid() ? cell.center() : QPoint(4, 4);
     OpenPopupMenu(at, viewport()->mapToGlobal(at));

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/catalogue/catalogue_controller.h"
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/catalogue_model.h"
 #include "app/catalogue/folders_page.h"
@@ -28,12 +28,15 @@
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
 #include "app/common/led_label.h"
+#include "app/common/list_file_registration.h"
 #include "app/common/on_screen.h"
 #include "app/common/rate_status.h"
 #include "app/dumper/dumper_controller.h"
 #include "app/dumper/dumper_window.h"
+#include "app/main_window/cart_controller.h"
 #include "app/main_window/cart_panel.h"
 #include "app/main_window/keyboard.h"
+#include "app/main_window/list_file_drops.h"
 #include "app/main_window/log_page.h"
 #include "app/multirom/compact_bar.h"
 #include "app/multirom/multirom_controller.h"
@@ -51,7 +54,6 @@
 #include "base/runtime_error_report.h"
 #include "catalogue/title_database.h"
 #include "linker/linker.h"
-#include "platform/list_file_association.h"
 #include "shell/app_session.h"
 #include "shell/options_rules.h"
 #include "shell/window_rules.h"
@@ -73,12 +75,7 @@ constexpr int kRightColumnWidth = 168;
 
 MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linker::Linker* linker,
                        base::RuntimeErrorReport* errors, QWidget* parent)
-    : QMainWindow(parent),
-      session_(session),
-      log_(log),
-      linker_(linker),
-      errors_(errors),
-      catalogueModel_(std::make_unique<CatalogueModel>(session.state.catalogue)) {
+    : QMainWindow(parent), session_(session), log_(log), linker_(linker), errors_(errors) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("VELTOR"));
   setWindowIcon(art::ProgramIcon());
@@ -110,10 +107,9 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   upperTabs_->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 84px; }"));
 
   auto* tabSheet1 = Page("TabSheet1");
-  catalogueGrid_ = new CatalogueGrid(catalogueModel_.get(), tabSheet1);
   auto* l1 = new QVBoxLayout(tabSheet1);
   l1->setContentsMargins(0, 0, 0, 0);
-  l1->addWidget(catalogueGrid_);
+  l1->addWidget(catalogue_->Grid());
   upperTabs_->addTab(tabSheet1, QStringLiteral("ROM"));
   upperTabs_->addTab(sram_->Page(), QStringLiteral("SRAM"));
   auto* tabSheet3 = Page("TabSheet3");
@@ -149,86 +145,9 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   row->addWidget(MakeRightColumn());
   setCentralWidget(central);
 
-  progressWindow_ = new ProgressWindow(this);
-  OptionsHooks hooks;
-  hooks.lockMainControls = [this] { LockMainControls(); };
-  hooks.unlockMainControls = [this] { UnlockMainControls(); };
-  hooks.repaintCatalogue = [this] { catalogueGrid_->viewport()->update(); };
-  hooks.setIdleWork = [this](bool on) { SetIdleWork(on); };
-  hooks.applyGridScrollBars = [this] { ApplyGridScrollBars(); };
-  hooks.setPollInterval = [this](int ms) { pollTimer_.setInterval(ms); };
-  hooks.clearRegistryAndQuit = [this] {
-    session_.ClearRegistryData();
-    platform::RemoveListFileAssociation(platform::UserDataHome());
-    optionsDialog_->hide();
-    close();
-  };
-  optionsDialog_ = new OptionsDialog(session_, linker_, std::move(hooks), this);
-
-  pollTimer_.setObjectName(QStringLiteral("Timer1"));
-  pollTimer_.setInterval(1500);
-  connect(&pollTimer_, &QTimer::timeout, this, &MainWindow::PollLinker);
-  deferredLoadTimer_.setObjectName(QStringLiteral("Timer2"));
-  // The load starts on the event loop's next turn after the window is shown: the window's
-  // first paint comes first, and the load's own pump keeps it drawn. (A fixed 100 ms wait here
-  // only delayed the catalogue by that much.)
-  deferredLoadTimer_.setInterval(0);
-  deferredLoadTimer_.setSingleShot(true);
-  connect(&deferredLoadTimer_, &QTimer::timeout, this, &MainWindow::RunDeferredLoad);
-  idleTimer_.setObjectName(QStringLiteral("IdleControl1"));
-  idleTimer_.setInterval(0);  // one step whenever the event loop has nothing else to do
-  connect(&idleTimer_, &QTimer::timeout, this, [this] {
-    if (!IdleStep()) idleTimer_.stop();
-  });
-
-  connect(upperTabs_, &QTabWidget::currentChanged, this, [this](int page) {
-    if (!created_) return;
-    // Back on the catalogue after the folders changed, a scan may run: the shared column order
-    // stays put meanwhile, as for the other scans.
-    ListGrid()->SetColumnsMovable(false);
-    pageScan_ = true;  // from the cache merge before the scan to its end
-    session_.PageChanged(page);
-    pageScan_ = false;
-    ListGrid()->SetColumnsMovable(true);
-    if (page == 0) RestartIdleWork();
-    // Laid out on the event loop's next turn, the page's grid has its real width then.
-    QTimer::singleShot(0, this, &MainWindow::FitSramColumnsOnShow);
-  });
-  connect(splitter_, &QSplitter::splitterMoved, this, [this] {
-    upperHeight_ = upperTabs_->height();
-    ApplySplitterRule();
-  });
-  connect(catalogueGrid_, &CatalogueGrid::HeadingClicked, this, &MainWindow::SortByHeading);
-  connect(catalogueGrid_, &CatalogueGrid::ColumnMoved, this, &MainWindow::MoveCatalogueColumn);
-  connect(catalogueGrid_, &CatalogueGrid::HideColumnRequested, this, &MainWindow::HideColumn);
-  connect(catalogueGrid_, &CatalogueGrid::ShowAllColumnsRequested, this,
-          &MainWindow::ShowAllColumns);
-  connect(catalogueGrid_, &CatalogueGrid::RestoreDefaultWidthsRequested, this,
-          &MainWindow::RestoreDefaultWidths);
-  connect(catalogueGrid_, &CatalogueGrid::AutoFitRequested, this, &MainWindow::AutoFitColumn);
-  connect(logPage_, &LogPage::LogSaved, this,
-          [this](const QString& folder) { session_.settings.logDir = folder.toStdString(); });
-  connect(cartPanel_, &CartPanel::CartPictureDoubleClicked, this, &MainWindow::RomDumperRequested);
-  connect(cartPanel_, &CartPanel::StopRequested, this,
-          [this] { session_.state.flags.ctrlC.RequestAbort(); });
-  multiRom_->Attach(catalogueGrid_, cartPanel_);
-  connect(multiRom_.get(), &MultiRomController::TitlesChanged, this,
-          &MainWindow::ReloadTitleDatabase);
-  connect(lowerTabs_, &QTabWidget::currentChanged, this, [this](int page) {
-    if (page == 1) multiRom_->ShowPatchesForSelectedGame();
-  });
-  connect(catalogueGrid_, &CatalogueGrid::EditRequested, this,
-          [this] { colourEditor_->OpenForCatalogueRow(CatalogueCurrentRow()); });
-  colourEditor_->SetHighlight([this] { return catalogueGrid_->Highlight().normal; });
-  connect(colourEditor_.get(), &ColourEditorController::UserIniWritten, this, [this] {
-    ReloadTitleDatabase();
-    catalogueGrid_->viewport()->update();
-  });
-  ConnectColumns();
+  catalogue_->MakeDialogs(this);
+  ConnectFeatures();
   InstallKeyboard(*this);
-  catalogueGrid_->Highlight().enabled = [this] {
-    return session_.state.flags.loadComplete && session_.settings.record.highLight;
-  };
 
   // The tab bars' own scroll arrows, named for screen readers like every other button.
   for (QTabWidget* tabs : {upperTabs_, lowerTabs_}) {
@@ -249,11 +168,11 @@ MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
   if (linker_ != nullptr) linker_->operationChanged = nullptr;
   log_.SetSink(nullptr);
-  // The grid lets go of its model before the model lets go of the core's rows.
-  catalogueGrid_->setModel(nullptr);
 }
 
 void MainWindow::MakeFeatures() {
+  catalogue_ = std::make_unique<CatalogueController>(session_, log_, linker_, errors_, *this);
+  cart_ = std::make_unique<CartController>(session_, linker_);
   multiRom_ = std::make_unique<MultiRomController>(session_, log_, linker_, *this);
   sram_ = std::make_unique<SramController>(session_, log_, linker_, *this);
   multiRom_->SetBackUpBeforeWrite([this] { return sram_->BackUpSramBeforeWrite(); });
@@ -263,22 +182,83 @@ void MainWindow::MakeFeatures() {
   }
   colourEditor_ = std::make_unique<ColourEditorController>(session_, *this);
   colourEditor_->SetLog(&log_);
+  new ListFileDrops(*this, [this](const QString& list) {
+    if (multiRom_ != nullptr) multiRom_->OpenListFile(list);
+  });
 }
 
-void MainWindow::ConnectColumns() {
-  // The column commands of either grid act on both.
-  MultiRomGrid* list = ListGrid();
-  connect(list, &ColumnGrid::ColumnMoved, this, &MainWindow::MoveCatalogueColumn);
-  connect(list, &ColumnGrid::HideColumnRequested, this, &MainWindow::HideColumn);
-  connect(list, &ColumnGrid::ShowAllColumnsRequested, this, &MainWindow::ShowAllColumns);
-  connect(list, &ColumnGrid::RestoreDefaultWidthsRequested, this,
-          &MainWindow::RestoreDefaultWidths);
-  connect(list, &ColumnGrid::AutoFitRequested, this, &MainWindow::AutoFitColumn);
-  connect(list, &ColumnGrid::WidthsReleased, this,
-          [this] { ColumnsFollow(ListGrid(), catalogueGrid_); });
-  connect(catalogueGrid_, &ColumnGrid::WidthsReleased, this,
-          [this] { ColumnsFollow(catalogueGrid_, ListGrid()); });
+void MainWindow::ConnectFeatures() {
+  CatalogueGrid* catalogue = catalogue_->Grid();
+  catalogue_->Attach(*multiRom_, *sram_);
+  cart_->Attach(*multiRom_, *sram_, dumper_.get(), upperTabs_, 1);
+  multiRom_->Attach(catalogue, cart_->Panel());
+  connect(catalogue_.get(), &CatalogueController::PollIntervalChanged, cart_.get(),
+          &CartController::SetPollInterval);
+  connect(catalogue_.get(), &CatalogueController::QuitRequested, this, &MainWindow::close);
+  connect(upperTabs_, &QTabWidget::currentChanged, this, &MainWindow::UpperPageChanged);
+  connect(lowerTabs_, &QTabWidget::currentChanged, this, &MainWindow::LowerPageChanged);
+  connect(splitter_, &QSplitter::splitterMoved, this, &MainWindow::SplitterMoved);
+  connect(logPage_, &LogPage::LogSaved, this, &MainWindow::KeepLogFolder);
+  connect(cart_->Panel(), &CartPanel::CartPictureDoubleClicked, this,
+          &MainWindow::RomDumperRequested);
+  connect(this, &MainWindow::RomDumperRequested, this, &MainWindow::ShowDumper);
+  connect(multiRom_.get(), &MultiRomController::TitlesChanged, catalogue_.get(),
+          &CatalogueController::ReloadTitleDatabase);
+  connect(catalogue, &CatalogueGrid::EditRequested, this, &MainWindow::EditCatalogueRow);
+  colourEditor_->SetHighlight([catalogue] { return catalogue->Highlight().normal; });
+  connect(colourEditor_.get(), &ColourEditorController::UserIniWritten, this,
+          &MainWindow::UserIniWritten);
 }
+
+void MainWindow::UpperPageChanged(int page) {
+  if (!created_) return;
+  catalogue_->PageChanged(page);
+  // Laid out on the event loop's next turn, the page's grid has its real width then.
+  QTimer::singleShot(0, this, &MainWindow::FitSramColumnsOnShow);
+  QTimer::singleShot(0, this, &MainWindow::FitCatalogueColumnsOnShow);
+}
+
+void MainWindow::LowerPageChanged(int page) {
+  if (page == 1) multiRom_->ShowPatchesForSelectedGame();
+}
+
+void MainWindow::SplitterMoved() {
+  upperHeight_ = upperTabs_->height();
+  ApplySplitterRule();
+}
+
+void MainWindow::EditCatalogueRow() {
+  colourEditor_->OpenForCatalogueRow(catalogue_->CurrentRow());
+}
+
+void MainWindow::UserIniWritten() {
+  catalogue_->ReloadTitleDatabase();
+  catalogue_->RepaintCatalogue();
+}
+
+void MainWindow::ShowDumper() {
+  if (dumper_ != nullptr) dumper_->ShowDumper();
+}
+
+void MainWindow::KeepLogFolder(const QString& folder) {
+  session_.settings.logDir = folder.toStdString();
+}
+
+CatalogueGrid* MainWindow::CatalogueView() const { return catalogue_->Grid(); }
+CartPanel* MainWindow::CartridgePanel() const { return cart_->Panel(); }
+ProgressWindow* MainWindow::ProgressBox() const { return catalogue_->Progress(); }
+OptionsDialog* MainWindow::Options() const { return catalogue_->Options(); }
+QTimer& MainWindow::PollTimer() { return cart_->PollTimer(); }
+QTimer& MainWindow::DeferredLoadTimer() { return catalogue_->DeferredLoadTimer(); }
+int MainWindow::ProgressWindowShows() const { return catalogue_->ProgressWindowShows(); }
+void MainWindow::RunDeferredLoad() { catalogue_->RunDeferredLoad(); }
+void MainWindow::PollLinker() { cart_->PollLinker(); }
+bool MainWindow::IdleWorkRunning() const { return catalogue_->IdleWorkRunning(); }
+void MainWindow::RescanSearchFolders() { catalogue_->RescanSearchFolders(); }
+void MainWindow::ReloadTitleDatabase() { catalogue_->ReloadTitleDatabase(); }
+void MainWindow::OpenOptions() { catalogue_->OpenOptions(); }
+void MainWindow::SortByHeading(int gridColumn) { catalogue_->SortByHeading(gridColumn); }
+void MainWindow::ApplyGridScrollBars() { catalogue_->ApplyGridScrollBars(); }
 
 MultiRomPage* MainWindow::ListPage() const { return multiRom_->Page(); }
 MultiRomGrid* MainWindow::ListGrid() const { return multiRom_->Grid(); }
@@ -293,29 +273,18 @@ ColourEditorWindow* MainWindow::ColourEditorBox() const { return colourEditor_->
 sram::SramManager* MainWindow::SramManagerOrNull() const { return sram_->Manager(); }
 
 void MainWindow::HoldTimers(bool held) {
-  if (held) {
-    pollTimer_.stop();
-    idleTimer_.stop();
-  } else {
-    pollTimer_.start();
-    if (idleEnabled_) idleTimer_.start();
-  }
+  cart_->HoldPoll(held);
+  catalogue_->HoldIdleWork(held);
 }
 
 void MainWindow::ShowTitle(const QString& title) { setWindowTitle(title); }
-
-int MainWindow::CatalogueCurrentRow() const {
-  return catalogueGrid_->currentIndex().isValid() ? catalogueGrid_->currentIndex().row()
-                                                  : catalogueGrid_->TopSelectedRow();
-}
 
 QWidget* MainWindow::MakeRightColumn() {
   auto* right = new QWidget;
   right->setFixedWidth(kRightColumnWidth);
   auto* column = new QVBoxLayout(right);
   column->setContentsMargins(0, 0, 0, 0);
-  cartPanel_ = new CartPanel(right);
-  column->addWidget(cartPanel_);
+  column->addWidget(cart_->Panel());
 
   auto* panel15 = new QWidget(right);
   panel15->setObjectName(QStringLiteral("Panel15"));
@@ -329,13 +298,11 @@ QWidget* MainWindow::MakeRightColumn() {
   QToolButton* dumper = art::MakeToolButton("SpeedButton19", art::Tool::kDumper, T("ロム吸出し"));
   QToolButton* options = art::MakeToolButton("SpeedButton3", art::Tool::kOptions, T("オプション"));
   for (QToolButton* b : {rescan, ini, dumper, options}) tools->addWidget(b);
-  connect(rescan, &QToolButton::clicked, this, &MainWindow::RescanSearchFolders);
-  connect(ini, &QToolButton::clicked, this, &MainWindow::ReloadTitleDatabase);
+  connect(rescan, &QToolButton::clicked, catalogue_.get(),
+          &CatalogueController::RescanSearchFolders);
+  connect(ini, &QToolButton::clicked, catalogue_.get(), &CatalogueController::ReloadTitleDatabase);
   connect(dumper, &QToolButton::clicked, this, &MainWindow::RomDumperRequested);
-  connect(this, &MainWindow::RomDumperRequested, this, [this] {
-    if (dumper_ != nullptr) dumper_->ShowDumper();
-  });
-  connect(options, &QToolButton::clicked, this, &MainWindow::OpenOptions);
+  connect(options, &QToolButton::clicked, catalogue_.get(), &CatalogueController::OpenOptions);
   column->addWidget(panel15);
   column->addStretch();
 
@@ -349,24 +316,8 @@ QWidget* MainWindow::MakeRightColumn() {
 }
 
 bool MainWindow::FormCreate(bool anotherInstanceRunning) {
-  session_.hooks.showProgress = [this] { ShowProgressWindow(); };
-  session_.hooks.hideProgress = [this] { HideProgressWindow(); };
-  session_.hooks.setIdleWork = [this](bool on) { SetIdleWork(on); };
-  session_.hooks.progress = progressWindow_;
-  session_.hooks.registerListFiles = [this] {
-    const std::string exe = session_.Environment().executablePath;
-    if (exe.empty()) return;
-    // The installed package already opens .vxl files: nothing of ours is needed beside it.
-    if (platform::InstalledAssociationPresent(platform::SystemDataDirs())) return;
-    // The icon file beside the program's data, as the association names one.
-    const std::filesystem::path icon = session_.Environment().programDir / "veltor.svg";
-    QFile iconFile(QString::fromStdString(icon.string()));
-    if (iconFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      iconFile.write(art::ProgramIconSvg());
-    const std::string why =
-        platform::RegisterListFileAssociation(platform::UserDataHome(), exe, icon);
-    if (!why.empty()) log_.LogDebug(why);
-  };
+  catalogue_->InstallSessionHooks();
+  session_.hooks.registerListFiles = [this] { RegisterListFiles(session_, log_); };
   if (!session_.StartUp(anotherInstanceRunning)) {
     showMinimized();
     return false;
@@ -377,7 +328,7 @@ bool MainWindow::FormCreate(bool anotherInstanceRunning) {
   logo_->setToolTip(QStringLiteral("v1.4"));
   ApplySettingsToWidgets();
   created_ = true;
-  pollTimer_.start();
+  cart_->StartPolling(session_.settings.record.scanInterval);
   return true;
 }
 
@@ -387,12 +338,13 @@ void MainWindow::ApplySettingsToWidgets() {
          std::max<int>(s.window.height, shell::kMinimumWindowHeight));
   MoveOnScreen(this, QPoint(s.window.left, s.window.top));
   if (s.window.maximized) setWindowState(windowState() | Qt::WindowMaximized);
-  pollTimer_.setInterval(s.record.scanInterval);
-  catalogueGrid_->ApplyColumnOrder(session_.state.columnOrder);
+  cart_->SetPollInterval(s.record.scanInterval);
+  CatalogueGrid* catalogue = catalogue_->Grid();
+  catalogue->ApplyColumnOrder(session_.state.columnOrder);
   ListGrid()->ApplyColumnOrder(session_.state.columnOrder);
   std::array<int, 9> widths{};
   std::copy(s.sortGridWidths.begin(), s.sortGridWidths.end(), widths.begin());
-  catalogueGrid_->SetColumnWidths(widths);
+  catalogue->SetColumnWidths(widths);
   std::copy(s.stringGrid1Widths.begin(), s.stringGrid1Widths.end(), widths.begin());
   ListGrid()->SetColumnWidths(widths);
   for (int c = 0; c < 2; ++c) {
@@ -401,7 +353,7 @@ void MainWindow::ApplySettingsToWidgets() {
   }
   folders_->ShowSearchFolders();
   logPage_->SetFolder(QString::fromStdString(s.logDir));
-  ApplyGridScrollBars();
+  catalogue_->ApplyGridScrollBars();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -413,75 +365,22 @@ void MainWindow::showEvent(QShowEvent* event) {
   // The upper tab set takes the stored split height, the lower one the rest.
   SetUpperTabsHeight(session_.settings.splitHeight);
   refSramGridWidth_ = sram_->Page()->Grid()->isVisible() ? sram_->Page()->Grid()->width() : 0;
-  refCatalogueWidth_ = catalogueGrid_->width();
+  refCatalogueWidth_ = catalogue_->Grid()->width();
   refWindowHeight_ = height();
   ApplySplitterRule();
   ApplyDisplayDepth();
   session_.BeginPolling({});
-  deferredLoadTimer_.start();
+  catalogue_->StartDeferredLoad();
 }
 
 void MainWindow::ApplyDisplayDepth() {
   const QScreen* screen = this->screen();
   const shell::DepthColours c =
       shell::DisplayDepthColours(screen != nullptr ? screen->depth() : 24);
-  catalogueGrid_->Highlight().normal = c.highlight;
-  catalogueGrid_->Highlight().selected = c.highlightSelected;
+  catalogue_->Grid()->Highlight().normal = c.highlight;
+  catalogue_->Grid()->Highlight().selected = c.highlightSelected;
   multiRom_->Page()->Counter()->SetUnlitColour(c.ledUnlit);
   multiRom_->Bar()->Counter()->SetUnlitColour(c.ledUnlit);
-}
-
-void MainWindow::RunDeferredLoad() {
-  deferredLoadTimer_.stop();
-  // The shared column order stays put while the scan fills the catalogue.
-  ListGrid()->SetColumnsMovable(false);
-  session_.RunDeferredLoad();
-  ListGrid()->SetColumnsMovable(true);
-  multiRom_->AfterListChange();
-}
-
-void MainWindow::PollLinker() {
-  if (linker_ == nullptr || !created_) return;
-  const linker::PollOutcome outcome =
-      linker_->PollLinker(upperTabs_->currentIndex() == 1, session_.state.flags.loadComplete,
-                          DumperBox() != nullptr && DumperBox()->isVisible());
-  cartPanel_->Show(linker_->indicators);
-  if (outcome.clearSramPage) {
-    sram_->Page()->BeginAnalysis();
-    if (sram_->Manager() != nullptr) sram_->Manager()->ForgetCartridge();
-    sram_->Page()->ShowManager();
-  }
-  if (outcome.refreshSramPage && !sram_->Busy()) sram_->AnalyseSram();
-  if (outcome.refreshDumper && dumper_ != nullptr) dumper_->RefreshHeader();
-  multiRom_->RefreshCapacity();
-}
-
-bool MainWindow::IdleStep() {
-  rom::StripConditions conditions;
-  conditions.loadComplete = session_.state.flags.loadComplete;
-  conditions.scanInProgress = session_.state.flags.scanInProgress;
-  conditions.autostrip = session_.settings.record.autostrip;
-  try {
-    return session_.state.stripper.Step(session_.state.catalogue, conditions);
-  } catch (...) {
-    // One unreadable file does not end the stripping of the others.
-    if (errors_ != nullptr) errors_->ReportRuntimeError(std::current_exception());
-    return true;
-  }
-}
-
-void MainWindow::SetIdleWork(bool enabled) {
-  idleEnabled_ = enabled;
-  if (enabled) {
-    idleTimer_.start();
-  } else {
-    idleTimer_.stop();
-  }
-}
-
-void MainWindow::RestartIdleWork() {
-  session_.state.stripper.Reset();
-  if (idleEnabled_) idleTimer_.start();
 }
 
 void MainWindow::BringForward() {
@@ -489,105 +388,6 @@ void MainWindow::BringForward() {
   show();
   raise();
   activateWindow();
-}
-
-void MainWindow::RescanSearchFolders() {
-  if (!MayStart(shell::Action::kRescan)) return;
-  ListGrid()->SetColumnsMovable(false);
-  session_.Rescan();
-  ListGrid()->SetColumnsMovable(true);
-  RestartIdleWork();
-}
-
-void MainWindow::ReloadTitleDatabase() {
-  if (!MayStart(shell::Action::kReloadTitles)) return;
-  catalogue::ReloadTitlesIntoGrids(session_.state.titles, session_.Environment().programDir,
-                                   session_.state.catalogue, &session_.list);
-}
-
-void MainWindow::OpenOptions() {
-  log_.LogDebug("Opening options");
-  if (!MayStart(shell::Action::kOptions)) return;
-  optionsDialog_->show();
-  optionsDialog_->raise();
-  optionsDialog_->activateWindow();
-}
-
-void MainWindow::SortByHeading(int gridColumn) {
-  // No heading sort while catalogue rows are being dropped on the list, nor of a catalogue a
-  // scan is still filling.
-  if (gridColumn < 0 || multiRom_->DroppingRows() || pageScan_ ||
-      session_.state.flags.scanInProgress) {
-    return;
-  }
-  auto& state = session_.state;
-  state.sortState =
-      catalogue::HeadingClicked(state.sortState, static_cast<std::size_t>(gridColumn));
-  state.catalogue.SortCatalogue(static_cast<std::size_t>(gridColumn), state.sortState.descending,
-                                state.columnOrder, &log_);
-  RestartIdleWork();
-}
-
-void MainWindow::MoveCatalogueColumn(int from, int to) {
-  auto& state = session_.state;
-  state.columnOrder = catalogue::MoveColumn(state.columnOrder, static_cast<std::size_t>(from),
-                                            static_cast<std::size_t>(to));
-  state.sortState = catalogue::SortStateAfterColumnMove(
-      state.sortState, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
-  // Both grids show the order the move left; each scrolls back to its left edge.
-  catalogueGrid_->ApplyColumnOrder(state.columnOrder);
-  ListGrid()->ApplyColumnOrder(state.columnOrder);
-  catalogueGrid_->horizontalScrollBar()->setValue(0);
-  ListGrid()->horizontalScrollBar()->setValue(0);
-}
-
-void MainWindow::HideColumn(int gridColumn) {
-  if (gridColumn < 0) return;
-  catalogueGrid_->SetColumnWidth(static_cast<std::size_t>(gridColumn), 0);
-  ListGrid()->SetColumnWidth(static_cast<std::size_t>(gridColumn), 0);
-}
-
-void MainWindow::ShowAllColumns() {
-  // The hidden columns of the grid whose menu was used come back, in both grids.
-  auto* menuGrid = qobject_cast<ColumnGrid*>(sender());
-  const std::array<int, 9> widths =
-      (menuGrid != nullptr ? menuGrid : static_cast<ColumnGrid*>(catalogueGrid_))->ColumnWidths();
-  for (std::size_t g = 0; g < widths.size(); ++g) {
-    if (widths[g] != 0) continue;
-    const int w =
-        catalogue::DefaultColumnWidth(g, session_.state.columnOrder, catalogueGrid_->width());
-    catalogueGrid_->SetColumnWidth(g, w);
-    ListGrid()->SetColumnWidth(g, w);
-  }
-}
-
-void MainWindow::RestoreDefaultWidths() {
-  for (std::size_t g = 0; g < catalogue::kColumnCount; ++g) {
-    const int w =
-        catalogue::DefaultColumnWidth(g, session_.state.columnOrder, catalogueGrid_->width());
-    catalogueGrid_->SetColumnWidth(g, w);
-    ListGrid()->SetColumnWidth(g, w);
-  }
-}
-
-void MainWindow::AutoFitColumn(int gridColumn) {
-  if (gridColumn < 0) return;
-  const auto g = static_cast<std::size_t>(gridColumn);
-  // The widest text of the column in either grid.
-  const int w = std::max(catalogueGrid_->FittedWidth(g), ListGrid()->FittedWidth(g));
-  catalogueGrid_->SetColumnWidth(g, w);
-  ListGrid()->SetColumnWidth(g, w);
-}
-
-void MainWindow::ColumnsFollow(ColumnGrid* from, ColumnGrid* to) {
-  to->SetColumnWidths(from->ColumnWidths());
-}
-
-void MainWindow::ApplyGridScrollBars() {
-  catalogueGrid_->ApplyScrollBars(session_.settings.record.horzBars);
-  ListGrid()->ApplyScrollBars(session_.settings.record.horzBars);
-  sram_->Page()->Grid()->setHorizontalScrollBarPolicy(
-      session_.settings.record.horzBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void MainWindow::ApplySplitterRule() {
@@ -614,7 +414,25 @@ void MainWindow::FitSramColumnsOnShow() {
   refSramGridWidth_ = grid->width();
 }
 
-std::array<int, 9> MainWindow::CatalogueWidths() const { return catalogueGrid_->ColumnWidths(); }
+void MainWindow::FitCatalogueColumnsOnShow() {
+  CatalogueGrid* grid = catalogue_->Grid();
+  if (!grid->isVisible() || refCatalogueWidth_ <= 0) return;
+  if (grid->width() != refCatalogueWidth_) {
+    const std::array<int, 9> widths = grid->ColumnWidths();
+    const std::vector<int> scaled =
+        shell::ScaleColumnsInside({widths.begin(), widths.end()}, grid->width(), refCatalogueWidth_,
+                                  grid->width() - grid->viewport()->width());
+    std::array<int, 9> fitted{};
+    std::copy_n(scaled.begin(), std::min<std::size_t>(9, scaled.size()), fitted.begin());
+    grid->SetColumnWidths(fitted);
+    ListGrid()->SetColumnWidths(fitted);
+  }
+  refCatalogueWidth_ = grid->width();
+}
+
+std::array<int, 9> MainWindow::CatalogueWidths() const {
+  return catalogue_->Grid()->ColumnWidths();
+}
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
@@ -629,8 +447,13 @@ void MainWindow::FormResize() {
   // The splitter has handed the new room out already; the rule starts from where it stood.
   in.upperTabsHeight = upperHeight_;
   in.refWindowHeight = refWindowHeight_ + (frameGeometry().height() - height());
-  in.catalogueWidth = catalogueGrid_->width();
-  in.refCatalogueWidth = refCatalogueWidth_;
+  // The catalogue grid too takes part only while its page is shown (a hidden page keeps a stale
+  // width); it catches up when shown again.
+  CatalogueGrid* catalogue = catalogue_->Grid();
+  const bool catalogueShown = catalogue->isVisible();
+  in.catalogueWidth = catalogueShown ? catalogue->width() : 1;
+  in.refCatalogueWidth = catalogueShown ? refCatalogueWidth_ : 1;
+  in.catalogueChrome = catalogueShown ? catalogue->width() - catalogue->viewport()->width() : 0;
   QTableView* sramGrid = sram_->Page()->Grid();
   // A page that is not shown has not been laid out: its width is a stale one, so the SRAM grid
   // takes part only while it is visible (its reference is a width it really had).
@@ -639,11 +462,11 @@ void MainWindow::FormResize() {
   in.sramGridWidth = sramShown ? sramGrid->width() : 1;  // hidden: its columns stay as they are
   in.refSramGridWidth = sramShown ? refSramGridWidth_ : 1;
   in.sramColumns = {sramGrid->columnWidth(0), sramGrid->columnWidth(1)};
-  const std::array<int, 9> widths = catalogueGrid_->ColumnWidths();
+  const std::array<int, 9> widths = catalogue_->Grid()->ColumnWidths();
   in.catalogueColumns.assign(widths.begin(), widths.end());
   const shell::ResizeResult out = shell::FormResize(in);
   if (!out.applied) return;
-  refCatalogueWidth_ = catalogueGrid_->width();
+  if (catalogueShown) refCatalogueWidth_ = catalogue->width();
   refWindowHeight_ = height();
   if (sramShown) refSramGridWidth_ = sramGrid->width();
   for (int c = 0; c < 2 && c < static_cast<int>(out.sramColumns.size()); ++c) {
@@ -652,39 +475,10 @@ void MainWindow::FormResize() {
   std::array<int, 9> scaled{};
   std::copy_n(out.catalogueColumns.begin(), std::min<std::size_t>(9, out.catalogueColumns.size()),
               scaled.begin());
-  catalogueGrid_->SetColumnWidths(scaled);
+  catalogue_->Grid()->SetColumnWidths(scaled);
   ListGrid()->SetColumnWidths(scaled);
   SetUpperTabsHeight(out.upperTabsHeight);
   ApplySplitterRule();
-}
-
-void MainWindow::ShowProgressWindow() {
-  BeginAction();
-  session_.state.flags.progressWindowShown = true;
-  // The files the scan goes through, counted on the wall clock.
-  scanRate_ = std::make_unique<RateStatus>(wallClock_, 0, "file", progressWindow_->RateLabel(),
-                                           progressWindow_);
-  session_.hooks.progress = scanRate_.get();
-  ++progressShows_;
-  const QRect g = geometry();
-  progressWindow_->move(g.left() + g.width() / 2 - progressWindow_->width() / 2,
-                        g.top() + g.height() / 2 - progressWindow_->height() / 2);
-  progressWindow_->show();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  LockMainControls();
-}
-
-void MainWindow::HideProgressWindow() {
-  session_.state.flags.progressWindowShown = false;
-  if (scanRate_) {
-    scanRate_->Finish(log_);
-    session_.hooks.progress = progressWindow_;
-    scanRate_.reset();
-  }
-  progressWindow_->hide();
-  if (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
-  UnlockMainControls();
-  EndAction();
 }
 
 void MainWindow::SetMainControlsEnabled(bool enabled) {
@@ -797,7 +591,7 @@ void MainWindow::ReadBackSettings() {
     s.window.height = height();
     s.window.width = width();
   }
-  const std::array<int, 9> widths = catalogueGrid_->ColumnWidths();
+  const std::array<int, 9> widths = catalogue_->Grid()->ColumnWidths();
   const std::array<int, 9> listWidths = ListGrid()->ColumnWidths();
   for (std::size_t g = 0; g < widths.size(); ++g) {
     s.sortGridWidths[g] = widths[g];
@@ -821,10 +615,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   closing_ = true;
   closeWhenIdle_ = false;
-  pollTimer_.stop();
-  deferredLoadTimer_.stop();
-  idleTimer_.stop();
-  optionsDialog_->hide();
+  cart_->Stop();
+  catalogue_->Stop();
   ShareWarningBox()->hide();
   if (Preview() != nullptr) Preview()->close();
   if (DumperBox() != nullptr) DumperBox()->hide();
@@ -852,7 +644,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // the widget as well (the log page still copies).
     if (key->key() == Qt::Key_C && key->modifiers() == Qt::ControlModifier &&
         !key->isAutoRepeat()) {
-      session_.state.flags.ctrlC.RequestAbort();
+      cart_->RequestStop();
     }
   }
   return QMainWindow::eventFilter(watched, event);

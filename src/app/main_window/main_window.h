@@ -9,7 +9,6 @@
 
 #include "app/common/action_host.h"
 #include "base/activity_log.h"
-#include "base/clock.h"
 #include "shell/busy_rules.h"
 
 class QLabel;
@@ -32,12 +31,12 @@ class SramManager;
 namespace veltor::app {
 
 class BackupsDialog;
+class CartController;
 class CartPanel;
+class CatalogueController;
 class CatalogueGrid;
-class CatalogueModel;
 class ColourEditorController;
 class ColourEditorWindow;
-class ColumnGrid;
 class CompactBar;
 class DumperController;
 class DumperWindow;
@@ -50,7 +49,6 @@ class OptionsDialog;
 class PatchPage;
 class PreviewWindow;
 class ProgressWindow;
-class RateStatus;
 class ShareWarning;
 class SramController;
 class SramPage;
@@ -58,10 +56,11 @@ class SramPage;
 // Form1, the wiring: the upper tab set (catalogue, SRAM, log, search folders), the splitter, the
 // compact MultiROM bar and the lower tab set (MultiROM list, patches) on the left; the cartridge
 // panel, the tool bar and the logo on the right. Each feature's actions are its controller's
-// (MultiRomController, SramController, DumperController, ColourEditorController); the window
+// (CatalogueController, CartController, MultiRomController, SramController, DumperController,
+// ColourEditorController); the window
 // creates them, places their views, connects the signals, and keeps what is the whole window's:
-// the poll (Timer1), the deferred load (Timer2), the idle stripping, the columns both grids share,
-// the splitter, the control lock and the one busy state the controllers ask.
+// the splitter and the resize rule, the control lock, the one busy state the controllers ask, and
+// the close.
 class MainWindow final : public QMainWindow, public ActionHost {
   Q_OBJECT
 
@@ -75,39 +74,23 @@ class MainWindow final : public QMainWindow, public ActionHost {
   // FormCreate: the session's start-up and the settings applied to the widgets. Answers false
   // for a second instance (nothing else was set up).
   bool FormCreate(bool anotherInstanceRunning);
-  // Timer2Timer: the deferred load (normally 100 ms after the window first appeared).
+  // The features' entry points the tests and the keys use, each its controller's.
   void RunDeferredLoad();
-  // Timer1Timer: one poll of the linker, the cartridge panel drawn from it.
   void PollLinker();
-  // One idle step of the background stripping; answers whether it wants another.
-  bool IdleStep();
-  // The idle work on or off; restarted from the top after a scan or a sort.
-  void SetIdleWork(bool enabled);
-  void RestartIdleWork();
-  bool IdleWorkRunning() const { return idleTimer_.isActive(); }
+  bool IdleWorkRunning() const;
+  void RescanSearchFolders();
+  void ReloadTitleDatabase();
+  void OpenOptions();
+  void SortByHeading(int gridColumn);
+  void ApplyGridScrollBars();
 
   // The single-instance message: come forward (restored when minimised).
   void BringForward();
 
-  // SpeedButton1Click, SpeedButton2Click, SpeedButton3Click.
-  void RescanSearchFolders();
-  void ReloadTitleDatabase();
-  void OpenOptions();
-  // The catalogue's heading click, column move and width commands (both grids).
-  void SortByHeading(int gridColumn);
-  void MoveCatalogueColumn(int from, int to);
-  void HideColumn(int gridColumn);
-  void ShowAllColumns();
-  void RestoreDefaultWidths();
-  void AutoFitColumn(int gridColumn);
-  void ApplyGridScrollBars();
   // The splitter rule: the lower tab set, or the compact MultiROM bar in its place.
   void ApplySplitterRule();
   // Where the splitter stands: the height of the upper tab set.
   void SetUpperTabsHeight(int height);
-
-  void ShowProgressWindow();
-  void HideProgressWindow();
 
   // ActionHost. The lock is counted: the controls come back when the last lock (a scan, a
   // cartridge operation, an open dialog) is gone.
@@ -126,11 +109,13 @@ class MainWindow final : public QMainWindow, public ActionHost {
   // Null without a linker.
   DumperController* Dumper() { return dumper_.get(); }
   ColourEditorController& ColourEditor() { return *colourEditor_; }
+  CatalogueController& Catalogue() { return *catalogue_; }
+  CartController& Cartridge() { return *cart_; }
 
   // The views, by what they are (their object names are the system's control names).
   QTabWidget* UpperTabs() const { return upperTabs_; }
   QTabWidget* LowerTabs() const { return lowerTabs_; }
-  CatalogueGrid* CatalogueView() const { return catalogueGrid_; }
+  CatalogueGrid* CatalogueView() const;
   MultiRomPage* ListPage() const;
   MultiRomGrid* ListGrid() const;
   CompactBar* CompactListBar() const;
@@ -144,19 +129,19 @@ class MainWindow final : public QMainWindow, public ActionHost {
   sram::SramManager* SramManagerOrNull() const;
   LogPage* LogView() const { return logPage_; }
   FoldersPage* Folders() const { return folders_; }
-  CartPanel* CartridgePanel() const { return cartPanel_; }
-  ProgressWindow* ProgressBox() const { return progressWindow_; }
-  OptionsDialog* Options() const { return optionsDialog_; }
+  CartPanel* CartridgePanel() const;
+  ProgressWindow* ProgressBox() const;
+  OptionsDialog* Options() const;
   QSplitter* Splitter() const { return splitter_; }
-  QTimer& PollTimer() { return pollTimer_; }
-  QTimer& DeferredLoadTimer() { return deferredLoadTimer_; }
+  QTimer& PollTimer();
+  QTimer& DeferredLoadTimer();
   shell::AppSession& Session() { return session_; }
   // The widths of the catalogue grid as they stand (0: hidden).
   std::array<int, 9> CatalogueWidths() const;
   // The settings as the widgets hold them, read back before they are written at exit.
   void ReadBackSettings();
   // A progress window was shown and hidden around the last deferred load or rescan.
-  int ProgressWindowShows() const { return progressShows_; }
+  int ProgressWindowShows() const;
 
  signals:
   // SpeedButton19, or a double-click on a cartridge picture.
@@ -171,15 +156,25 @@ class MainWindow final : public QMainWindow, public ActionHost {
  private:
   QWidget* MakeRightColumn();
   void MakeFeatures();
-  void ConnectColumns();
+  void ConnectFeatures();
+  void InstallSessionHooks();
   void ApplySettingsToWidgets();
   void FormResize();
   // The SRAM page shown again: its grid's columns follow what the window's size did meanwhile.
   void FitSramColumnsOnShow();
+  // The catalogue shown again: the same for its grid (and the list's, which shares its widths).
+  void FitCatalogueColumnsOnShow();
   void ApplyDisplayDepth();
   void SetMainControlsEnabled(bool enabled);
-  void ColumnsFollow(ColumnGrid* from, ColumnGrid* to);
-  int CatalogueCurrentRow() const;
+  // PageControl1 and PageControl2 changed page.
+  void UpperPageChanged(int page);
+  void LowerPageChanged(int page);
+  void SplitterMoved();
+  // The colour editor for the catalogue's current row; its INI written, the titles read again.
+  void EditCatalogueRow();
+  void UserIniWritten();
+  void ShowDumper();
+  void KeepLogFolder(const QString& folder);
   // A cartridge operation claimed or released the linker: the controls locked for its length,
   // and a close asked for meanwhile carried out once nothing runs.
   void BusyStateChanged();
@@ -191,29 +186,19 @@ class MainWindow final : public QMainWindow, public ActionHost {
   base::ActivityLog& log_;
   linker::Linker* linker_;
   base::RuntimeErrorReport* errors_;
-  std::unique_ptr<CatalogueModel> catalogueModel_;
+  std::unique_ptr<CatalogueController> catalogue_;
+  std::unique_ptr<CartController> cart_;
   std::unique_ptr<MultiRomController> multiRom_;
   std::unique_ptr<SramController> sram_;
   std::unique_ptr<DumperController> dumper_;
   std::unique_ptr<ColourEditorController> colourEditor_;
-  base::SystemClock wallClock_;           // what a scan's speed is measured on
-  std::unique_ptr<RateStatus> scanRate_;  // the running scan's speed line
   QSplitter* splitter_ = nullptr;
   QTabWidget* upperTabs_ = nullptr;
   QTabWidget* lowerTabs_ = nullptr;
-  bool pageScan_ = false;  // the catalogue page's own scan (and cache merge) is running
   QWidget* lowerPane_ = nullptr;
-  CatalogueGrid* catalogueGrid_ = nullptr;
   LogPage* logPage_ = nullptr;
   FoldersPage* folders_ = nullptr;
-  CartPanel* cartPanel_ = nullptr;
   QLabel* logo_ = nullptr;
-  ProgressWindow* progressWindow_ = nullptr;
-  OptionsDialog* optionsDialog_ = nullptr;
-  QTimer pollTimer_;
-  QTimer deferredLoadTimer_;
-  QTimer idleTimer_;
-  bool idleEnabled_ = false;
   bool created_ = false;
   bool shown_ = false;
   bool closing_ = false;
@@ -225,7 +210,6 @@ class MainWindow final : public QMainWindow, public ActionHost {
   int refWindowHeight_ = 0;
   int refSramGridWidth_ = 0;  // StringGrid2's width at the last resize
   int upperHeight_ = 0;       // PageControl1's height as the splitter or the resize rule left it
-  int progressShows_ = 0;
 };
 
 }  // namespace veltor::app

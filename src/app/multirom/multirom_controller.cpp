@@ -328,9 +328,7 @@ void MultiRomController::ClearMultiRomList() {
 }
 
 void MultiRomController::RefreshCapacity() {
-  capacity_ = multirom::RefreshCapacityFor(session_.list.Entries(),
-                                           linker_ != nullptr ? linker_->cartSizeMbit : 0,
-                                           session_.settings.lastEepromType);
+  capacity_ = session_.ListCapacity(linker_ != nullptr ? linker_->cartSizeMbit : 0);
   page_->ShowCapacity(capacity_);
   bar_->ShowCapacity(capacity_);
   if (cartPanel_ != nullptr && linker_ != nullptr &&
@@ -440,12 +438,15 @@ void MultiRomController::FlashMultiRom() {
 void MultiRomController::ReportFailedFlash() {
   // Shown once the flash has ended: a box inside its pump would hold the linker still.
   const linker::ImageFlasher::Outcome& last = flasher_->Last();
-  if (!last.started || !last.failedBank) return;
+  if (!last.started || last.failure.empty()) return;
+  QString what = QString::fromStdString(last.failure);
+  if (!what.endsWith(QLatin1Char('.'))) what += QLatin1Char('.');
+  const QString next =
+      last.linkerGone ? QStringLiteral("check the Paravox's cable and power, then flash it again.")
+                      : QStringLiteral("flash it again.");
   CurrentDialogs().Error(
       host_.DialogParent(),
-      QStringLiteral("ERROR: %1. The cartridge holds no whole MultiROM now: flash it again.")
-          .arg(QString::fromStdString(linker_->OutcomeText("EEPROM write Error at bank " +
-                                                           std::to_string(*last.failedBank)))));
+      QStringLiteral("ERROR: %1 The cartridge holds no whole MultiROM now: %2").arg(what, next));
 }
 
 void MultiRomController::SetForgetDumperTitle(std::function<void()> forget) {
@@ -514,6 +515,20 @@ void MultiRomController::ApplyIpsToCatalogueRow() {
   if (row < 0) return;
   const QString ips = PickIpsFile();
   if (ips.isEmpty() || !host_.MayStart(shell::Action::kReloadTitles)) return;
+  // The catalogue's own file is rewritten, not a copy: asked first, naming both files.
+  const QString rom = QString::fromStdString(
+      base::DisplayText(std::string(cat.Entry(row).Cell(catalogue::Column::kFile))));
+  const QString kept = session_.settings.record.backup
+                           ? QStringLiteral(
+                                 "a copy of it as it is now goes to the backup folder "
+                                 "first.")
+                           : QStringLiteral("no copy of it is kept (backups are off).");
+  if (!CurrentDialogs().AskYesNo(
+          host_.DialogParent(), T("IPSパッチを使用"),
+          QStringLiteral("Patch \"%1\" with \"%2\"? The file itself is changed; %3")
+              .arg(rom, QFileInfo(ips).fileName(), kept))) {
+    return;
+  }
   const multirom::CatalogueIpsResult r = multirom::ApplyIpsToCatalogueFile(
       cat, row, ips.toStdString(), session_.list, session_.state.titles,
       session_.Environment().programDir, session_.settings.record.backup, log_);

@@ -61,13 +61,11 @@ MultiRomPage::MultiRomPage(MultiRomModel* model, QWidget* parent) : QWidget(pare
   target->setObjectName(QStringLiteral("DropTarget2"));
   outer->addWidget(target);
   auto* column = new QVBoxLayout(target);
-  column_ = column;
   column->setContentsMargins(2, 2, 2, 2);
   column->setSpacing(2);
 
   auto* bar = new QWidget(target);
   auto* tools = new QHBoxLayout(bar);
-  tools_ = tools;
   tools->setContentsMargins(0, 0, 0, 0);
   tools->setSpacing(2);
   struct Button {
@@ -102,28 +100,30 @@ MultiRomPage::MultiRomPage(MultiRomModel* model, QWidget* parent) : QWidget(pare
   led_ = new LedLabel(bar);
   led_->setObjectName(QStringLiteral("CLEDLabel1"));
   tools->addWidget(led_);
-  tools->addSpacing(6);
-  for (const QToolButton* b : bar->findChildren<QToolButton*>()) toolsWidth_ += b->width() + 2;
-  toolsWidth_ += 6 + led_->sizeHint().width() + 6;
-  texts_ = new QWidget(bar);
-  auto* texts = new QVBoxLayout(texts_);
-  texts->setContentsMargins(0, 0, 0, 0);
-  texts->setSpacing(0);
-  romUsageLabel_ = new QLabel(texts_);
+  tools->addStretch(1);
+  column->addWidget(bar);
+  // The two capacity lines have their own place under the tool bar, whatever their text and the
+  // page's width: beside the buttons they had to move below as the text grew, and the grid with
+  // them.
+  auto* texts = new QWidget(target);
+  auto* lines = new QVBoxLayout(texts);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(0);
+  romUsageLabel_ = new QLabel(texts);
   romUsageLabel_->setObjectName(QStringLiteral("Label2"));
-  ramUsageLabel_ = new QLabel(texts_);
+  ramUsageLabel_ = new QLabel(texts);
   ramUsageLabel_->setObjectName(QStringLiteral("Label10"));
   for (QLabel* l : {romUsageLabel_, ramUsageLabel_}) {
     QFont f = l->font();
     f.setPixelSize(12);
     l->setFont(f);
-    // Even under the tool bar a very narrow page cuts the line; its whole text is the hint.
-    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addWidget(l);
+    // A very narrow page cuts the line; its whole text is the hint. Each line keeps its
+    // height, whatever it says.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    l->setFixedHeight(l->fontMetrics().height());
+    lines->addWidget(l);
   }
-  tools->addWidget(texts_, 1);
-  tools->addStretch(0);  // holds the row together while the texts stand below it
-  column->addWidget(bar);
+  column->addWidget(texts);
 
   grid_ = new MultiRomGrid(model, target);
   column->addWidget(grid_, 1);
@@ -134,35 +134,12 @@ void MultiRomPage::ShowCapacity(const multirom::Capacity& c) {
   led_->SetValue(c.count);
   const QString rom = QString::fromStdString(c.romLine);
   const QString ram = QString::fromStdString(c.ramLine);
-  const bool changed = rom != romUsageLabel_->text() || ram != ramUsageLabel_->text();
   romUsageLabel_->setText(rom);
   ramUsageLabel_->setText(ram);
   romUsageLabel_->setToolTip(romUsageLabel_->text());
   ramUsageLabel_->setToolTip(ramUsageLabel_->text());
   SetLabelRed(romUsageLabel_, c.romRed);
   SetLabelRed(ramUsageLabel_, c.ramRed);
-  if (changed) PlaceTexts();  // the poll refreshes every few seconds; usually nothing moves
-}
-
-void MultiRomPage::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  PlaceTexts();
-}
-
-void MultiRomPage::PlaceTexts() {
-  const int needed =
-      std::max(romUsageLabel_->fontMetrics().horizontalAdvance(romUsageLabel_->text()),
-               ramUsageLabel_->fontMetrics().horizontalAdvance(ramUsageLabel_->text()));
-  const bool below = toolsWidth_ + needed > width() - 8;
-  if (below == textsBelow_) return;
-  textsBelow_ = below;
-  if (below) {
-    tools_->removeWidget(texts_);
-    column_->insertWidget(1, texts_);
-  } else {
-    column_->removeWidget(texts_);
-    tools_->insertWidget(tools_->count() - 1, texts_, 1);
-  }
 }
 
 void MultiRomPage::dragEnterEvent(QDragEnterEvent* event) {

@@ -49,20 +49,12 @@ class MultiRomPage final : public QWidget {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   MultiRomGrid* grid_ = nullptr;
   LedLabel* led_ = nullptr;
   QLabel* romUsageLabel_ = nullptr;
   QLabel* ramUsageLabel_ = nullptr;
-  // The usage texts stand beside the tool bar, or under it when the page is too narrow.
-  void PlaceTexts();
-  QWidget* texts_ = nullptr;
-  QHBoxLayout* tools_ = nullptr;
-  QVBoxLayout* column_ = nullptr;
-  int toolsWidth_ = 0;  // the buttons and the counter
-  bool textsBelow_ = false;
 };
 
 // The usage text labels drawn in red, or in the window's text colour.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@
 #include "app/common/dialogs.h"
 #include "app/common/drag_data.h"
 #include "app/common/file_drop.h"
+#include "app/common/menu_key.h"
 #include "base/display_text.h"
 #include "patches/patch_panel.h"
 
@@ -71,6 +73,21 @@ PatchPage::PatchPage(patches::PatchPanel& panel, Hooks hooks, QWidget* parent)
   list_->installEventFilter(this);
   listBox->addWidget(list_);
   body->addWidget(dropArea_, 1);
+  menu_ = new QMenu(this);
+  menu_->setObjectName(QStringLiteral("PatchMenu"));
+  // Each item presses its button, and only while the button may be pressed (the controls' lock
+  // holds the menu off too).
+  const auto itemFor = [this](const char* name, QToolButton* button) {
+    QAction* item = menu_->addAction(button->toolTip());
+    item->setObjectName(QString::fromLatin1(name));
+    connect(item, &QAction::triggered, button, [button] {
+      if (button->isEnabled()) button->click();
+    });
+    connect(menu_, &QMenu::aboutToShow, item,
+            [item, button] { item->setEnabled(button->isEnabled()); });
+  };
+  itemFor("NewPatch1", add);
+  itemFor("DeletePatch1", remove);
 
   auto* fields = new QGridLayout;
   auto* label1 = new QLabel(T("説明."), this);
@@ -233,10 +250,24 @@ bool PatchPage::eventFilter(QObject* watched, QEvent* event) {
         DeleteSelected();
         return true;
       }
+      if (watched == list_ && IsMenuKey(*key)) {
+        OpenMenuAtCurrent(*list_, *menu_);
+        return true;
+      }
       break;
     }
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
+      // A right-click makes the patch under the mouse the selected one, then opens the menu.
+      if (watched == list_->viewport() && mouse->button() == Qt::RightButton) {
+        const QModelIndex at = list_->indexAt(mouse->position().toPoint());
+        if (at.isValid() && at.row() != panel_.selected) {
+          panel_.Select(at.row());
+          Refresh();
+        }
+        menu_->popup(mouse->globalPosition().toPoint());
+        return true;
+      }
       if (watched == list_->viewport() && mouse->button() == Qt::LeftButton) {
         const QModelIndex at = list_->indexAt(mouse->position().toPoint());
         dragFrom_ = at.isValid() ? at.row() : -1;

@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QListWidgetItem;
 class QToolButton;
 
@@ -52,6 +53,8 @@ class PatchPage final : public QWidget {
   QLabel* CodeLabel() const { return codeLabel_; }
   QLabel* Heading() const { return heading_; }
   QToolButton* BrowseButton() const { return browse_; }
+  // The list's pop-up menu (a right-click, the menu key, Shift+F10): the two buttons' commands.
+  QMenu* Menu() const { return menu_; }
 
   // The handlers, as the widgets call them.
   void NewPatch();
@@ -77,6 +80,7 @@ class PatchPage final : public QWidget {
   QLineEdit* codeEdit_ = nullptr;
   QToolButton* browse_ = nullptr;
   QListWidget* list_ = nullptr;
+  QMenu* menu_ = nullptr;
   QWidget* dropArea_ = nullptr;
   int dragFrom_ = -1;
   QPoint pressPoint_;

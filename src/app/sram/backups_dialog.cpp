@@ -1,4 +1,5 @@
 #include "app/sram/backups_dialog.h"
+#include "app/common/on_screen.h"
 #include "app/common/read_only_grid.h"
 #include "app/common/texts.h"
 
@@ -6,8 +7,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/display_text.h"
 
@@ -54,7 +57,8 @@ QVariant BackupsModel::data(const QModelIndex& index, int role) const {
     default: {
       QStringList games;
       for (const std::string& g : b.games) games << QString::fromStdString(base::DisplayText(g));
-      return games.join(role == Qt::ToolTipRole ? QStringLiteral("\n") : QStringLiteral(", "));
+      // One game a line: a whole line of them was cut after the second game.
+      return games.join(QStringLiteral("\n"));
     }
   }
 }
@@ -76,6 +80,9 @@ BackupsDialog::BackupsDialog(std::function<std::vector<sram::SramBackup>()> list
   grid_ =
       MakeReadOnlyGrid("BackupsGrid", QStringLiteral("SRAM backups, newest first"), &model_, this);
   grid_->horizontalHeader()->setStretchLastSection(true);
+  // Each row as tall as its list of games, each game on its own line.
+  grid_->setWordWrap(false);
+  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   column->addWidget(grid_, 1);
   auto* buttons = new QHBoxLayout;
   restore_ = new QPushButton(T("復元"), this);
@@ -101,6 +108,13 @@ void BackupsDialog::Reload() {
   model_.Set(list_ ? list_() : std::vector<sram::SramBackup>{});
   grid_->resizeColumnToContents(0);
   grid_->resizeColumnToContents(1);
+  // Wide enough for the longest game's line, within the screen: no text cut at the right.
+  const int wanted = grid_->columnWidth(0) + grid_->columnWidth(1) +
+                     static_cast<QAbstractItemView*>(grid_)->sizeHintForColumn(2) +
+                     grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth() +
+                     width() - grid_->width();
+  const QRect room = FreeAreaAt(pos(), this);
+  if (wanted > width()) resize(std::min(wanted, room.width()), height());
   if (model_.rowCount() > 0) grid_->selectRow(0);
 }
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/artwork.h"
+#include "app/common/menu_key.h"
 #include "base/display_text.h"
 #include "sram/sram_manager.h"
 
@@ -91,6 +93,7 @@ SramPage::SramPage(const sram::SramManager* manager, Hooks hooks, QWidget* paren
   grid_->horizontalHeader()->setSectionsMovable(false);
   grid_->horizontalHeader()->setStretchLastSection(false);
   grid_->viewport()->installEventFilter(this);
+  grid_->installEventFilter(this);  // the menu key
   column->addWidget(grid_, 3);
 
   memo_ = new QPlainTextEdit(this);
@@ -154,6 +157,11 @@ void SramPage::SelectRow(int row) {
 }
 
 bool SramPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid_ && event->type() == QEvent::KeyPress &&
+      IsMenuKey(*static_cast<QKeyEvent*>(event))) {
+    OpenMenuAtCurrent(*grid_, *menu_);
+    return true;
+  }
   if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonPress) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::RightButton) {

@@ -1,6 +1,7 @@
 // SortGrid1 driven through its heading and its pop-up menu: sorting by heading clicks, a column
 // moved (and kept for the next start), the width commands, the auto-fit, the highlight.
 #include <QAction>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTest>
@@ -16,7 +17,6 @@ using veltor::catalogue::Column;
 using veltor::testing::DemoDesktop;
 using veltor::testing::MenuItem;
 using veltor::testing::ShowAndLoad;
-using veltor::testing::TempDir;
 
 constexpr int L(Column c) { return static_cast<int>(c); }
 
@@ -44,14 +44,73 @@ class CatalogueGridTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
+
+  // Columns that fill the grid stay inside it while the window grows to 1920 x 1050 and back to
+  // its default size, a hidden column among them: the last ones (SRAM, Share) never pass the
+  // grid's right edge, and the columns still follow the window.
+  void theColumnsStayInsideTheGridAsTheWindowChangesSize() {
+    DemoDesktop& demo = fixture_.Shown();
+    const QSize defaultSize = demo.window.size();
+    auto* grid = demo.window.CatalogueView();
+    auto* heading = grid->horizontalHeader();
+    std::array<int, 9> widths = demo.window.CatalogueWidths();
+    widths[3] = 0;  // CC hidden
+    int others = 0;
+    for (std::size_t g = 0; g < widths.size(); ++g) others += g == 1 ? 0 : widths[g];
+    widths[1] = grid->viewport()->width() - others;  // the File column takes what is left
+    grid->SetColumnWidths(widths);
+    demo.window.ListGrid()->SetColumnWidths(widths);
+    QCOMPARE(heading->length(), grid->viewport()->width());
+    for (const QSize size : {QSize(1920, 1050), defaultSize, QSize(1280, 900), QSize(1920, 1050),
+                             QSize(700, 480), defaultSize}) {
+      const int titleBefore = demo.window.CatalogueWidths()[0];
+      demo.window.resize(size);
+      QTRY_COMPARE(demo.window.size(), size);
+      QCoreApplication::processEvents();
+      const std::array<int, 9> now = demo.window.CatalogueWidths();
+      QCOMPARE(now[3], 0);
+      for (const int g : {L(Column::kSram), L(Column::kShare)}) {
+        QVERIFY2(heading->sectionViewportPosition(g) + heading->sectionSize(g) <=
+                     grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 x %2: column %3 ends at %4 of %5")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(g)
+                                .arg(heading->sectionViewportPosition(g) + heading->sectionSize(g))
+                                .arg(grid->viewport()->width())));
+      }
+      QVERIFY(heading->length() <= grid->viewport()->width());
+      QVERIFY(heading->length() >=
+              grid->viewport()->width() * 49 / 50);  // still filling it, within the rounding
+      QCOMPARE(demo.window.ListGrid()->ColumnWidths(), now);
+      QVERIFY(now[0] != titleBefore);  // every step changes the width
+    }
+    // Resized while another page is shown, then back on the catalogue.
+    for (const QSize size : {QSize(1920, 1050), defaultSize}) {
+      demo.window.UpperTabs()->setCurrentIndex(2);
+      demo.window.resize(size);
+      QTRY_COMPARE(demo.window.size(), size);
+      QCoreApplication::processEvents();
+      demo.window.UpperTabs()->setCurrentIndex(0);
+      QCoreApplication::processEvents();
+      QVERIFY2(
+          heading->length() <= grid->viewport()->width(),
+          qPrintable(
+              QStringLiteral("%1 of %2").arg(heading->length()).arg(grid->viewport()->width())));
+      QVERIFY2(heading->length() >= grid->viewport()->width() * 49 / 50,
+               qPrintable(QStringLiteral("%1 x %2: %3 of %4")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(heading->length())
+                              .arg(grid->viewport()->width())));
+    }
+    demo.window.close();
   }
 
   void aHeadingClickSortsAscendingAndTheSecondDescending() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.CatalogueView();
@@ -80,10 +139,55 @@ class CatalogueGridTest : public QObject {
     demo.window.close();
   }
 
+  // The heading sort, column and direction, is kept across a restart: the next start shows the
+  // rows in the order the last close left, a column moved meanwhile included.
+  void theSortOrderIsKeptForTheNextStart() {
+    const struct {
+      Column column;
+      bool descending;
+      bool moveFirst;  // the column dragged to the grid's first place before the sort
+    } cases[] = {{Column::kCrc, true, false},
+                 {Column::kMBit, false, true},
+                 {Column::kTitle, true, false},
+                 {Column::kFile, false, false}};
+    for (const auto& c : cases) {
+      fixture_.Fresh();
+      QStringList files;
+      {
+        DemoDesktop& demo = fixture_.Shown();
+        QHeaderView* heading = demo.window.CatalogueView()->horizontalHeader();
+        if (c.moveFirst) heading->moveSection(heading->visualIndex(L(c.column)), 0);
+        const int gridColumn = heading->visualIndex(L(c.column));
+        // One click sorts ascending, a second descending (the title: the scan sorted it already).
+        demo.window.SortByHeading(gridColumn);
+        if (demo.session().state.sortState.descending != c.descending) {
+          demo.window.SortByHeading(gridColumn);
+        }
+        QCOMPARE(demo.session().state.sortState.descending, c.descending);
+        files = ColumnTexts(demo.window.CatalogueView()->model(), L(Column::kFile));
+        demo.window.close();
+      }
+      DemoDesktop& again = fixture_.Shown();
+      QHeaderView* heading = again.window.CatalogueView()->horizontalHeader();
+      auto* model = again.window.CatalogueView()->model();
+      QCOMPARE(ColumnTexts(model, L(Column::kFile)), files);
+      QCOMPARE(again.session().state.sortState.column,
+               std::optional<std::size_t>(heading->visualIndex(L(c.column))));
+      QCOMPARE(again.session().state.sortState.descending, c.descending);
+      if (c.column == Column::kCrc) {
+        const QStringList crcs = ColumnTexts(model, L(Column::kCrc));
+        QCOMPARE(crcs, Sorted(crcs, true));
+      }
+      // A heading click goes on from there: the same heading again turns the direction.
+      again.window.SortByHeading(heading->visualIndex(L(c.column)));
+      QCOMPARE(again.session().state.sortState.descending, !c.descending);
+      again.window.close();
+    }
+  }
+
   void aMovedColumnIsTheSharedOrderAndKeptForTheNextStart() {
-    TempDir home;
     {
-      DemoDesktop demo(home.Path());
+      DemoDesktop& demo = fixture_.Make();
       demo.window.resize(800, 550);
       ShowAndLoad(demo);
       QHeaderView* heading = demo.window.CatalogueView()->horizontalHeader();
@@ -100,9 +204,9 @@ class CatalogueGridTest : public QObject {
       listHeading->moveSection(1, 8);
       demo.window.close();
     }
-    veltor::base::IniSettingsStore store(home / "settings.ini", {});
+    veltor::base::IniSettingsStore store(fixture_.Home() / "settings.ini", {});
     QCOMPARE(std::get<std::int32_t>(*store.Read("", "RowOrder_CRC")), 0);
-    DemoDesktop again(home.Path());
+    DemoDesktop& again = fixture_.Make();
     QHeaderView* heading = again.window.CatalogueView()->horizontalHeader();
     QCOMPARE(heading->visualIndex(L(Column::kCrc)), 0);
     QCOMPARE(heading->visualIndex(L(Column::kTitle)), 1);
@@ -111,8 +215,7 @@ class CatalogueGridTest : public QObject {
   }
 
   void hideShowAllAndRestoreDefaultWidths() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.CatalogueView();
@@ -149,8 +252,7 @@ class CatalogueGridTest : public QObject {
   }
 
   void aDoubleClickOnABorderFitsTheColumnAndSortsNothing() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.CatalogueView();
@@ -168,8 +270,7 @@ class CatalogueGridTest : public QObject {
   }
 
   void aDragCarriesTheSelectedRowsTopToBottom() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.CatalogueView();
@@ -187,8 +288,7 @@ class CatalogueGridTest : public QObject {
   }
 
   void rowsInTheListAreHighlightedWhileTheSettingIsOn() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     demo.window.resize(800, 550);
     ShowAndLoad(demo);
     auto* grid = demo.window.CatalogueView();
@@ -213,7 +313,7 @@ class CatalogueGridTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(CatalogueGridTest)

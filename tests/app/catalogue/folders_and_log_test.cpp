@@ -35,18 +35,15 @@ class FoldersAndLogTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void folderEditsTakeEffectWhenTheCataloguePageIsChosenAgain() {
     ScriptedDialogs dialogs;
-    TempDir home;
+    fixture_.Fresh();
     TempDir more;
     veltor::testing::WriteDemoRomSet(more.Path());
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     auto& form1 = demo.window;
     veltor::app::FoldersPage* page = form1.Folders();
     QListWidget* list = page->FolderList();
@@ -75,9 +72,9 @@ class FoldersAndLogTest : public QObject {
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QString::fromStdString(more.Path().string()));
     QMimeData mime;
-    mime.setUrls(
-        {QUrl::fromLocalFile(QString::fromStdString((home / "roms").string())),
-         QUrl::fromLocalFile(QString::fromStdString((home / "roms" / "tetro_drop.gb").string()))});
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((fixture_.Home() / "roms").string())),
+                  QUrl::fromLocalFile(QString::fromStdString(
+                      (fixture_.Home() / "roms" / "tetro_drop.gb").string()))});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &enter);
     QVERIFY(enter.isAccepted());
@@ -100,12 +97,11 @@ class FoldersAndLogTest : public QObject {
 
   void theLogPageClearsAndSavesItsLines() {
     ScriptedDialogs dialogs;
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    fixture_.Fresh();
+    DemoDesktop& demo = fixture_.Shown();
     veltor::app::LogPage* memo = demo.window.LogView();
     QCOMPARE(MenuItem(memo->Menu(), "SaveLog1")->text().isEmpty(), false);
-    const std::filesystem::path saved = home / "logs" / "run.log";
+    const std::filesystem::path saved = fixture_.Home() / "logs" / "run.log";
     std::filesystem::create_directories(saved.parent_path());
     dialogs.saveFile = QString::fromStdString(saved.string());
     MenuItem(memo->Menu(), "SaveLog1")->trigger();
@@ -126,14 +122,12 @@ class FoldersAndLogTest : public QObject {
   }
 
   void theRescanButtonReadsEveryHeaderAgainBehindTheProgressWindow() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     QTRY_VERIFY(!demo.window.IdleWorkRunning());
     veltor::testing::RomSpec extra;
     extra.title = "LATE ARRIVAL";
     extra.size = 32 * 1024;
-    veltor::testing::WriteRom(home / "roms" / "late.gb", extra);
+    veltor::testing::WriteRom(fixture_.Home() / "roms" / "late.gb", extra);
     QTest::mouseClick(demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton1")),
                       Qt::LeftButton);
     QCOMPARE(demo.session().state.catalogue.Count(), 13);
@@ -145,12 +139,10 @@ class FoldersAndLogTest : public QObject {
   }
 
   void aListFileGivenAtStartIsLoadedAndItsGamesMarked() {
-    TempDir home;
-    const std::filesystem::path vxl = home / "demo.vxl";
+    const std::filesystem::path vxl = fixture_.Home() / "demo.vxl";
     std::vector<std::string> listed;
     {
-      DemoDesktop demo(home.Path());
-      ShowAndLoad(demo);
+      DemoDesktop& demo = fixture_.Shown();
       auto& s = demo.session();
       QVERIFY(s.list.AddFromCatalogue(s.state.catalogue, 1, false));
       QVERIFY(s.list.AddFromCatalogue(s.state.catalogue, 4, false));
@@ -158,7 +150,7 @@ class FoldersAndLogTest : public QObject {
       QVERIFY(veltor::multirom::SaveListFile(s.list, s.patches, vxl, demo.desktop.Log()));
       demo.window.close();
     }
-    DemoDesktop demo(home.Path(), "flash16", {vxl.string()});
+    DemoDesktop& demo = fixture_.Make("flash16", {vxl.string()});
     ShowAndLoad(demo);
     QCOMPARE(demo.session().list.Files(), listed);
     auto* model = demo.window.CatalogueView()->model();
@@ -173,12 +165,11 @@ class FoldersAndLogTest : public QObject {
   // Damaged program files: each is named once among the log page's first lines, with what was
   // dropped and where its copy is; the close replaces the files, the copies stay as they were.
   void damagedProgramFilesAreKeptAndNamedAtStart() {
-    TempDir home;
-    veltor::testing::WriteDemoRomSet(home / "roms");
+    veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
     const std::string settings =
         "[Software\\VELTOR\\SearchDirs]\r\n\"NrSearchDirs\"=dword:00000001\r\n"
         "\"SearchDir1\"=\"" +
-        (home / "roms").string() + "\"\r\n\x7f\x45LF garbage\r\n";
+        (fixture_.Home() / "roms").string() + "\"\r\n\x7f\x45LF garbage\r\n";
     const std::string cache("\0\0\0 not a cache", 15);
     const std::string patches = "VELTOR v1.0 Patch Data\r\n!!! Do not modify !!!\r\n95E333 7\r\n";
     const std::string list = "not a list\r\n";
@@ -187,14 +178,14 @@ class FoldersAndLogTest : public QObject {
                                                                 {"patch.dat", &patches},
                                                                 {"games.vxl", &list}};
     for (const auto& [name, bytes] : files) {
-      std::ofstream(home / name, std::ios::binary) << *bytes;
+      std::ofstream(fixture_.Home() / name, std::ios::binary) << *bytes;
     }
     {
-      DemoDesktop demo(home.Path(), "flash16", {(home / "games.vxl").string()});
+      DemoDesktop& demo = fixture_.Make("flash16", {(fixture_.Home() / "games.vxl").string()});
       ShowAndLoad(demo);
       const QStringList lines = veltor::testing::LogText(demo).split(QLatin1Char('\n'));
       for (const auto& [name, bytes] : files) {
-        const QString file = QString::fromStdString((home / name).string());
+        const QString file = QString::fromStdString((fixture_.Home() / name).string());
         int seen = 0;
         int at = -1;
         for (int i = 0; i < lines.size(); ++i) {
@@ -214,12 +205,12 @@ class FoldersAndLogTest : public QObject {
       demo.window.close();
     }
     // The close wrote the settings and the cache anew; their copies are all that is left.
-    QVERIFY(Slurp(home / "settings.ini") != settings);
-    QVERIFY(Slurp(home / "cache.dat") != cache);
+    QVERIFY(Slurp(fixture_.Home() / "settings.ini") != settings);
+    QVERIFY(Slurp(fixture_.Home() / "cache.dat") != cache);
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(FoldersAndLogTest)

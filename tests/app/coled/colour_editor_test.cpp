@@ -5,17 +5,10 @@
 namespace {
 
 using veltor::catalogue::Column;
-using veltor::testing::Cart;
 using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
-using veltor::testing::FlashGamesWithSaves;
 using veltor::testing::Focus;
-using veltor::testing::LogText;
-using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
-using veltor::testing::SramRows;
-using veltor::testing::TempDir;
 
 }  // namespace
 
@@ -23,15 +16,11 @@ class ColourEditorTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theColourEditorOnAMonochromeGame() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* catalogue = demo.window.CatalogueView();
     const int tetro = CatalogueRowOf(demo, "tetro_drop.gb");
     catalogue->setCurrentIndex(catalogue->model()->index(tetro, 0));
@@ -84,7 +73,7 @@ class ColourEditorTest : public QObject {
     // Written: USER.INI holds the entry and the catalogue shows the alias.
     form6.Field(16)->setText(QStringLiteral("Tetro Deluxe"));
     form6.WriteButton()->click();
-    const std::string ini = Slurp(home.Path() / "USER.INI");
+    const std::string ini = Slurp(fixture_.Home() / "USER.INI");
     QVERIFY(ini.find("Tetro Deluxe") != std::string::npos);
     QVERIFY(ini.find("BGPalette: #313131 #313131 #300000 #000000") != std::string::npos);
     QCOMPARE(std::string(demo.session()
@@ -97,9 +86,7 @@ class ColourEditorTest : public QObject {
   }
 
   void theColourEditorOnAColourGameEditsTheAliasOnly() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* catalogue = demo.window.CatalogueView();
     catalogue->setCurrentIndex(
         catalogue->model()->index(CatalogueRowOf(demo, "neon_racer.gbc"), 0));
@@ -112,13 +99,13 @@ class ColourEditorTest : public QObject {
     }
     QVERIFY(!form6.ScrollBar(0)->isEnabled());
     form6.WriteButton()->click();
-    const std::string ini = Slurp(home.Path() / "USER.INI");
+    const std::string ini = Slurp(fixture_.Home() / "USER.INI");
     QVERIFY(ini.find("CRC: 0x") != std::string::npos);
     QVERIFY(ini.find("Palette") == std::string::npos);
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(ColourEditorTest)

@@ -5,16 +5,11 @@
 namespace {
 
 using veltor::catalogue::Column;
-using veltor::testing::Cart;
-using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
-using veltor::testing::FlashGamesWithSaves;
-using veltor::testing::Focus;
 using veltor::testing::LogText;
 using veltor::testing::ScriptedDialogs;
 using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
-using veltor::testing::SramRows;
 using veltor::testing::TempDir;
 
 }  // namespace
@@ -23,16 +18,14 @@ class DumperWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theDumperShowsTheHeaderAndDumpsStopsAndFailsVerify() {
-    TempDir home, out;
-    veltor::testing::WriteDemoRomSet(home.Path() / "roms");
-    const auto game = home.Path() / "roms" / "cave_runner.gb";  // 128 KiB: 8 banks
-    DemoDesktop demo(home.Path(), "rom:" + game.string());
+    TempDir out;
+    veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
+    const auto game = fixture_.Home() / "roms" / "cave_runner.gb";  // 128 KiB: 8 banks
+    DemoDesktop& demo = fixture_.Make("rom:" + game.string());
     ShowReadyToFlash(demo);
     ScriptedDialogs dialogs;
     demo.window.findChild<QToolButton*>(QStringLiteral("SpeedButton19"))->click();
@@ -100,9 +93,9 @@ class DumperWindowTest : public QObject {
   }
 
   void theDumperOnACartridgeWithoutAValidHeader() {
-    TempDir home;
-    veltor::testing::WriteDemoRomSet(home.Path() / "roms");
-    DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "broken_logo.gb").string());
+    veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
+    DemoDesktop& demo =
+        fixture_.Make("rom:" + (fixture_.Home() / "roms" / "broken_logo.gb").string());
     ShowReadyToFlash(demo);
     demo.window.Dumper()->ShowDumper();
     veltor::app::DumperWindow& form5 = *demo.window.DumperBox();
@@ -113,7 +106,7 @@ class DumperWindowTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(DumperWindowTest)

@@ -35,9 +35,7 @@ using veltor::testing::DemoDesktop;
 using veltor::testing::LogText;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
-using veltor::testing::TempDir;
 
 // What one action left behind, to compare before and after.
 struct Snapshot {
@@ -54,10 +52,11 @@ struct Snapshot {
 
 // The demo window ready to flash, with a list of two games, a saved list of one, a USER.INI
 // entry written after start (a re-read would find it) and the colour editor opened.
+// Over the test program's demo window.
 class Fixture {
  public:
-  explicit Fixture(const TempDir& home) : home_(home.Path()), demo(home_) {
-    ShowReadyToFlash(demo);
+  explicit Fixture(veltor::testing::DemoFixture& fixture)
+      : home_(fixture.Home()), demo(fixture.ReadyToFlash()) {
     demo.session().settings.sramBackup = false;
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
@@ -85,7 +84,7 @@ class Fixture {
   }
 
   std::filesystem::path home_;
-  DemoDesktop demo;
+  DemoDesktop& demo;
   ScriptedDialogs dialogs;
   std::filesystem::path listFile;
 };
@@ -185,17 +184,14 @@ class BusyWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void everyActionIsRefusedInsideAFlash_data() { Rows(); }
   void everyActionIsRefusedInsideAFlash() {
     QFETCH(int, attempt);
     const Attempt& a = Attempts()[static_cast<std::size_t>(attempt)];
-    TempDir home;
-    Fixture f(home);
+    Fixture f(fixture_);
     bool ran = false;
     std::optional<Snapshot> before, after;
     QMetaObject::invokeMethod(
@@ -221,8 +217,7 @@ class BusyWindowTest : public QObject {
   void everyActionIsRefusedInsideADump() {
     QFETCH(int, attempt);
     const Attempt& a = Attempts()[static_cast<std::size_t>(attempt)];
-    TempDir home;
-    Fixture f(home);
+    Fixture f(fixture_);
     f.demo.window.Dumper()->ShowDumper();
     auto* dumper = f.demo.window.DumperBox();
     QVERIFY(dumper->isVisible());
@@ -258,8 +253,7 @@ class BusyWindowTest : public QObject {
   }
   void closingMidFlashAsks() {
     QFETCH(bool, yes);
-    TempDir home;
-    Fixture f(home);
+    Fixture f(fixture_);
     f.dialogs.answerYes = yes;
     f.demo.session().patches.NewPatch("0x1234ab", "GG");
     std::filesystem::remove(f.home_ / "cache.dat");
@@ -294,8 +288,7 @@ class BusyWindowTest : public QObject {
 
   // The same question stops a dump through its own stop request (after the attempt it is on).
   void closingMidDumpStopsIt() {
-    TempDir home;
-    Fixture f(home);
+    Fixture f(fixture_);
     f.dialogs.answerYes = true;
     f.demo.window.Dumper()->ShowDumper();
     auto* dumper = f.demo.window.DumperBox();
@@ -320,8 +313,7 @@ class BusyWindowTest : public QObject {
 
   // An SRAM transfer is never stopped midway: the window says it closes when it ends, and does.
   void closingDuringAnSramSaveWaitsForItsEnd() {
-    TempDir home;
-    Fixture f(home);
+    Fixture f(fixture_);
     auto* linker = f.demo.desktop.Linker();
     linker->sramAnalysed = true;
     f.demo.window.SramManagerOrNull()->rows = {
@@ -344,8 +336,7 @@ class BusyWindowTest : public QObject {
 
   // Closing during a scan stops the scan after the file it is on, and closes.
   void closingDuringARescanStopsItAndCloses() {
-    TempDir home;
-    Fixture f(home);
+    Fixture f(fixture_);
     std::filesystem::remove(f.home_ / "settings.ini");
     QMetaObject::invokeMethod(
         &f.demo.window, [&] { f.demo.window.close(); }, Qt::QueuedConnection);
@@ -362,8 +353,7 @@ class BusyWindowTest : public QObject {
   // The virtual cartridge is on disk after each operation that changed it, as a real one keeps
   // what was flashed: a window killed afterwards loses nothing.
   void theVirtualCartridgeIsWrittenAfterEachOperation() {
-    TempDir home;
-    Fixture f(home);
+    Fixture f(fixture_);
     const auto chipFile = f.home_ / "virtual" / "flash16.gbc";
     const auto sramFile = f.home_ / "virtual" / "flash16.sram";
     std::filesystem::remove(chipFile);
@@ -434,7 +424,7 @@ class BusyWindowTest : public QObject {
     QVERIFY2(f.dialogs.errors.isEmpty(), qPrintable(f.dialogs.errors.join('\n')));
   }
 
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(BusyWindowTest)

@@ -14,7 +14,6 @@ namespace {
 
 using veltor::testing::DemoDesktop;
 using veltor::testing::LogText;
-using veltor::testing::TempDir;
 
 // Which of the six pictures are shown, as a word: "2" no linker, "3" linker, "4" 64 Mbit,
 // "5" 16, "6" 4, "7" a plain cartridge.
@@ -33,14 +32,11 @@ class CartPanelTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void thePanelFollowsTheLinkerAndItsCartridges() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash4");
+    DemoDesktop& demo = fixture_.Make("flash4");
     demo.window.show();
     QTRY_VERIFY(demo.session().state.flags.loadComplete);
     auto* panel = demo.window.CartridgePanel();
@@ -68,7 +64,7 @@ class CartPanelTest : public QObject {
     device->Insert(std::make_unique<veltor::linker::virt::FlashCartridge>(16));
     demo.window.PollLinker();
     QCOMPARE(Shown(panel), QStringLiteral("35"));
-    QCOMPARE(demo.desktop.Linker()->lastCartSizeMbit, 16);
+    QCOMPARE(int{demo.window.Session().settings.lastEepromType}, 16);
 
     // The linker itself goes away.
     device->faults.vanishAfter = device->counters.Total() + 1;
@@ -86,20 +82,19 @@ class CartPanelTest : public QObject {
   }
 
   void timer1PollsOnItsOwnOnceTheWindowIsShown() {
-    TempDir home;
     {
-      veltor::base::IniSettingsStore store(home / "settings.ini", {});
+      veltor::base::IniSettingsStore store(fixture_.Home() / "settings.ini", {});
       store.Write("", "ScanInterval", 100);
       store.Save();
     }
-    DemoDesktop demo(home.Path(), "flash64");
+    DemoDesktop& demo = fixture_.Make("flash64");
     demo.window.show();
     QTRY_COMPARE(Shown(demo.window.CartridgePanel()), QStringLiteral("34"));
     demo.window.close();
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(CartPanelTest)

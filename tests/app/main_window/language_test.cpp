@@ -19,7 +19,7 @@
 #include "app/multirom/share_warning.h"
 #include "app/options/options_dialog.h"
 #include "app/sram/backups_dialog.h"
-#include "demo_session.h"
+#include "desktop_test_support.h"
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +27,6 @@ namespace {
 
 using veltor::testing::DemoDesktop;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::TempDir;
 
 bool HasJapanese(const QString& text) {
   for (const QChar c : text) {
@@ -112,19 +111,19 @@ class LanguageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
+  void init() { fixture_.Init(); }
+  void cleanup() {
+    veltor::app::InstallLanguage("ja", {});
+    fixture_.Cleanup();
   }
-  void cleanup() { veltor::app::InstallLanguage("ja", {}); }
 
   void inEnglishNoWindowKeepsAJapaneseText() {
     QVERIFY(veltor::app::InstallLanguage("en", {VELTOR_DATA_DIR}));
-    TempDir home;
+    fixture_.Fresh();
     std::filesystem::copy_file(std::filesystem::path(VELTOR_DATA_DIR) / "brismenu.gbc",
-                               home.Path() / "brismenu.gbc");
+                               fixture_.Home() / "brismenu.gbc");
     ScriptedDialogs dialogs;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     const QStringList left = JapaneseTextsOfEveryWindow(demo);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
     QCOMPARE(demo.window.LowerTabs()->tabText(0), QStringLiteral("MultiROM"));
@@ -144,36 +143,37 @@ class LanguageTest : public QObject {
 
   void inJapaneseTheSameWalkFindsTheTexts() {
     QVERIFY(veltor::app::InstallLanguage("ja", {VELTOR_DATA_DIR}));
-    TempDir home;
+    fixture_.Fresh();
     std::filesystem::copy_file(std::filesystem::path(VELTOR_DATA_DIR) / "brismenu.gbc",
-                               home.Path() / "brismenu.gbc");
+                               fixture_.Home() / "brismenu.gbc");
     ScriptedDialogs dialogs;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     const QStringList found = JapaneseTextsOfEveryWindow(demo);
     QVERIFY2(found.size() > 60, qPrintable(QString::number(found.size())));
     QVERIFY(found.join(QLatin1Char('\n')).contains(QString::fromUtf8("VELTORカラーエディタ")));
   }
 
   void theLanguageComesFromTheCommandLineOrTheSettings() {
-    TempDir home;
     veltor::app::DesktopOptions options;
-    QCOMPARE(veltor::app::DesktopSession::StartLanguage(options, home.Path()), std::string("ja"));
+    QCOMPARE(veltor::app::DesktopSession::StartLanguage(options, fixture_.Home()),
+             std::string("ja"));
     {
-      veltor::base::IniSettingsStore store(home.Path() / "settings.ini", {});
+      veltor::base::IniSettingsStore store(fixture_.Home() / "settings.ini", {});
       store.Write("", "Language", std::string("en"));
       store.Save();
     }
-    QCOMPARE(veltor::app::DesktopSession::StartLanguage(options, home.Path()), std::string("en"));
+    QCOMPARE(veltor::app::DesktopSession::StartLanguage(options, fixture_.Home()),
+             std::string("en"));
     QVERIFY(!veltor::app::ParseDesktopArguments({"--lang", "ja"}, options));
-    QCOMPARE(veltor::app::DesktopSession::StartLanguage(options, home.Path()), std::string("ja"));
+    QCOMPARE(veltor::app::DesktopSession::StartLanguage(options, fixture_.Home()),
+             std::string("ja"));
     veltor::app::DesktopOptions bad;
     QVERIFY(veltor::app::ParseDesktopArguments({"--lang", "de"}, bad).has_value());
   }
 
   void theOptionsLanguageIsAppliedOnOkAndTakesEffectAtTheNextStart() {
-    TempDir home;
     ScriptedDialogs dialogs;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     demo.window.show();
     QTRY_VERIFY(demo.session().state.flags.loadComplete);
     demo.window.OpenOptions();
@@ -186,11 +186,11 @@ class LanguageTest : public QObject {
     QCOMPARE(demo.session().settings.language, std::string("en"));
     QCOMPARE(dialogs.notices.size(), 1);
     demo.window.close();
-    QCOMPARE(veltor::app::DesktopSession::StartLanguage({}, home.Path()), std::string("en"));
+    QCOMPARE(veltor::app::DesktopSession::StartLanguage({}, fixture_.Home()), std::string("en"));
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(LanguageTest)

@@ -28,7 +28,6 @@ namespace {
 using veltor::testing::DemoDesktop;
 using veltor::testing::ShowAndLoad;
 using veltor::testing::Slurp;
-using veltor::testing::TempDir;
 
 std::optional<std::int32_t> StoredNumber(const std::filesystem::path& home, const char* name,
                                          std::string_view subkey = "") {
@@ -51,10 +50,8 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   // The list's counter: three digits with leading zeros, and a digit more for each the count
   // needs beyond them (1005 games read as 1005, never as 005).
@@ -75,15 +72,14 @@ class MainWindowTest : public QObject {
   }
 
   void startUpAppliesTheSettingsAndLoadsAfterTheWindowIsShown() {
-    TempDir home;
-    StoreNumbers(home.Path(), {{"width", 700},
-                               {"height", 500},
-                               {"top", 20},
-                               {"left", 30},
-                               {"SplitHeight", 200},
-                               {"ScanInterval", 2000},
-                               {"HorzBars", 0}});
-    DemoDesktop demo(home.Path());
+    StoreNumbers(fixture_.Home(), {{"width", 700},
+                                   {"height", 500},
+                                   {"top", 20},
+                                   {"left", 30},
+                                   {"SplitHeight", 200},
+                                   {"ScanInterval", 2000},
+                                   {"HorzBars", 0}});
+    DemoDesktop& demo = fixture_.Make();
     QVERIFY(demo.created);
     auto& form1 = demo.window;
     QCOMPARE(form1.size(), QSize(700, 500));
@@ -115,57 +111,53 @@ class MainWindowTest : public QObject {
   }
 
   void noProgressWindowWithoutSearchFolders() {
-    TempDir home;
     {
-      veltor::base::IniSettingsStore store(home / "settings.ini", {});
+      veltor::base::IniSettingsStore store(fixture_.Home() / "settings.ini", {});
       store.Write(veltor::base::kSearchDirsKey, "NrSearchDirs", 0);
       store.Save();
     }
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     QCOMPARE(demo.window.ProgressWindowShows(), 0);
     demo.window.close();
   }
 
   void exitWritesSettingsCacheAndPatchesButASecondInstanceNothing() {
-    TempDir home;
     {
-      DemoDesktop demo(home.Path());
-      ShowAndLoad(demo);
+      DemoDesktop& demo = fixture_.Shown();
       demo.window.resize(720, 480);
       demo.window.move(40, 50);
       demo.session().patches.NewPatch("0x1234ab", "GG");
       QTest::qWait(20);
       demo.window.close();
     }
-    QCOMPARE(StoredNumber(home.Path(), "width"), 720);
-    QCOMPARE(StoredNumber(home.Path(), "height"), 480);
-    QCOMPARE(StoredNumber(home.Path(), "maximized"), 0);
-    QCOMPARE(StoredNumber(home.Path(), "NrSearchDirs", veltor::base::kSearchDirsKey), 1);
-    QVERIFY(StoredNumber(home.Path(), "SortGrid1_0", veltor::base::kColumnWidthsKey).value_or(0) >
-            0);
-    QVERIFY(std::filesystem::exists(home / "cache.dat"));
-    QVERIFY(std::filesystem::exists(home / "patch.dat"));
+    QCOMPARE(StoredNumber(fixture_.Home(), "width"), 720);
+    QCOMPARE(StoredNumber(fixture_.Home(), "height"), 480);
+    QCOMPARE(StoredNumber(fixture_.Home(), "maximized"), 0);
+    QCOMPARE(StoredNumber(fixture_.Home(), "NrSearchDirs", veltor::base::kSearchDirsKey), 1);
+    QVERIFY(
+        StoredNumber(fixture_.Home(), "SortGrid1_0", veltor::base::kColumnWidthsKey).value_or(0) >
+        0);
+    QVERIFY(std::filesystem::exists(fixture_.Home() / "cache.dat"));
+    QVERIFY(std::filesystem::exists(fixture_.Home() / "patch.dat"));
 
     // A second instance: minimised, nothing of it saved.
-    const std::string settings = Slurp(home / "settings.ini");
-    const std::string cache = Slurp(home / "cache.dat");
-    std::filesystem::remove(home / "patch.dat");
+    const std::string settings = Slurp(fixture_.Home() / "settings.ini");
+    const std::string cache = Slurp(fixture_.Home() / "cache.dat");
+    std::filesystem::remove(fixture_.Home() / "patch.dat");
     {
-      DemoDesktop second(home.Path(), "flash16", {}, true);
+      DemoDesktop& second = fixture_.Make("flash16", {}, true);
       QVERIFY(!second.created);
       QVERIFY(second.window.isMinimized());
       second.window.close();
     }
-    QCOMPARE(Slurp(home / "settings.ini"), settings);
-    QCOMPARE(Slurp(home / "cache.dat"), cache);
-    QVERIFY(!std::filesystem::exists(home / "patch.dat"));
+    QCOMPARE(Slurp(fixture_.Home() / "settings.ini"), settings);
+    QCOMPARE(Slurp(fixture_.Home() / "cache.dat"), cache);
+    QVERIFY(!std::filesystem::exists(fixture_.Home() / "patch.dat"));
   }
 
   void theSplitterRuleAndTheProportionalResize() {
-    TempDir home;
-    StoreNumbers(home.Path(), {{"width", 800}, {"height", 550}, {"SplitHeight", 250}});
-    DemoDesktop demo(home.Path());
+    StoreNumbers(fixture_.Home(), {{"width", 800}, {"height", 550}, {"SplitHeight", 250}});
+    DemoDesktop& demo = fixture_.Make();
     auto& form1 = demo.window;
     ShowAndLoad(demo);
     auto* lowerTabs = form1.findChild<QWidget*>(QStringLiteral("PageControl2"));
@@ -214,9 +206,7 @@ class MainWindowTest : public QObject {
   }
 
   void ctrlCReachesTheRunningOperationOnly() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     veltor::base::AbortToken token;
     {
       veltor::base::AbortSwitch::Arm armed(demo.session().state.flags.ctrlC, token);
@@ -230,12 +220,11 @@ class MainWindowTest : public QObject {
   }
 
   void idleStrippingFillsTheMBitCells() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
+    DemoDesktop& demo = fixture_.Make();
     auto& catalogue = demo.session().state.catalogue;
     ShowAndLoad(demo);
     // HOLLOW TOWER is a 32 Mbit image with 150 KiB of program: stripped it takes 1.25 Mbit.
-    const int tower = catalogue.FindFile((home / "roms" / "hollow_tower.gb").string());
+    const int tower = catalogue.FindFile((fixture_.Home() / "roms" / "hollow_tower.gb").string());
     QVERIFY(tower >= 0);
     auto* model = demo.window.CatalogueView()->model();
     const auto mbit = static_cast<int>(veltor::catalogue::Column::kMBit);
@@ -246,14 +235,12 @@ class MainWindowTest : public QObject {
   }
 
   void theIniButtonReadsTheTitleDatabaseAgain() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     auto& catalogue = demo.session().state.catalogue;
-    const int garden = catalogue.FindFile((home / "roms" / "pixel_garden.gb").string());
+    const int garden = catalogue.FindFile((fixture_.Home() / "roms" / "pixel_garden.gb").string());
     const std::string crc(catalogue.Entry(garden).Cell(veltor::catalogue::Column::kCrc));
     const std::string cc(catalogue.Entry(garden).Cell(veltor::catalogue::Column::kCc));
-    veltor::base::WriteTextLines(home / "USER.INI",
+    veltor::base::WriteTextLines(fixture_.Home() / "USER.INI",
                                  {"My Garden", "CRC: 0x" + crc + "/0x" + cc, "-"});
     auto* ini = demo.window.findChild<QAbstractButton*>(QStringLiteral("SpeedButton2"));
     QCOMPARE(ini->toolTip(), QString::fromUtf8("INIファイルを再読込"));
@@ -264,9 +251,7 @@ class MainWindowTest : public QObject {
   }
 
   void everyControlAUserPressesHasANameForScreenReaders() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     QStringList nameless;
     for (QAbstractButton* b : demo.window.findChildren<QAbstractButton*>()) {
       if (b->text().isEmpty() && b->toolTip().isEmpty() && b->accessibleName().isEmpty()) {
@@ -294,7 +279,7 @@ class MainWindowTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(MainWindowTest)

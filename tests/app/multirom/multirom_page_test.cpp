@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -26,11 +28,14 @@
 #include "app/common/grad_gauge.h"
 #include "app/common/led_label.h"
 #include "app/main_window/cart_panel.h"
+#include "app/main_window/log_page.h"
 #include "app/multirom/compact_bar.h"
 #include "app/multirom/multirom_grid.h"
 #include "app/multirom/multirom_page.h"
 #include "app/multirom/preview_window.h"
 #include "app/multirom/share_warning.h"
+#include "app/patches/patch_page.h"
+#include "app/sram/sram_page.h"
 #include "desktop_test_support.h"
 #include "font.h"
 #include "linker/virtual/cartridges.h"
@@ -48,6 +53,7 @@ using veltor::testing::CatalogueRowOf;
 using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
 using veltor::testing::Drop;
+using veltor::testing::DropFiles;
 using veltor::testing::LogText;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
@@ -117,15 +123,11 @@ class MultiRomPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void catalogueRowsDroppedOntoTheListGoWhereThePartSays() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     QAbstractItemModelTester tester(demo.window.ListGrid()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     const int pixel = CatalogueRowOf(demo, "pixel_garden.gb"),
@@ -172,7 +174,7 @@ class MultiRomPageTest : public QObject {
     QVERIFY(Drop(bar->RomUsageLabel(), rows, {2, 2}));
     delete rows;
     QCOMPARE(demo.session().list.Count(), 6);
-    QMimeData* files = veltor::app::MakeFileDropData({home.Path() / "roms" / "snap_cam.gb"});
+    QMimeData* files = veltor::app::MakeFileDropData({fixture_.Home() / "roms" / "snap_cam.gb"});
     QVERIFY(Drop(bar, files, {2, 2}));
     QCOMPARE(ListFiles(demo).back(), QStringLiteral("snap_cam.gb"));
 
@@ -185,15 +187,14 @@ class MultiRomPageTest : public QObject {
   }
 
   void filesAndFoldersFromTheFileManagerAreAddedWithTheirDatabaseTitles() {
-    TempDir home, more;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir more;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     // A folder gives the files directly in it; what is no Game Boy image is passed over.
     veltor::testing::WriteDemoRomSet(more.Path());
     std::filesystem::create_directories(more.Path() / "sub");
     veltor::testing::WriteRom(more.Path() / "sub" / "deeper.gb", {});
     QMimeData* mime =
-        veltor::app::MakeFileDropData({more.Path(), home.Path() / "roms" / "tiny_chess.gb"});
+        veltor::app::MakeFileDropData({more.Path(), fixture_.Home() / "roms" / "tiny_chess.gb"});
     QVERIFY(Drop(demo.window.ListPage(), mime, {5, 5}));
     delete mime;
     // Twelve good images, each once: the folder's copies have the same keys as the catalogue's.
@@ -205,9 +206,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void removingByKeyDoubleClickAndButtonAndClearing() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     for (const char* f : {"pixel_garden.gb", "tetro_drop.gb", "cave_runner.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
@@ -240,9 +239,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void catalogueDoubleClicksAddOnceAndSelectWhatIsListed() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     auto* catalogue = demo.window.CatalogueView();
     const int tetro = CatalogueRowOf(demo, "tetro_drop.gb"),
               cave = CatalogueRowOf(demo, "cave_runner.gb");
@@ -262,9 +259,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void shareToggledInEitherGridWarnsUntilToldNotTo() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     const int cave = CatalogueRowOf(demo, "cave_runner.gb");  // 64 kbit of SRAM
     demo.window.MultiRom().AddCatalogueRow(cave, true);
     auto* warning = demo.window.ShareWarningBox();
@@ -324,8 +319,9 @@ class MultiRomPageTest : public QObject {
   void theCapacityDisplay() {
     QFETCH(QString, cart);
     QFETCH(QStringList, files);
-    TempDir home;
-    DemoDesktop demo(home.Path(), cart == QLatin1String("none") ? "flash4" : cart.toStdString());
+    fixture_.Fresh();
+    DemoDesktop& demo =
+        fixture_.Make(cart == QLatin1String("none") ? "flash4" : cart.toStdString());
     if (cart == QLatin1String("none")) demo.desktop.Stack().Virtual()->Insert(nullptr);
     ShowReadyToFlash(demo);
     for (const QString& f : files)
@@ -351,9 +347,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void theUsageTextsStayWholeInTheSmallestWindow() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash4");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash4");
     for (const char* f : {"moon_farm.gbc", "deep_reef.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
     }
@@ -370,9 +364,8 @@ class MultiRomPageTest : public QObject {
   }
 
   void listFilesSavedLoadedAndImported() {
-    TempDir home, lists;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir lists;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     // An empty list is not saved: no dialog at all.
     Child<QToolButton>(&demo.window, "SpeedButton9")->click();
@@ -400,9 +393,9 @@ class MultiRomPageTest : public QObject {
     // The other tool's list names only the files, in its fifth line of five.
     const auto qnf = lists.Path() / "old.QNF";
     std::ofstream(qnf) << "2\r\na\r\nb\r\nc\r\nd\r\n"
-                       << (home.Path() / "roms" / "pixel_garden.gb").string()
+                       << (fixture_.Home() / "roms" / "pixel_garden.gb").string()
                        << "\r\na\r\nb\r\nc\r\nd\r\n"
-                       << (home.Path() / "roms" / "snap_cam.gb").string() << "\r\n";
+                       << (fixture_.Home() / "roms" / "snap_cam.gb").string() << "\r\n";
     dialogs.openFile = QString::fromStdString(qnf.string());
     MenuItem(demo.window.ListGrid()->PopupMenu(), "DeleteROMfromList1")->trigger();
     QCOMPARE(ListFiles(demo), QStringList({"pixel_garden.gb", "snap_cam.gb"}));
@@ -412,12 +405,11 @@ class MultiRomPageTest : public QObject {
   // unsaved changes and "リスト消去" on more than one game ask first, and the list, its order
   // and its switched-on patches come back at the next start.
   void theListIsADocumentKeptAcrossAClose() {
-    TempDir home, out;
-    const auto kept = home.Path() / std::string(veltor::multirom::kKeptListName);
+    TempDir out;
+    const auto kept = fixture_.Home() / std::string(veltor::multirom::kKeptListName);
     std::string patchKey;
     {
-      DemoDesktop demo(home.Path());
-      ShowReadyToFlash(demo);
+      DemoDesktop& demo = fixture_.ReadyToFlash();
       ScriptedDialogs dialogs;
       QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR"));
       for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
@@ -459,8 +451,7 @@ class MultiRomPageTest : public QObject {
     }
     QVERIFY(std::filesystem::exists(kept));
     {
-      DemoDesktop demo(home.Path());
-      ShowReadyToFlash(demo);
+      DemoDesktop& demo = fixture_.ReadyToFlash();
       ScriptedDialogs dialogs;
       QCOMPARE(ListFiles(demo), QStringList({"tetro_drop.gb", "cave_runner.gb"}));
       QCOMPARE(demo.session().patches.activeSet,
@@ -479,13 +470,12 @@ class MultiRomPageTest : public QObject {
   // A list file dropped on the list page opens that list, asking first over unsaved changes;
   // the files a drop of games leaves out are counted in one log line.
   void droppedListFilesOpenAndSkippedFilesAreCounted() {
-    TempDir home, more;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir more;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     veltor::testing::WriteBytes(more.Path() / "notes.txt", {1, 2, 3});
     veltor::testing::WriteBytes(more.Path() / "random.gb", std::vector<std::uint8_t>(0x8000, 7));
-    const auto roms = home.Path() / "roms";
+    const auto roms = fixture_.Home() / "roms";
     const auto drop = [&](const std::vector<std::filesystem::path>& files) {
       QMimeData* mime = veltor::app::MakeFileDropData(files);
       const bool taken = Drop(demo.window.ListPage(), mime, {5, 5});
@@ -520,10 +510,95 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - ONE.VXL"));
   }
 
+  // A list file dropped on any page of the window opens that list, asking first over unsaved
+  // changes: the catalogue, the SRAM page, the log, the folder list (which takes folders), the
+  // window's own frame. A drop without a list file is for the widget under it, as before.
+  void aListFileDroppedOnAnyPageOpensIt() {
+    TempDir more;
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
+    ScriptedDialogs dialogs;
+    for (const char* f : {"pixel_garden.gb", "tetro_drop.gb"}) {
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
+    }
+    veltor::multirom::MultiRomList one;
+    veltor::catalogue::RomCatalogue cat;
+    veltor::patches::PatchStore store;
+    veltor::platform::PosixFileAccess files;
+    one.AddFile(fixture_.Home() / "roms" / "star_courier.gb", true, &cat, files);
+    const auto saved = more.Path() / "ONE.VXL";
+    QVERIFY(veltor::multirom::SaveListFile(one, store, saved, demo.desktop.Log()));
+    const auto folders = demo.session().state.folders.Folders();
+    QVERIFY(demo.window.acceptDrops());  // where no widget under the mouse takes drops
+
+    struct Page {
+      const char* name;
+      QTabWidget* tabs;
+      int index;
+      QWidget* target;
+    };
+    const Page pages[] = {
+        {"catalogue", demo.window.UpperTabs(), 0, demo.window.CatalogueView()->viewport()},
+        {"SRAM", demo.window.UpperTabs(), 1, demo.window.SramTab()->Grid()->viewport()},
+        {"log", demo.window.UpperTabs(), 2, demo.window.LogView()->viewport()},
+        {"folders", demo.window.UpperTabs(), 3, Child<QWidget>(&demo.window, "ListBox1")},
+        {"patches", demo.window.LowerTabs(), 1, demo.window.Patches()->PatchList()->viewport()},
+        {"window", demo.window.UpperTabs(), 0, &demo.window},
+    };
+    for (const Page& page : pages) {
+      page.tabs->setCurrentIndex(page.index);
+      const qsizetype asked = dialogs.questions.size();
+      QVERIFY2(DropFiles(page.target, {saved, fixture_.Home() / "roms" / "snap_cam.gb"}),
+               page.name);
+      QVERIFY2(dialogs.questions.size() == asked + 1, page.name);
+      QVERIFY2(dialogs.questions.back().contains(QStringLiteral("「ONE.VXL」")),
+               qPrintable(dialogs.questions.back()));
+      QVERIFY2(demo.session().list.Count() == 2, page.name);  // No keeps the list
+    }
+    // A ROM alone is still no drop for the catalogue.
+    QVERIFY(!DropFiles(demo.window.CatalogueView()->viewport(),
+                       {fixture_.Home() / "roms" / "snap_cam.gb"}));
+    dialogs.answerYes = true;
+    demo.window.UpperTabs()->setCurrentIndex(3);
+    QVERIFY(DropFiles(Child<QWidget>(&demo.window, "ListBox1"), {saved}));
+    QCOMPARE(ListFiles(demo), QStringList({"star_courier.gb"}));
+    QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR - ONE.VXL"));
+    QVERIFY(demo.session().state.folders.Folders() == folders);  // not taken as a folder
+  }
+
+  // The capacity lines have one place under the tool bar: neither their text growing to a
+  // "too much" line nor the window's width moves them, or the grid under them.
+  void theCapacityLinesKeepTheirPlaceUnderTheToolBar() {
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash4");
+    auto* page = demo.window.ListPage();
+    QLabel* rom = page->RomUsageLabel();
+    QLabel* ram = page->RamUsageLabel();
+    QWidget* grid = page->Grid();
+    QWidget* flash = Child<QToolButton>(page, "SpeedButton7");
+    const auto top = [](QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); };
+    const auto where = [&] { return QList<int>{top(rom), top(ram), top(grid)}; };
+    QTRY_VERIFY(rom->isVisible());
+    const QList<int> first = where();
+    QVERIFY2(first[0] >= top(flash) + flash->height(), "under the tool bar");
+    QVERIFY(first[1] >= first[0] + rom->height());
+    const QString shortText = rom->text();
+    for (const char* f : {"moon_farm.gbc", "neon_racer.gbc", "deep_reef.gb", "snap_cam.gb"}) {
+      demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), false);
+    }
+    QVERIFY2(rom->text().contains(QStringLiteral("too much")), qPrintable(rom->text()));
+    QVERIFY(rom->text().size() > shortText.size());
+    QCoreApplication::processEvents();
+    QCOMPARE(where(), first);
+    for (const int width : {640, 1600}) {
+      demo.window.resize(width, demo.window.height());
+      QTRY_COMPARE(demo.window.width(), width);
+      QCoreApplication::processEvents();
+      QCOMPARE(where(), first);
+    }
+  }
+
   void theListIsFlashedOntoTheCartridgeWithItsProgress() {
-    TempDir home, out;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    TempDir out;
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb", "rumble_golf.gb", "deep_reef.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
@@ -595,9 +670,9 @@ class MultiRomPageTest : public QObject {
         {"gone", {"pixel_garden.gb"}, "ERROR: Paravot not enabled."},
     };
     for (const Case& c : cases) {
-      TempDir home;
+      fixture_.Fresh();
       const bool special = std::string(c.cart) == "none" || std::string(c.cart) == "gone";
-      DemoDesktop demo(home.Path(), special ? "flash16" : c.cart);
+      DemoDesktop& demo = fixture_.Make(special ? "flash16" : c.cart);
       auto* device = demo.desktop.Stack().Virtual();
       if (std::string(c.cart) == "none") device->Insert(nullptr);
       if (std::string(c.cart) == "gone") device->faults.vanishAfter = 1;
@@ -610,9 +685,8 @@ class MultiRomPageTest : public QObject {
       QVERIFY(!LogText(demo).contains(QStringLiteral("MultiROM flashed OK")));
     }
     // Too much SRAM for a 4 Mbit cartridge that holds the ROM.
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash4");
-    ShowReadyToFlash(demo);
+    fixture_.Fresh();
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash4");
     for (const char* f : {"cave_runner.gb", "tiny_chess.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
@@ -629,9 +703,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void ctrlCStopsTheFlashAfterTheBankBeingWritten() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;  // the key is for the flash, not the backup
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
@@ -651,9 +723,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void aWriteErrorSaysWhichBankAndNeverOk() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
     auto* cart = dynamic_cast<veltor::linker::virt::FlashCartridge*>(
@@ -674,14 +744,59 @@ class MultiRomPageTest : public QObject {
     QCOMPARE(demo.window.windowTitle(), QStringLiteral("VELTOR *"));
   }
 
+  // A linker unplugged during the flash: named as gone, in the log, on the panel and in one box
+  // after the flash; the polls that then find no linker leave the outcome on the panel until
+  // the next operation.
+  void aLinkerThatVanishesMidFlashIsNamedAndStaysOnThePanel() {
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
+    ScriptedDialogs dialogs;
+    demo.session().settings.sramBackup = false;
+    demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), false);
+    auto* device = demo.desktop.Stack().Virtual();
+    QVERIFY(device != nullptr);
+    device->faults.vanishAfter = device->counters.Total() + 150000;
+    Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    const QString log = LogText(demo);
+    QVERIFY2(
+        QRegularExpression(
+            QStringLiteral(
+                "Flashing failed at bank \\d+: Paravox not answering \\(virtual cartridge\\)\\."))
+            .match(log)
+            .hasMatch(),
+        qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("EEPROM write Error")));
+    QCOMPARE(dialogs.errors.size(), 1);
+    QVERIFY2(dialogs.errors[0].startsWith(QStringLiteral("ERROR: Flashing failed at bank ")) &&
+                 dialogs.errors[0].contains(
+                     QStringLiteral(": Paravox not answering (virtual cartridge). ")) &&
+                 dialogs.errors[0].contains(QStringLiteral("cable and power")),
+             qPrintable(dialogs.errors[0]));
+    auto* label = Child<QLabel>(&demo.window, "Label4");
+    const QString gone = QStringLiteral("Paravox not answering (virtual cartridge)");
+    QCOMPARE(label->text(), gone);
+    for (int poll = 0; poll < 2; ++poll) {
+      demo.window.PollLinker();
+      QVERIFY(!label->isHidden());
+      QCOMPARE(label->text(), gone);
+    }
+    QVERIFY(LogText(demo).contains(QStringLiteral("Paravox disabled.")));
+    // The linker back and the next flash: the panel follows that one.
+    device->faults.vanishAfter = 0;
+    demo.window.PollLinker();
+    Child<QToolButton>(&demo.window, "SpeedButton7")->click();
+    QCOMPARE(label->text(), QStringLiteral("MultiROM flashed OK (virtual cartridge)"));
+    QCOMPARE(dialogs.errors.size(), 1);
+    device->faults.vanishAfter = device->counters.Total() + 1;
+    demo.window.PollLinker();
+    QVERIFY(label->isHidden());
+  }
+
   void aSecondFlashWhileOneRunsIsRefusedAsBusy() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.session().settings.sramBackup = false;  // the flash itself is what the presses meet
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), false);
-    const auto file = home.Path() / "roms" / "pixel_garden.gb";
+    const auto file = fixture_.Home() / "roms" / "pixel_garden.gb";
     bool dropTaken = true;
     // While the list is being flashed: the buttons and the menu item the lock leaves alone, and a
     // file dropped on the cartridge panel.
@@ -740,9 +855,7 @@ class MultiRomPageTest : public QObject {
   }
 
   void thePreviewRunsTheListsMenuAndTheKeysReachIt() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     for (const char* f : {"tetro_drop.gb", "cave_runner.gb"}) {
       demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, f), true);
     }
@@ -784,7 +897,7 @@ class MultiRomPageTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(MultiRomPageTest)

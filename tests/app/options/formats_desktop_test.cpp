@@ -27,8 +27,6 @@ using veltor::testing::DemoDesktop;
 using veltor::testing::LogText;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowAndLoad;
-using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
 using veltor::testing::TempDir;
 
@@ -43,17 +41,15 @@ class FormatsDesktopTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void datFilesAreSetInTheOptionsAndTheCatalogueChecksAgainstThem() {
     ScriptedDialogs dialogs;
-    TempDir home, dats;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
-    const std::string tetro = Slurp(home.Path() / "roms" / "tetro_drop.gb");
+    fixture_.Fresh();
+    TempDir dats;
+    DemoDesktop& demo = fixture_.Shown();
+    const std::string tetro = Slurp(fixture_.Home() / "roms" / "tetro_drop.gb");
     const auto gb = dats.Path() / "gb.dat";
     veltor::base::WriteFileAtomically(
         gb,
@@ -100,9 +96,8 @@ class FormatsDesktopTest : public QObject {
   }
 
   void aSaveForEmulatorsIsExactlyTheGamesRam() {
-    TempDir home, saves;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    TempDir saves;
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     // A game with a 16 kbit save: our own form fills it up to 8192 bytes.
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tiny_chess.gb"), true);
@@ -133,7 +128,7 @@ class FormatsDesktopTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(FormatsDesktopTest)

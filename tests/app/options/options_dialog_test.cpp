@@ -19,8 +19,6 @@ namespace {
 using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowAndLoad;
-using veltor::testing::TempDir;
 
 }  // namespace
 
@@ -28,16 +26,13 @@ class OptionsDialogTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theIntervalIsCheckedOnOkAndTheSettingsTakenOverOnHide() {
     ScriptedDialogs dialogs;
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    fixture_.Fresh();
+    DemoDesktop& demo = fixture_.Shown();
     auto& form1 = demo.window;
     QWidget* form4 = form1.Options();
     QTest::mouseClick(Child<QToolButton>(&form1, "SpeedButton3"), Qt::LeftButton);
@@ -93,9 +88,7 @@ class OptionsDialogTest : public QObject {
   }
 
   void theDialogDoesNotOpenDuringAScanAndClosesOnlyThroughOk() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     ScriptedDialogs dialogs;
     demo.session().state.flags.scanInProgress = true;
     demo.window.OpenOptions();
@@ -116,9 +109,7 @@ class OptionsDialogTest : public QObject {
   }
 
   void thePortChoiceAndThreeSwitchesActAtOnce() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     demo.window.PollLinker();
     veltor::linker::Linker& linker = *demo.desktop.Linker();
     QVERIFY(linker.flags.linkerUsable);
@@ -181,10 +172,9 @@ class OptionsDialogTest : public QObject {
 
   void theUninstallAsksFirstThenLeavesNoSettingsBehind() {
     ScriptedDialogs dialogs;
-    TempDir home;
+    fixture_.Fresh();
     {
-      DemoDesktop demo(home.Path());
-      ShowAndLoad(demo);
+      DemoDesktop& demo = fixture_.Shown();
       demo.window.OpenOptions();
       auto* button1 = Child<QPushButton>(demo.window.Options(), "Button1");
       QCOMPARE(button1->text(), QString::fromUtf8("レジストリを消去し終了"));
@@ -192,17 +182,17 @@ class OptionsDialogTest : public QObject {
       QTest::mouseClick(button1, Qt::LeftButton);
       QCOMPARE(dialogs.questions, QStringList{QStringLiteral("VELTOR: Are you sure ?")});
       QVERIFY(demo.window.isVisible());
-      QVERIFY(std::filesystem::exists(home / "settings.ini"));
+      QVERIFY(std::filesystem::exists(fixture_.Home() / "settings.ini"));
       dialogs.answerYes = true;
       QTest::mouseClick(button1, Qt::LeftButton);
       QVERIFY(!demo.window.isVisible());
     }
-    QVERIFY(!std::filesystem::exists(home / "settings.ini"));
-    QVERIFY(std::filesystem::exists(home / "cache.dat"));
+    QVERIFY(!std::filesystem::exists(fixture_.Home() / "settings.ini"));
+    QVERIFY(std::filesystem::exists(fixture_.Home() / "cache.dat"));
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(OptionsDialogTest)

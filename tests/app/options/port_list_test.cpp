@@ -19,7 +19,6 @@ namespace {
 using veltor::linker::backends::ParallelPort;
 using veltor::testing::Child;
 using veltor::testing::DemoDesktop;
-using veltor::testing::ShowAndLoad;
 using veltor::testing::TempDir;
 
 std::vector<ParallelPort> BoardAndCard() {
@@ -41,15 +40,11 @@ class PortListTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void aCardIsPickedIntoTheUserChoiceWithOneClick() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowAndLoad(demo);
+    DemoDesktop& demo = fixture_.Shown();
     demo.window.OpenOptions();
     QWidget* form4 = demo.window.Options();
     QVERIFY(form4->isVisible());
@@ -91,10 +86,8 @@ class PortListTest : public QObject {
   }
 
   void theVirtualParavoxIsASettingOfItsOwnThatTheNextStartFollows() {
-    TempDir home;
     {
-      DemoDesktop demo(home.Path());
-      ShowAndLoad(demo);
+      DemoDesktop& demo = fixture_.Shown();
       demo.window.OpenOptions();
       QWidget* form4 = demo.window.Options();
       auto* box = Child<QCheckBox>(form4, "CheckBoxVirtualParavox");
@@ -109,7 +102,7 @@ class PortListTest : public QObject {
     }
     // Without --linker: the setting asks for the virtual linker.
     {
-      veltor::app::DesktopSession next({}, home.Path(), std::string(), 1024, 768);
+      veltor::app::DesktopSession next({}, fixture_.Home(), std::string(), 1024, 768);
       QVERIFY(next.Stack().Virtual() != nullptr);
       QVERIFY(next.Linker()->isVirtual);
     }
@@ -121,7 +114,7 @@ class PortListTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(PortListTest)

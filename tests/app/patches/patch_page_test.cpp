@@ -19,6 +19,7 @@
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/common/drag_data.h"
+#include "app/common/texts.h"
 #include "app/patches/patch_page.h"
 #include "desktop_test_support.h"
 #include "emulator/emulator_launch.h"
@@ -31,9 +32,9 @@ using veltor::catalogue::Column;
 using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
 using veltor::testing::DropFiles;
+using veltor::testing::LogText;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
 using veltor::testing::TempDir;
 
@@ -65,15 +66,11 @@ class PatchPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void gameGeniePatchesAreMadeCheckedAndRefused() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
     demo.window.LowerTabs()->setCurrentIndex(1);
@@ -129,9 +126,8 @@ class PatchPageTest : public QObject {
   }
 
   void anIpsPatchDroppedAndSwitchedOnGrowsTheRowAndReachesTheImage() {
-    TempDir home, patches, out;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir patches, out;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "star_courier.gb"), true);
@@ -180,11 +176,10 @@ class PatchPageTest : public QObject {
   }
 
   void anIpsFileAppliedToACatalogueFileKeepsABackup() {
-    TempDir home, patches;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir patches;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
-    const auto rom = home.Path() / "roms" / "tetro_drop.gb";
+    const auto rom = fixture_.Home() / "roms" / "tetro_drop.gb";
     const std::string before = Slurp(rom);
     const auto ips = patches.Path() / "fix.ips";
     WriteIps(ips, {{0x200, "FIXED"}});
@@ -192,14 +187,33 @@ class PatchPageTest : public QObject {
     catalogue->selectRow(CatalogueRowOf(demo, "tetro_drop.gb"));
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
     dialogs.openFile = QString::fromStdString(ips.string());
+    // Asked first, naming the file that changes and the patch; No leaves it, and says nothing.
     MenuItem(catalogue->PopupMenu(), "ApplyIPSPatch1")->trigger();
     QCOMPARE(dialogs.filters.back(),
              QStringLiteral("IPS-files (*.ips)|*.ips|BPS- and UPS-files (*.bps *.ups)|*.bps;*.ups|"
                             "All files (*.*)|*.*"));
+    QCOMPARE(dialogs.questions.size(), 1);
+    QCOMPARE(dialogs.questions[0],
+             veltor::app::T("IPSパッチを使用") +
+                 QStringLiteral(": Patch \"%1\" with \"fix.ips\"? The file itself is changed; a "
+                                "copy of it as it is now goes to the backup folder first.")
+                     .arg(QString::fromStdString(rom.string())));
+    QCOMPARE(Slurp(rom), before);
+    QVERIFY(!std::filesystem::exists(fixture_.Home() / "backup" / "tetro_drop.gb"));
+    QVERIFY(!LogText(demo).contains(QStringLiteral("Patching ")));
+    dialogs.answerYes = true;
+    MenuItem(catalogue->PopupMenu(), "ApplyIPSPatch1")->trigger();
+    QVERIFY2(LogText(demo).contains(
+                 QStringLiteral("Patching \"%1\" in place with \"fix.ips\"; the unpatched file is "
+                                "kept as \"%2\".")
+                     .arg(QString::fromStdString(rom.string()),
+                          QString::fromStdString(
+                              (fixture_.Home() / "backup" / "tetro_drop.gb").string()))),
+             qPrintable(LogText(demo)));
     const std::string after = Slurp(rom);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.substr(0x200, 5), std::string("FIXED"));
-    QCOMPARE(Slurp(home.Path() / "backup" / "tetro_drop.gb"), before);
+    QCOMPARE(Slurp(fixture_.Home() / "backup" / "tetro_drop.gb"), before);
     // The listed entry follows the file's new checksums.
     const auto& entry = demo.session().list.Entry(0);
     const auto& row = demo.session().state.catalogue.Entry(CatalogueRowOf(demo, "tetro_drop.gb"));
@@ -207,9 +221,7 @@ class PatchPageTest : public QObject {
   }
 
   void theEmulatorItemStartsTheEmulatorWithTheRom() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     RecordingLauncher launcher;
     demo.window.MultiRom().SetProgramLauncher(&launcher);
     ScriptedDialogs dialogs;
@@ -220,7 +232,7 @@ class PatchPageTest : public QObject {
     MenuItem(catalogue->PopupMenu(), "RuninEmulator1")->trigger();
     QVERIFY(launcher.started.empty());
     QCOMPARE(dialogs.errors.size(), 1);
-    const auto emulator = home.Path() / "my emulator";
+    const auto emulator = fixture_.Home() / "my emulator";
     std::ofstream(emulator) << "#!/bin/sh\n";
     demo.session().settings.record.emulator = emulator.string();
     MenuItem(catalogue->PopupMenu(), "RuninEmulator1")->trigger();
@@ -233,7 +245,7 @@ class PatchPageTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(PatchPageTest)

@@ -24,7 +24,6 @@ using veltor::testing::DemoDesktop;
 using veltor::testing::DropFiles;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
 using veltor::testing::Slurp;
 using veltor::testing::TempDir;
 
@@ -50,19 +49,16 @@ class WholeFilePatchPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void aBpsPatchIsDroppedSwitchedOnKeptFirstAndBuilt() {
-    TempDir home, patches, out;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir patches, out;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
     veltor::app::PatchPage& page = *demo.window.Patches();
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "tetro_drop.gb"), true);
-    const std::string source = Slurp(home.Path() / "roms" / "tetro_drop.gb");
+    const std::string source = Slurp(fixture_.Home() / "roms" / "tetro_drop.gb");
     veltor::base::WriteFileAtomically(patches.Path() / "hack.bps", TranslationPatch(source));
     veltor::base::WriteFileAtomically(
         patches.Path() / "other.ups",
@@ -102,15 +98,14 @@ class WholeFilePatchPageTest : public QObject {
     QCOMPARE(image.substr(0x8000 + 0x134, 6), std::string("HACKED"));
     QCOMPARE(image.substr(0x8000 + source.size(), 16),
              Translated(source).substr(source.size(), 16));
-    QCOMPARE(Slurp(home.Path() / "roms" / "tetro_drop.gb"), source);
+    QCOMPARE(Slurp(fixture_.Home() / "roms" / "tetro_drop.gb"), source);
   }
 
   void theCataloguesPatchItemTakesABpsFileWithItsBackup() {
-    TempDir home, patches;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    TempDir patches;
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     ScriptedDialogs dialogs;
-    const auto rom = home.Path() / "roms" / "tetro_drop.gb";
+    const auto rom = fixture_.Home() / "roms" / "tetro_drop.gb";
     const std::string before = Slurp(rom);
     veltor::base::WriteFileAtomically(patches.Path() / "hack.bps", TranslationPatch(before));
     veltor::base::WriteFileAtomically(
@@ -118,6 +113,7 @@ class WholeFilePatchPageTest : public QObject {
         veltor::testing::BpsPatch("x", "y", veltor::testing::TargetRead("y")));
     auto* catalogue = demo.window.CatalogueView();
     catalogue->selectRow(CatalogueRowOf(demo, "tetro_drop.gb"));
+    dialogs.answerYes = true;  // the question before the file is changed
     // One for another ROM: refused with a box, the file and the backup folder untouched.
     dialogs.openFile = QString::fromStdString((patches.Path() / "other.bps").string());
     MenuItem(catalogue->PopupMenu(), "ApplyIPSPatch1")->trigger();
@@ -125,16 +121,16 @@ class WholeFilePatchPageTest : public QObject {
     QVERIFY(
         dialogs.errors.front().startsWith(QStringLiteral("ERROR: other.bps is for another ROM")));
     QCOMPARE(Slurp(rom), before);
-    QVERIFY(!std::filesystem::exists(home.Path() / "backup" / "tetro_drop.gb"));
+    QVERIFY(!std::filesystem::exists(fixture_.Home() / "backup" / "tetro_drop.gb"));
     // The translation: applied to the file, the unpatched one kept in backup/.
     dialogs.openFile = QString::fromStdString((patches.Path() / "hack.bps").string());
     MenuItem(catalogue->PopupMenu(), "ApplyIPSPatch1")->trigger();
     QCOMPARE(Slurp(rom), Translated(before));
-    QCOMPARE(Slurp(home.Path() / "backup" / "tetro_drop.gb"), before);
+    QCOMPARE(Slurp(fixture_.Home() / "backup" / "tetro_drop.gb"), before);
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(WholeFilePatchPageTest)

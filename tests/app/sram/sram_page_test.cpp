@@ -9,7 +9,6 @@ using veltor::testing::Cart;
 using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
 using veltor::testing::FlashGamesWithSaves;
-using veltor::testing::Focus;
 using veltor::testing::LogText;
 using veltor::testing::ScriptedDialogs;
 using veltor::testing::ShowReadyToFlash;
@@ -23,15 +22,12 @@ class SramPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void theSramPageListsTheMultiRomsSavesAndMovesThem() {
-    TempDir home, saves;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    TempDir saves;
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     FlashGamesWithSaves(demo, dialogs);
     const QStringList rows = SramRows(demo);
@@ -150,9 +146,7 @@ class SramPageTest : public QObject {
   }
 
   void theBackupsAreListedNewestFirstAndRestored() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     FlashGamesWithSaves(demo, dialogs);  // the flash kept the SRAM as it was before
     std::vector<std::uint8_t>& sram = Cart(demo).Sram();
@@ -187,12 +181,29 @@ class SramPageTest : public QObject {
     QVERIFY(LogText(demo).contains(QStringLiteral("SRAM restored from ")));
     // What was on the cartridge before the restore is a backup of its own, listed first.
     QCOMPARE(backups.Model().rowCount(), 2);
+    // No text is cut: every line of every cell fits its column's width and its row's height,
+    // one game to a line.
+    const QTableView* grid = backups.findChild<QTableView*>(QStringLiteral("BackupsGrid"));
+    QVERIFY(grid != nullptr);
+    const QFontMetrics metrics(grid->font());
+    int longest = 0;
+    for (int r = 0; r < backups.Model().rowCount(); ++r) {
+      for (int c = 0; c < 3; ++c) {
+        const QStringList lines =
+            backups.Model().index(r, c).data().toString().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+          QVERIFY2(metrics.horizontalAdvance(line) < grid->columnWidth(c), qPrintable(line));
+        }
+        if (c == 2) longest = std::max(longest, static_cast<int>(lines.size()));
+        QVERIFY2(lines.size() * metrics.lineSpacing() <= grid->rowHeight(r),
+                 qPrintable(lines.join(QLatin1Char('|'))));
+      }
+    }
+    QVERIFY(longest >= 2);  // the cartridge's games with saves, one to a line
   }
 
   void aFlashWhoseBackupCannotBeMadeIsRefused() {
-    TempDir home;
-    DemoDesktop demo(home.Path(), "flash16");
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash("flash16");
     ScriptedDialogs dialogs;
     demo.window.MultiRom().AddCatalogueRow(CatalogueRowOf(demo, "cave_runner.gb"), true);
     Cart(demo).sramFaults.unstableBank = 3;  // reads back differently every time
@@ -205,9 +216,9 @@ class SramPageTest : public QObject {
   }
 
   void anOrdinaryCartridgeShowsItsOneGame() {
-    TempDir home;
-    veltor::testing::WriteDemoRomSet(home.Path() / "roms");
-    DemoDesktop demo(home.Path(), "rom:" + (home.Path() / "roms" / "cave_runner.gb").string());
+    veltor::testing::WriteDemoRomSet(fixture_.Home() / "roms");
+    DemoDesktop& demo =
+        fixture_.Make("rom:" + (fixture_.Home() / "roms" / "cave_runner.gb").string());
     ShowReadyToFlash(demo);
     demo.window.UpperTabs()->setCurrentIndex(1);
     demo.window.PollLinker();
@@ -217,9 +228,7 @@ class SramPageTest : public QObject {
   }
 
   void theOptionsSramBackupSwitchIsAppliedOnOk() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     demo.window.OpenOptions();
     auto* box = demo.window.Options()->findChild<QCheckBox*>(QStringLiteral("CheckBoxSramBackup"));
     QVERIFY(box != nullptr);
@@ -232,7 +241,7 @@ class SramPageTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(SramPageTest)

@@ -14,6 +14,9 @@
 //                          has repainted
 //   Scroll/Desktop         one page down the grid and its repaint; rows_asked counts the rows
 //                          whose data() the paint asked for
+//   Search/Desktop         one key typed into the catalogue's search field ("game 1" typed a
+//                          letter at a time, then taken back), until the grid has repainted;
+//                          rows_shown is the mean number of rows the filter let through
 //   ListDrop/Core          the core adding 1,000 dropped image files to an empty MultiROM list
 //   ListDrop/Desktop       the same files dropped on the list page, until the grid has repainted
 //   RowsDrag/Core          the core adding 1,000 catalogue rows to an empty list
@@ -35,6 +38,7 @@
 #include <QEventLoop>
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -49,6 +53,7 @@
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/catalogue_model.h"
+#include "app/catalogue/catalogue_search.h"
 #include "app/common/dialogs.h"
 #include "app/desktop_session.h"
 #include "app/main_window/main_window.h"
@@ -554,6 +559,32 @@ void ScrollDesktop(benchmark::State& state) {
   grid->setModel(own);
 }
 BENCHMARK(ScrollDesktop)->Name("Scroll/Desktop")->Unit(benchmark::kMicrosecond);
+
+void SearchDesktop(benchmark::State& state) {
+  app::MainWindow& w = Shared().window;
+  QLineEdit* field = w.findChild<app::CatalogueSearch*>()->Field();
+  const QString word = QStringLiteral("game 1");
+  int typed = 0;
+  bool growing = true;
+  double shown = 0;
+  long keys = 0;
+  for (auto _ : state) {
+    if (growing) {
+      field->insert(word.mid(typed++, 1));
+    } else {
+      field->backspace();
+      --typed;
+    }
+    if (typed == word.size()) growing = false;
+    if (typed == 0) growing = true;
+    w.CatalogueView()->viewport()->repaint();
+    shown += w.CatalogueView()->model()->rowCount();
+    ++keys;
+  }
+  field->clear();
+  state.counters["rows_shown"] = shown / double(std::max(1L, keys));
+}
+BENCHMARK(SearchDesktop)->Name("Search/Desktop")->Unit(benchmark::kMillisecond);
 
 // 1,000 image files of the first search folder.
 const std::vector<fs::path>& DroppedFiles() {

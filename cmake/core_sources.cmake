@@ -110,10 +110,14 @@ list(TRANSFORM VELTOR_CLI_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../)
 set(VELTOR_APP_SOURCES
   src/app/catalogue/catalogue_controller.cpp
   src/app/catalogue/catalogue_controller.h
+  src/app/catalogue/catalogue_filter.cpp
+  src/app/catalogue/catalogue_filter.h
   src/app/catalogue/catalogue_grid.cpp
   src/app/catalogue/catalogue_grid.h
   src/app/catalogue/catalogue_model.cpp
   src/app/catalogue/catalogue_model.h
+  src/app/catalogue/catalogue_search.cpp
+  src/app/catalogue/catalogue_search.h
   src/app/catalogue/folders_page.cpp
   src/app/catalogue/folders_page.h
   src/app/coled/colour_editor_controller.cpp

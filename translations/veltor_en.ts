@@ -436,6 +436,30 @@
       <translation>Look the selected ROMs up in the DAT files of the options</translation>
     </message>
     <message>
+      <source>タイトルかファイル名で絞り込む (Ctrl+F)</source>
+      <translation>Filter by title or file name (Ctrl+F)</translation>
+    </message>
+    <message>
+      <source>ロムを検索</source>
+      <translation>Search ROMs</translation>
+    </message>
+    <message>
+      <source>タイトルかファイル名にこの文字を含むロムだけを表示 (Escで消去)</source>
+      <translation>Show only the ROMs whose title or file name holds this text (Esc clears it)</translation>
+    </message>
+    <message>
+      <source>検索を消去</source>
+      <translation>Clear the search</translation>
+    </message>
+    <message>
+      <source>%1 / %2 件</source>
+      <translation>%1 of %2 ROMs</translation>
+    </message>
+    <message>
+      <source>%1 件</source>
+      <translation>%1 ROMs</translation>
+    </message>
+    <message>
       <source>エミュレータ用に保存</source>
       <translation>Save for emulators</translation>
     </message>

@@ -7,6 +7,7 @@
 #include <random>
 #include <system_error>
 
+#include "base/byte_order.h"
 #include "base/errors.h"
 
 namespace veltor::base {
@@ -54,7 +55,7 @@ std::vector<std::string> FileAccess::RegularFileNames(const std::string& folder)
     if (!it->is_regular_file(typeError)) continue;
     names.push_back(std::move(name));
   }
-  std::sort(names.begin(), names.end());
+  SortByBytes(names);
   return names;
 }
 

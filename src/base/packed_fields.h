@@ -16,13 +16,27 @@ template <std::size_t N>
 class PackedFields {
  public:
   PackedFields() { ends_.fill(0); }
+  // A copy holds its own text, whoever held the original's.
+  PackedFields(const PackedFields& other) : ends_(other.ends_) { text_.assign(other.Text()); }
+  PackedFields& operator=(const PackedFields& other) {
+    if (this != &other) {
+      text_.assign(other.Text());
+      ends_ = other.ends_;
+      borrowed_ = nullptr;
+    }
+    return *this;
+  }
+  PackedFields(PackedFields&&) noexcept = default;
+  PackedFields& operator=(PackedFields&&) noexcept = default;
+  ~PackedFields() = default;
 
   std::string_view Get(std::size_t i) const {
     const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(text_).substr(begin, ends_[i] - begin);
+    return std::string_view(Data() + begin, ends_[i] - begin);
   }
 
   void Set(std::size_t i, std::string_view value) {
+    Own();
     const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
     const std::uint32_t oldEnd = ends_[i];
     const std::size_t tail = text_.size() - oldEnd;
@@ -41,27 +55,67 @@ class PackedFields {
     }
   }
 
-  // Builds all fields at once (cheaper than N calls to Set).
+  // Builds all fields at once (cheaper than N calls to Set): one allocation of the exact size,
+  // each text copied straight to its place.
   template <typename Range>
   void Assign(const Range& values) {
     std::size_t total = 0;
     for (const auto& v : values) total += std::string_view(v).size();
-    std::string text;
-    text.reserve(total);  // one allocation of the exact size
+    std::string text(total, '\0');
+    char* at = text.data();
     std::size_t k = 0;
     for (const auto& v : values) {
-      text.append(v);
-      ends_[k++] = static_cast<std::uint32_t>(text.size());
+      const std::string_view view(v);
+      if (!view.empty()) std::memcpy(at, view.data(), view.size());
+      at += view.size();
+      ends_[k++] = static_cast<std::uint32_t>(at - text.data());
     }
-    for (; k < N; ++k) ends_[k] = static_cast<std::uint32_t>(text.size());
+    for (; k < N; ++k) ends_[k] = static_cast<std::uint32_t>(total);
     text_ = std::move(text);
+    borrowed_ = nullptr;
+  }
+
+  // The bytes all of `values` take together: the room AssignInto needs.
+  template <typename Range>
+  static std::size_t TotalSize(const Range& values) {
+    std::size_t total = 0;
+    for (const auto& v : values) total += std::string_view(v).size();
+    return total;
+  }
+
+  // Builds all fields in `storage` (TotalSize(values) bytes, kept elsewhere: a pool of many
+  // rows' texts) instead of an allocation of its own. The storage must outlive this object and
+  // whatever it is moved into; a copy, and the first Set, take their own text.
+  template <typename Range>
+  void AssignInto(const Range& values, char* storage) {
+    char* at = storage;
+    std::size_t k = 0;
+    for (const auto& v : values) {
+      const std::string_view view(v);
+      if (!view.empty()) std::memcpy(at, view.data(), view.size());
+      at += view.size();
+      ends_[k++] = static_cast<std::uint32_t>(at - storage);
+    }
+    for (; k < N; ++k) ends_[k] = static_cast<std::uint32_t>(at - storage);
+    text_.clear();
+    borrowed_ = storage;
   }
 
   static constexpr std::size_t kSize = N;
 
  private:
+  const char* Data() const { return borrowed_ != nullptr ? borrowed_ : text_.data(); }
+  std::string_view Text() const { return std::string_view(Data(), ends_[N - 1]); }
+  // A borrowed text copied into one of its own, before it is changed.
+  void Own() {
+    if (borrowed_ == nullptr) return;
+    text_.assign(borrowed_, ends_[N - 1]);
+    borrowed_ = nullptr;
+  }
+
   std::string text_;
   std::array<std::uint32_t, N> ends_;
+  const char* borrowed_ = nullptr;  // the text when it lives elsewhere (AssignInto)
 };
 
 }  // namespace veltor::base

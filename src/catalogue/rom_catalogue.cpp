@@ -1,8 +1,11 @@
 #include "catalogue/rom_catalogue.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <numeric>
 
+#include "base/byte_order.h"
 #include "base/text_compare.h"
 #include "rom/code_tables.h"
 #include "rom/header_texts.h"
@@ -16,6 +19,7 @@ std::string SramCellText(std::int32_t kbit) {
 void RomCatalogue::ClearCatalogue() {
   notifier_.BeforeReset();
   rows_.clear();
+  pool_.Clear();
   fileIndex_.clear();
   indexValid_ = false;
   notifier_.AfterReset();
@@ -26,42 +30,86 @@ void RomCatalogue::AddCatalogueRow(const TRowInfo& info) {
               info.sramKbit, info.stripped);
 }
 
+namespace {
+
+// The literal texts as views of known length (a ternary of two literals decays to a pointer whose
+// length is counted again for every row).
+constexpr std::string_view kYes = "Yes", kNo = "No", kOne = "1";
+
+}  // namespace
+
 void RomCatalogue::AddScannedRow(const rom::RomHeaderSummary& h, std::string_view file,
                                  std::uint64_t fileSize) {
   const std::int32_t kbit = rom::SramKbit(h.cartType, h.ramSizeCode);
-  AddRowTexts(h.title, file, rom::CrcText(h), rom::CcText(h), rom::CgbText(h) == "Yes",
-              rom::SgbText(h) == "Yes", kbit >= 1 ? "No" : "",
-              static_cast<std::int32_t>(std::min<std::uint64_t>(fileSize, 0x7FFFFFFF)), kbit,
-              false);
+  // The checksums' hex digits made here: no string per text for every image of a scan.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::uint16_t c = h.globalChecksum;
+  const char crc[4] = {kHex[c >> 12], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+  const char cc[2] = {kHex[h.headerChecksum >> 4], kHex[h.headerChecksum & 0xF]};
+  AddRowTexts(
+      h.title, file, std::string_view(crc, 4), std::string_view(cc, 2), rom::CgbText(h) == "Yes",
+      rom::SgbText(h) == "Yes", kbit >= 1 ? kNo : std::string_view(),
+      static_cast<std::int32_t>(std::min<std::uint64_t>(fileSize, 0x7FFFFFFF)), kbit, false);
 }
 
 void RomCatalogue::AddRowTexts(std::string_view title, std::string_view file, std::string_view crc,
                                std::string_view cc, bool cgb, bool sgb, std::string_view share,
                                std::int32_t sizeBytes, std::int32_t sramKbit, bool stripped) {
-  const std::string size = std::to_string(sizeBytes);
-  const std::string kbit = std::to_string(sramKbit);
-  const std::string mbit = rom::MBitText(static_cast<std::uint64_t>(std::max(sizeBytes, 0)));
-  const std::string sram = SramCellText(sramKbit);
-  const std::string_view texts[] = {title,
-                                    file,
-                                    crc,
-                                    cc,
-                                    cgb ? "Yes" : "No",
-                                    sgb ? "Yes" : "No",
-                                    mbit,
-                                    sram,
-                                    share,
-                                    "",  // the palettes: the shared defaults below
-                                    "",
-                                    "",
-                                    "",
-                                    size,
-                                    kbit,
-                                    stripped ? "1" : ""};
-  CatalogueRow row;
-  row.Assign(texts);
+  if (Full()) return;
+  // The numbers written into small buffers here, the row's text made in its one allocation: a
+  // scan makes a row for every image it finds.
+  char size[16], kbit[16], sram[24];
+  const char* sizeEnd = std::to_chars(size, size + sizeof size, sizeBytes).ptr;
+  const char* kbitEnd = std::to_chars(kbit, kbit + sizeof kbit, sramKbit).ptr;
+  std::string_view sramText = "-";
+  if (sramKbit > 0) {
+    char* end = std::to_chars(sram, sram + sizeof sram, sramKbit).ptr;
+    std::memcpy(end, " kBit", 5);
+    sramText = std::string_view(sram, static_cast<std::size_t>(end + 5 - sram));
+  }
+  if (sizeBytes != mbitBytes_) {
+    mbitText_ = rom::MBitText(static_cast<std::uint64_t>(std::max(sizeBytes, 0)));
+    mbitBytes_ = sizeBytes;
+  }
+  const std::string_view texts[] = {
+      title,
+      file,
+      crc,
+      cc,
+      cgb ? kYes : kNo,
+      sgb ? kYes : kNo,
+      mbitText_,
+      sramText,
+      share,
+      {},  // the palettes: the shared defaults below
+      {},
+      {},
+      {},
+      std::string_view(size, static_cast<std::size_t>(sizeEnd - size)),
+      std::string_view(kbit, static_cast<std::size_t>(kbitEnd - kbit)),
+      stripped ? kOne : std::string_view()};
+  // Made in place at the end of the rows rather than moved there.
+  const int at = Count();
+  notifier_.BeforeInsert(at, at);
+  char* const storage = pool_.Bytes(CatalogueRow::TotalSize(texts));
+  CatalogueRow& row = rows_.emplace_back();
+  row.AssignInPool(texts, storage);
   row.UseDefaultPalettes();
-  AddRow(std::move(row));
+  indexValid_ = false;
+  notifier_.AfterInsert();
+}
+
+char* RomCatalogue::TextPool::Bytes(std::size_t bytes) {
+  if (bytes > left_) {
+    const std::size_t block = std::max<std::size_t>(bytes, 64 << 10);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+    at_ = blocks_.back().get();
+    left_ = block;
+  }
+  char* const at = at_;
+  at_ += bytes;
+  left_ -= bytes;
+  return at;
 }
 
 void RomCatalogue::AddRow(CatalogueRow row) {
@@ -95,25 +143,6 @@ struct Keyed {
   int row;
 };
 
-// The first eight bytes of a text as one big-endian number (zero-padded): comparing two of them
-// orders the texts as their first eight bytes do.
-std::uint64_t PrefixOf(std::string_view text) {
-  std::uint64_t prefix = 0;
-  for (std::size_t k = 0; k < 8; ++k) {
-    prefix = (prefix << 8) | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
-  }
-  return prefix;
-}
-
-struct TextKey {
-  std::uint64_t prefix;
-  std::string_view text;
-  bool operator<(const TextKey& other) const {
-    if (prefix != other.prefix) return prefix < other.prefix;
-    return text < other.text;  // char_traits<char> compares bytes as unsigned
-  }
-};
-
 template <typename K>
 std::vector<int> SortedRows(std::vector<Keyed<K>>& keys, bool descending) {
   if (descending) {
@@ -144,31 +173,30 @@ void RomCatalogue::SortCatalogue(std::size_t gridColumn, bool descending, const 
     }
     perm = SortedRows(keys, descending);
   } else {
-    // All keys upper-cased into one buffer: no allocation per row. The eight-byte prefixes
-    // settle most comparisons without touching the texts.
-    std::size_t total = 0;
-    for (const auto& row : rows_) total += row.Cell(column).size();
-    std::string buffer;
-    buffer.reserve(total);
-    std::vector<std::size_t> starts(rows_.size() + 1);
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-      starts[i] = buffer.size();
-      for (char c : rows_[i].Cell(column)) buffer += base::AsciiUpper(c);
-    }
-    starts[rows_.size()] = buffer.size();
-    std::vector<Keyed<TextKey>> keys(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-      const std::string_view text =
-          std::string_view(buffer).substr(starts[i], starts[i + 1] - starts[i]);
-      keys[i] = {TextKey{PrefixOf(text), text}, static_cast<int>(i)};
-    }
-    perm = SortedRows(keys, descending);
+    // Upper-cased as they are compared, without a copy of the texts: their first bytes, taken
+    // once, settle most comparisons.
+    const std::vector<std::uint32_t> byText = base::ByteOrder(
+        rows_.size(), [&](std::size_t i) { return rows_[i].Cell(column); }, descending,
+        base::AsciiUpperBytes());
+    perm.assign(byText.begin(), byText.end());
   }
-  std::vector<CatalogueRow> sorted;
-  sorted.reserve(rows_.size());
-  for (int i : perm) sorted.push_back(std::move(rows_[static_cast<std::size_t>(i)]));
   notifier_.BeforeReorder();
-  rows_ = std::move(sorted);
+  // Moved in place along the permutation's cycles: a second array of 65,535 rows would cost a
+  // megabyte of fresh pages.
+  std::vector<bool> placed(perm.size(), false);
+  for (std::size_t start = 0; start < perm.size(); ++start) {
+    if (placed[start]) continue;
+    CatalogueRow carried = std::move(rows_[start]);
+    std::size_t to = start;
+    for (;;) {
+      placed[to] = true;
+      const auto from = static_cast<std::size_t>(perm[to]);
+      if (from == start) break;
+      rows_[to] = std::move(rows_[from]);
+      to = from;
+    }
+    rows_[to] = std::move(carried);
+  }
   indexValid_ = false;
   notifier_.AfterReorder();
 }

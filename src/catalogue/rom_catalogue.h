@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,11 +54,22 @@ class CatalogueRow {
     fields_.Assign(sixteenTexts);
     defaultPalettes_ = 0;
   }
+  // As Assign, the texts kept in `storage` (TotalSize bytes of a catalogue's pool, which must
+  // outlive the row) until one of them is set.
+  template <typename Range>
+  void AssignInPool(const Range& sixteenTexts, char* storage) {
+    fields_.AssignInto(sixteenTexts, storage);
+    defaultPalettes_ = 0;
+  }
+  template <typename Range>
+  static std::size_t TotalSize(const Range& sixteenTexts) {
+    return base::PackedFields<kColumnCount + kRowDataCount>::TotalSize(sixteenTexts);
+  }
   // After Assign: the three palettes are the defaults, shared by every such row rather than
   // copied into each (a scan of 65,535 images would otherwise hold 5 MiB of the same texts).
   void UseDefaultPalettes() {
     for (RowData d : {RowData::kBgPalette, RowData::kObjPalette, RowData::kWinPalette}) {
-      fields_.Set(kColumnCount + Idx(d), {});
+      if (!fields_.Get(kColumnCount + Idx(d)).empty()) fields_.Set(kColumnCount + Idx(d), {});
     }
     defaultPalettes_ = kPaletteBits;
   }
@@ -162,6 +174,36 @@ class RomCatalogue final : public rom::StripRows {
   base::RowNotifier notifier_;
   mutable std::unordered_map<std::string, int> fileIndex_;  // lower-cased File -> first entry
   mutable bool indexValid_ = false;
+  // Bytes for the scanned rows' texts, handed out one 64 KiB block at a time: one allocation per
+  // few hundred rows instead of one per row, and as few to give back. A copy of the catalogue
+  // starts with none (its rows own copies of their texts); the blocks go with the rows.
+  class TextPool {
+   public:
+    TextPool() = default;
+    TextPool(const TextPool&) {}
+    TextPool& operator=(const TextPool&) {
+      Clear();
+      return *this;
+    }
+    TextPool(TextPool&&) noexcept = default;
+    TextPool& operator=(TextPool&&) noexcept = default;
+    ~TextPool() = default;
+    char* Bytes(std::size_t bytes);
+    void Clear() {
+      blocks_.clear();
+      at_ = nullptr;
+      left_ = 0;
+    }
+
+   private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* at_ = nullptr;
+    std::size_t left_ = 0;
+  };
+  TextPool pool_;  // after rows_: a copy or move replaces the rows before the pool they used
+  // The MBit text of the last size a row was made for: a scan meets the same few sizes.
+  std::int32_t mbitBytes_ = -1;
+  std::string mbitText_;
 };
 
 }  // namespace veltor::catalogue

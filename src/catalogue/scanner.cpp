@@ -58,6 +58,7 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
     for (const auto& l : listings) listed += l.size();
     s.catalogue.Reserve(listed);
     std::string path;
+    rom::RomHeaderRead r;  // one for every file: its texts keep their storage
 
     int added = 0;  // A: entries of the folders before this one
     for (std::size_t f = 0; f < folders.size(); ++f) {
@@ -70,7 +71,7 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
           s.catalogue.AddRow(RomCache::RowFrom(s.cache.Entry(hit)));
           ++n;
         } else {
-          const rom::RomHeaderRead r = rom::ReadRomHeaderIn(*reader, name);
+          rom::ReadRomHeaderIn(*reader, name, r);
           if (r.valid) {
             s.catalogue.AddScannedRow(r.summary, path, *r.fileSize);
             ++n;

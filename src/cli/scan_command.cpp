@@ -1,6 +1,7 @@
 // veltor-cli scan [--use-cache] [--write-cache] [--strip] DIR...: the start-up scan over the
 // given folders, with the program folder's title database (and cache).
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -47,57 +48,86 @@ void PrintRowsJson(const catalogue::RomCatalogue& cat) {
   std::fputs("]\n", stdout);
 }
 
-// Bytes that are already UTF-8 go in as they are; only others are converted.
-void AppendDisplayText(std::string& line, std::string_view bytes) {
-  if (base::IsValidUtf8(bytes)) {
-    line += bytes;
-  } else {
-    line += base::Windows1252ToUtf8(bytes);
-  }
+// Bytes that are already UTF-8 as they are; others converted into `scratch`.
+std::string_view DisplayBytes(std::string_view bytes, std::string& scratch) {
+  if (base::IsValidUtf8(bytes)) return bytes;
+  scratch = base::Windows1252ToUtf8(bytes);
+  return scratch;
 }
 
-// `text` in a field of `width` bytes, left- or right-aligned, as printf's %-Ns and %Ns.
-void AppendField(std::string& line, std::string_view text, std::size_t width, bool right = false) {
+char* Put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// Sixteen spaces written whole, however few of them a field takes: the line's buffer always has
+// room for them beyond its end (no field is wider).
+constexpr char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+// `text` in a field of `width` bytes (at most 16), left- or right-aligned, as printf's %-Ns and
+// %Ns.
+char* PutField(char* at, std::string_view text, std::size_t width, bool right = false) {
   const std::size_t pad = text.size() < width ? width - text.size() : 0;
-  if (right) line.append(pad, ' ');
-  line += text;
-  if (!right) line.append(pad, ' ');
+  if (right) {
+    std::memcpy(at, kSpaces, sizeof kSpaces);
+    at += pad;
+  }
+  at = Put(at, text);
+  if (!right) {
+    std::memcpy(at, kSpaces, sizeof kSpaces);
+    at += pad;
+  }
+  return at;
 }
 
-// One line per row, made in one buffer that goes out in large writes: 65,535 rows are otherwise
-// as many printf calls with nine fields each, and as many locked stream calls (a 4 KiB write
-// each when stdout is a file or a pipe).
+// One line per row, written straight into one buffer that goes out in large writes: 65,535 rows
+// are otherwise as many printf calls with nine fields each, and as many locked stream calls (a
+// 4 KiB write each when stdout is a file or a pipe).
 void PrintRowsText(const catalogue::RomCatalogue& cat) {
   using catalogue::Column;
   constexpr std::size_t kChunk = 64 << 10;
-  std::string line;
-  line.reserve(kChunk + 1024);
+  std::string buffer(kChunk + 4096, '\0');
+  std::size_t used = 0;
+  std::string titleScratch, fileScratch;
   for (const auto& row : cat.Entries()) {
-    if (line.size() >= kChunk) {
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      line.clear();
+    const std::string_view title = DisplayBytes(row.Cell(Column::kTitle), titleScratch);
+    const std::string_view file = DisplayBytes(row.Cell(Column::kFile), fileScratch);
+    const std::string_view crc = row.Cell(Column::kCrc), cc = row.Cell(Column::kCc);
+    const std::string_view cgb = row.Cell(Column::kCgb), sgb = row.Cell(Column::kSgb);
+    const std::string_view mbit = row.Cell(Column::kMBit), sram = row.Cell(Column::kSram);
+    const std::string_view share = row.Cell(Column::kShare);
+    // The line's longest: every text at its full length, every field's padding, the separators
+    // and room for a whole run of spaces after the last field.
+    const std::size_t longest = title.size() + file.size() + crc.size() + cc.size() + cgb.size() +
+                                sgb.size() + mbit.size() + sram.size() + share.size() + 16 + 3 + 3 +
+                                6 + 9 + 3 + 64;
+    if (used + longest > buffer.size()) {
+      std::fwrite(buffer.data(), 1, used, stdout);
+      used = 0;
+      if (longest > buffer.size()) buffer.resize(longest);
     }
-    const std::size_t start = line.size();
-    AppendDisplayText(line, row.Cell(Column::kTitle));
-    if (line.size() - start < 16) line.append(16 - (line.size() - start), ' ');
-    line += "  ";
-    line += row.Cell(Column::kCrc);
-    line += row.Cell(Column::kCc);
-    line += "  ";
-    AppendField(line, row.Cell(Column::kCgb), 3);
-    line += "  ";
-    AppendField(line, row.Cell(Column::kSgb), 3);
-    line += "  ";
-    AppendField(line, row.Cell(Column::kMBit), 6, true);
-    line += " MBit  ";
-    AppendField(line, row.Cell(Column::kSram), 9);
-    line += ' ';
-    AppendField(line, row.Cell(Column::kShare), 3);
-    line += "  ";
-    AppendDisplayText(line, row.Cell(Column::kFile));
-    line += '\n';
+    char* const start = buffer.data() + used;
+    char* at = PutField(start, title, 16);
+    at = Put(at, "  ");
+    at = Put(at, crc);
+    at = Put(at, cc);
+    at = Put(at, "  ");
+    at = PutField(at, cgb, 3);
+    at = Put(at, "  ");
+    at = PutField(at, sgb, 3);
+    at = Put(at, "  ");
+    at = PutField(at, mbit, 6, true);
+    at = Put(at, " MBit  ");
+    at = PutField(at, sram, 9);
+    at = Put(at, " ");
+    at = PutField(at, share, 3);
+    at = Put(at, "  ");
+    at = Put(at, file);
+    *at++ = '\n';
+    used += static_cast<std::size_t>(at - start);
   }
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fwrite(buffer.data(), 1, used, stdout);
 }
 
 }  // namespace

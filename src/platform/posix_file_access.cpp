@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/byte_order.h"
 #include "base/errors.h"
 
 namespace veltor::platform {
@@ -90,7 +91,7 @@ std::vector<std::string> PosixFileAccess::RegularFileNames(const std::string& fo
     if (regular) names.emplace_back(e->d_name);
   }
   ::closedir(dir);
-  std::sort(names.begin(), names.end());
+  base::SortByBytes(names);
   return names;
 }
 

@@ -50,6 +50,9 @@ struct RomHeaderSummary {
 // Fills every field from image bytes 0x000..0x14F. Cannot fail; bytes beyond a shorter buffer
 // read as zero.
 RomHeaderSummary ParseRomHeader(std::span<const std::uint8_t> bytes);
+// The same into `summary`, every field replaced; its texts keep their storage (a scan parses
+// thousands of headers into one).
+void ParseRomHeaderInto(std::span<const std::uint8_t> bytes, RomHeaderSummary& summary);
 
 // The whole validity test: the logo matches byte for byte. Neither checksum is looked at.
 bool IsLogoValid(const RomHeaderSummary& summary);
@@ -71,5 +74,7 @@ RomHeaderRead ReadRomHeader(const std::filesystem::path& path,
                             const base::FileAccess& files = base::DefaultFileAccess());
 // The same for the file `name` of a folder being read (a scan).
 RomHeaderRead ReadRomHeaderIn(base::FolderReader& folder, const std::string& name);
+// The same into `read`, every field replaced (its texts keep their storage from file to file).
+void ReadRomHeaderIn(base::FolderReader& folder, const std::string& name, RomHeaderRead& read);
 
 }  // namespace veltor::rom

@@ -2,6 +2,7 @@
 // state with the demo ROM set, to PNG files in OUTDIR (offscreen is enough: nothing is shown).
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QSplitter>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include <QFocusEvent>
 #include <QSpinBox>
 #include "app/catalogue/catalogue_grid.h"
+#include "app/catalogue/catalogue_search.h"
 #include "app/coled/colour_editor_window.h"
 #include "app/common/texts.h"
 #include "app/dumper/dumper_window.h"
@@ -107,6 +109,19 @@ int main(int argc, char** argv) {
       }
       pages->setCurrentIndex(0);
     }
+    // The catalogue as its search field filters it.
+    auto* search = form1.findChild<veltor::app::CatalogueSearch*>();
+    search->Field()->setText(QStringLiteral("er"));
+    // The field's clear button fades in and out.
+    const auto fade = [] {
+      QElapsedTimer fading;
+      fading.start();
+      while (fading.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    fade();
+    ok = Save(form1, out / "Form1-TabSheet1-search.png") && ok;
+    search->Field()->clear();
+    fade();
     // The compact MultiROM bar in place of the lower tab set.
     form1.SetUpperTabsHeight(form1.Splitter()->height() - 45);
     form1.ApplySplitterRule();

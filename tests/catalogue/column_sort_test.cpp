@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <string>
+
 #include "catalogue/column_order.h"
 #include "catalogue/rom_catalogue.h"
 
@@ -43,6 +47,48 @@ TEST(SortCatalogue, NumbersForMBitAndSramTextOtherwise) {
   // The data moves with its row.
   EXPECT_EQ(c.Entry(0).Data(RowData::kSize), std::to_string(8 << 20));
   EXPECT_EQ(c.Entry(0).Cell(Column::kFile), "/r/Big");
+}
+
+// Many rows whose order is taken apart into long cycles: after each sort every row is whole (its
+// file and sizes beside its title), none is lost or doubled, and equal titles stay in the order a
+// sort of the rows by title leaves them.
+TEST(SortCatalogue, EveryRowArrivesWholeInItsPlace) {
+  RomCatalogue c;
+  std::mt19937 random(3);
+  constexpr int kRows = 700;
+  for (int i = 0; i < kRows; ++i) {
+    const std::string title = "T" + std::to_string(random() % 400);
+    c.AddCatalogueRow(
+        Row(title, 32768 * (1 + i % 9), i % 5, "/r/" + title + "/" + std::to_string(i)));
+  }
+  ColumnOrder order;
+  for (const Column column : {Column::kTitle, Column::kMBit, Column::kFile, Column::kTitle}) {
+    for (const bool descending : {false, true}) {
+      c.SortCatalogue(order.GridColumnOf(column), descending, order);
+      ASSERT_EQ(c.Count(), kRows);
+      std::set<std::string> files;
+      for (int i = 0; i < kRows; ++i) {
+        const CatalogueRow& row = c.Entry(i);
+        const std::string file(row.Cell(Column::kFile));
+        EXPECT_TRUE(file.starts_with("/r/" + std::string(row.Cell(Column::kTitle)) + "/")) << file;
+        const int made = std::stoi(file.substr(file.rfind('/') + 1));
+        EXPECT_EQ(row.Data(RowData::kSize), std::to_string(32768 * (1 + made % 9))) << file;
+        EXPECT_EQ(row.Data(RowData::kSramKbit), std::to_string(made % 5)) << file;
+        files.insert(file);
+        if (i == 0) continue;
+        const CatalogueRow& before = c.Entry(i - 1);
+        if (column == Column::kMBit) {
+          const long long a = std::stoll(std::string(before.Data(RowData::kSize)));
+          const long long b = std::stoll(std::string(row.Data(RowData::kSize)));
+          EXPECT_TRUE(descending ? a >= b : a <= b) << i;
+        } else {
+          const std::string_view a = before.Cell(column), b = row.Cell(column);
+          EXPECT_TRUE(descending ? a >= b : a <= b) << i;
+        }
+      }
+      EXPECT_EQ(files.size(), std::size_t{kRows});
+    }
+  }
 }
 
 TEST(SortCatalogue, FollowsTheColumnOrderAndComparesUpperCase) {

@@ -346,6 +346,28 @@ TEST_F(CliFixture, ScansThatWriteTheCacheKeepEachOthersFolders) {
   EXPECT_NE(cache.find((home / "b" / "game.gb").string()), std::string::npos);
 }
 
+// A row's line field by field: the title padded to 16 bytes, the checksums, the flags, the MBit
+// right-aligned, the save size and the share mark padded, then the file; texts that are not UTF-8
+// read as Windows-1252 (the CGB flag byte at the end of a title, a file name's own byte).
+TEST_F(CliFixture, ScanTextLinesHoldEveryFieldInItsPlace) {
+  const std::filesystem::path roms = home / "lines";
+  std::filesystem::create_directories(roms);
+  std::filesystem::copy_file(home / "cave.gb", roms / "cave.gb");
+  veltor::testing::RomSpec zed;
+  zed.title = "ZED";
+  zed.sgbFlag = 0x03;
+  zed.headerChecksum = 0x01;
+  zed.globalChecksum = 0xBEEF;
+  veltor::testing::WriteRom(roms / "z\xe9.gb", zed);
+  const CliRun r = RunCli(home, "scan " + Quote(roms.string()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "CAVE RUNNER    \xe2\x82\xac  3F2A9C  Yes  No        1 MBit  64 kBit   No   " +
+                       (roms / "cave.gb").string() +
+                       "\n"
+                       "ZED               BEEF01  No   Yes    0.25 MBit  -              " +
+                       (roms / "z\xc3\xa9.gb").string() + "\n");
+}
+
 // More rows than one write of the printing takes (about 64 KiB): every row is one whole line, in
 // the catalogue's order, none lost or repeated where the output is cut into writes.
 TEST_F(CliFixture, ScanTextPrintsEveryRowAsOneWholeLine) {

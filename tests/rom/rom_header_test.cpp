@@ -61,6 +61,72 @@ TEST(ParseRomHeader, ShortBuffersReadAsZero) {
   EXPECT_EQ(ParseRomHeader(partial).title, "AAAAAAAAAAAA    ");
 }
 
+// A scan reads every header into the same summary and the same result: nothing of the file
+// before may stay behind (a longer signature, a size, a valid logo).
+TEST(ReadRomHeaderIn, AReusedResultHoldsOnlyTheFileJustRead) {
+  TempDir dir;
+  RomSpec first;
+  first.title = "FIRST GAME TITLE";
+  first.cgbFlag = 0x80;
+  first.licensee = "01";
+  first.menuSignature = "SIGNATURE";
+  first.cartType = 0x1B;
+  first.ramSizeCode = 0x03;
+  WriteRom(dir / "first.gb", first);
+  RomSpec second;
+  second.title = "B";
+  second.menuSignature = std::string("\0X", 2);
+  second.size = 65536;
+  WriteRom(dir / "second.gb", second);
+  RomSpec small;
+  small.size = 1024;
+  WriteRom(dir / "small.gb", small);
+  RomSpec noLogo;
+  noLogo.validLogo = false;
+  WriteRom(dir / "nologo.gb", noLogo);
+
+  const platform::PosixFileAccess files;
+  const std::unique_ptr<base::FolderReader> folder = files.OpenFolder(dir.Path().string());
+  RomHeaderRead reused;
+  for (const char* name : {"first.gb", "second.gb", "first.gb", "small.gb", "first.gb",
+                           "missing.gb", "first.gb", ".hidden.gb", "nologo.gb", "first.gb"}) {
+    ReadRomHeaderIn(*folder, name, reused);
+    const RomHeaderRead fresh = ReadRomHeader(dir / name, files);
+    EXPECT_EQ(reused.valid, fresh.valid) << name;
+    EXPECT_EQ(reused.fileSize, fresh.fileSize) << name;
+    EXPECT_EQ(reused.summary, fresh.summary) << name;
+  }
+  ReadRomHeaderIn(*folder, "second.gb", reused);
+  EXPECT_EQ(reused.summary.title, "B               ");
+  EXPECT_EQ(reused.summary.menuSignature, "X");
+  EXPECT_EQ(reused.fileSize, 65536u);
+
+  // Parsing into a filled summary replaces every field.
+  RomHeaderSummary into = ParseRomHeader(BuildRom(first));
+  ParseRomHeaderInto({}, into);
+  EXPECT_EQ(into, ParseRomHeader({}));
+}
+
+// Every byte value in every title place: a zero byte reads as a space, any other as itself,
+// whatever its neighbours are.
+TEST(ParseRomHeader, TitleBytesOfEveryValue) {
+  std::vector<std::uint8_t> image(kHeaderBytes, 0);
+  for (int v = 0; v < 256; ++v) {
+    for (std::size_t at = 0; at < kTitleLength; ++at) {
+      for (const std::uint8_t around :
+           {std::uint8_t{0x00}, std::uint8_t{0x01}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
+        std::string expected;
+        for (std::size_t i = 0; i < kTitleLength; ++i) {
+          const std::uint8_t b = i == at ? static_cast<std::uint8_t>(v) : around;
+          image[kTitleOffset + i] = b;
+          expected += b == 0 ? ' ' : static_cast<char>(b);
+        }
+        ASSERT_EQ(ParseRomHeader(image).title, expected) << v << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(IsLogoValid, OneChangedByteAnywhereInTheLogoFails) {
   auto rom = BuildRom({});
   for (std::size_t i = 0; i < kLogoSize; ++i) {

@@ -111,7 +111,8 @@ void CatalogueController::InstallSessionHooks() {
 ColumnGrid* CatalogueController::ListGrid() const { return list_->Grid(); }
 
 int CatalogueController::CurrentRow() const {
-  return grid_->currentIndex().isValid() ? grid_->currentIndex().row() : grid_->TopSelectedRow();
+  const int current = grid_->CurrentRow();
+  return current >= 0 ? current : grid_->TopSelectedRow();
 }
 
 void CatalogueController::StartDeferredLoad() { deferredLoadTimer_.start(); }

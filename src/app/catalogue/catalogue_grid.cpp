@@ -11,8 +11,10 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "app/catalogue/catalogue_filter.h"
 #include "app/catalogue/catalogue_model.h"
 #include "app/common/drag_data.h"
+#include "shell/window_rules.h"
 
 namespace veltor::app {
 
@@ -54,7 +56,8 @@ class HighlightDelegate final : public QStyledItemDelegate {
 
 CatalogueGrid::CatalogueGrid(CatalogueModel* model, QWidget* parent) : ColumnGrid(parent) {
   setObjectName(QStringLiteral("SortGrid1"));
-  setModel(model);
+  filter_ = new CatalogueFilter(model, model->Catalogue(), this);
+  setModel(filter_);
   setItemDelegate(new HighlightDelegate(highlight_, this));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setDragEnabled(true);
@@ -90,10 +93,20 @@ CatalogueGrid::CatalogueGrid(CatalogueModel* model, QWidget* parent) : ColumnGri
   connect(dats, &QAction::triggered, this, &CatalogueGrid::CheckDatsRequested);
 }
 
+int CatalogueGrid::CoreRow(const QModelIndex& index) const {
+  return index.isValid() && index.model() == filter_ ? filter_->CoreRow(index.row()) : -1;
+}
+
+int CatalogueGrid::CurrentRow() const { return CoreRow(currentIndex()); }
+
 std::vector<int> CatalogueGrid::SelectedRows() const {
   std::vector<int> rows;
   if (selectionModel() == nullptr) return rows;
-  for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(i.row());
+  for (const QModelIndex& i : selectionModel()->selectedRows()) {
+    const int row = CoreRow(i);
+    if (row >= 0) rows.push_back(row);
+  }
+  // The filter keeps the core's order: top to bottom is the core's order too.
   std::sort(rows.begin(), rows.end());
   return rows;
 }
@@ -101,7 +114,7 @@ std::vector<int> CatalogueGrid::SelectedRows() const {
 int CatalogueGrid::TopSelectedRow() const {
   const std::vector<int> rows = SelectedRows();
   if (!rows.empty()) return rows.front();
-  return currentIndex().isValid() ? currentIndex().row() : -1;
+  return CurrentRow();
 }
 
 void CatalogueGrid::keyPressEvent(QKeyEvent* event) {
@@ -164,7 +177,7 @@ void CatalogueGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
   if (event->button() == Qt::LeftButton && index.isValid()) {
     const bool plain = !(lastMoveModifiers_ & (Qt::ShiftModifier | Qt::ControlModifier));
-    emit RowDoubleClicked(index.row(), index.column(), plain);
+    emit RowDoubleClicked(CoreRow(index), index.column(), plain);
     return;
   }
   ColumnGrid::mouseDoubleClickEvent(event);
@@ -172,9 +185,39 @@ void CatalogueGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CatalogueGrid::startDrag(Qt::DropActions) { StartRowDrag(); }
 
+bool CatalogueGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize) FollowViewportWidth();
+  return ColumnGrid::viewportEvent(event);
+}
+
+void CatalogueGrid::FollowViewportWidth() {
+  const int before = lastViewportWidth_;
+  const int now = viewport()->width();
+  const bool sameGrid = width() == lastGridWidth_;
+  lastGridWidth_ = width();
+  lastViewportWidth_ = now;
+  if (!sameGrid || before <= 0 || now == before) return;
+  const std::array<int, catalogue::kColumnCount> widths = ColumnWidths();
+  const std::vector<int> columns(widths.begin(), widths.end());
+  int sum = 0;
+  for (int w : columns) sum += w;
+  std::vector<int> fitted;
+  if (now < before && sum > now && sum <= before) {
+    fitted = shell::FitInside(columns, now);  // the bar came: inside again
+  } else if (now > before && sum <= before && sum >= before * 49 / 50) {
+    // The bar went: the columns that filled the viewport fill it still.
+    fitted = shell::FitInside(shell::ScaleColumnsToWidth(columns, now, before), now);
+  }
+  if (fitted.empty()) return;
+  std::array<int, catalogue::kColumnCount> out{};
+  std::copy_n(fitted.begin(), out.size(), out.begin());
+  SetColumnWidths(out);
+  emit WidthsReleased();  // the MultiROM list takes them over
+}
+
 std::vector<int> CatalogueGrid::DraggedRows() const {
   std::vector<int> rows = SelectedRows();
-  if (rows.empty() && currentIndex().isValid()) rows.push_back(currentIndex().row());
+  if (rows.empty() && CurrentRow() >= 0) rows.push_back(CurrentRow());
   return rows;
 }
 

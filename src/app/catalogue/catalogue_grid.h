@@ -9,6 +9,7 @@ class QMenu;
 
 namespace veltor::app {
 
+class CatalogueFilter;
 class CatalogueModel;
 
 // How the grid highlights the rows of games that are in the MultiROM list (colours 0xBBGGRR as
@@ -21,6 +22,8 @@ struct RowHighlight {
 
 // SortGrid1: the catalogue over its model, with PopupMenu2. Rows are dragged from it onto the
 // MultiROM list, its compact bar and the cartridge pictures; a drag carries the selected rows.
+// It shows the rows its filter lets through (the search field's); every row it hands out is
+// the core's row.
 class CatalogueGrid final : public ColumnGrid {
   Q_OBJECT
 
@@ -28,6 +31,9 @@ class CatalogueGrid final : public ColumnGrid {
   explicit CatalogueGrid(CatalogueModel* model, QWidget* parent = nullptr);
 
   RowHighlight& Highlight() { return highlight_; }
+  CatalogueFilter* Filter() const { return filter_; }
+  // The current row, -1 for none.
+  int CurrentRow() const;
   // The selected rows, top to bottom.
   std::vector<int> SelectedRows() const;
   // The top row of the selection, or the current row when nothing is selected; -1 for none.
@@ -55,16 +61,24 @@ class CatalogueGrid final : public ColumnGrid {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void StartRowDrag();
+  // The vertical scroll bar came or went while the grid kept its width (rows came, or the
+  // search hid them, or a new height): columns that filled the viewport are fitted to it again.
+  void FollowViewportWidth();
+  int CoreRow(const QModelIndex& index) const;
 
+  CatalogueFilter* filter_ = nullptr;
   RowHighlight highlight_;
   Qt::KeyboardModifiers lastMoveModifiers_;
   // A Ctrl-press arms a drag of several rows: it starts 5 pixels away, the pressed row selected.
   bool multiDragArmed_ = false;
   QPoint pressPoint_;
   int pressRow_ = -1;
+  int lastGridWidth_ = -1;
+  int lastViewportWidth_ = -1;
 };
 
 }  // namespace veltor::app

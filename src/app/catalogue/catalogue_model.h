@@ -21,6 +21,7 @@ class CatalogueModel final : public RowsModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   // Rows are dragged onto the MultiROM list and the cartridge pictures.
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  const catalogue::RomCatalogue& Catalogue() const { return catalogue_; }
 
  private:
   int Rows() const override { return catalogue_.Count(); }

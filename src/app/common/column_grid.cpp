@@ -3,6 +3,7 @@
 #include "app/common/texts.h"
 
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -118,12 +119,15 @@ int ColumnGrid::FittedWidth(std::size_t gridColumn) const {
   const int logical = horizontalHeader()->logicalIndex(static_cast<int>(gridColumn));
   const QFontMetrics cells(font());
   const QFontMetrics heading(horizontalHeader()->font());
-  int widest =
-      heading.horizontalAdvance(model()->headerData(logical, Qt::Horizontal).toString()) + 15;
-  const int rows = model()->rowCount();
-  for (int r = 0; r < rows; ++r) {
-    widest =
-        std::max(widest, cells.horizontalAdvance(model()->index(r, logical).data().toString()));
+  // Every row's text, those a filter hides too: the width stays right when they are shown again.
+  const QAbstractItemModel* rows = model();
+  if (const auto* filter = qobject_cast<const QAbstractProxyModel*>(rows)) {
+    rows = filter->sourceModel();
+  }
+  int widest = heading.horizontalAdvance(rows->headerData(logical, Qt::Horizontal).toString()) + 15;
+  const int count = rows->rowCount();
+  for (int r = 0; r < count; ++r) {
+    widest = std::max(widest, cells.horizontalAdvance(rows->index(r, logical).data().toString()));
   }
   return 1 + widest + 1;  // the grid line, the text, one pixel to spare
 }

@@ -25,7 +25,8 @@ class ColumnGrid : public QTableView {
   std::array<int, catalogue::kColumnCount> ColumnWidths() const;
   void SetColumnWidth(std::size_t gridColumn, int width);
   void SetColumnWidths(const std::array<int, catalogue::kColumnCount>& widths);
-  // The width a column's widest text needs in this grid: heading texts count 15 pixels more.
+  // The width a column's widest text needs in this grid, over all its rows (those a filter
+  // hides too): heading texts count 15 pixels more.
   int FittedWidth(std::size_t gridColumn) const;
   // Both scroll bars, or only the vertical one.
   void ApplyScrollBars(bool horizontal);

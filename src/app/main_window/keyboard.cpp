@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTabWidget>
 
 #include "app/catalogue/catalogue_grid.h"
+#include "app/catalogue/catalogue_search.h"
 #include "app/main_window/main_window.h"
 #include "app/multirom/multirom_controller.h"
 #include "shell/app_session.h"
@@ -38,11 +40,20 @@ void InstallKeyboard(MainWindow& window) {
   if (auto* folders = window.findChild<QWidget*>(QStringLiteral("ListBox1"))) {
     KeyForButton(folders, QKeySequence(Qt::Key_Delete), window, "SpeedButton6", Qt::WidgetShortcut);
   }
+  // Ctrl+F: the catalogue's search field, from any page (it changes nothing, so it is never
+  // locked).
+  if (auto* search = window.findChild<CatalogueSearch*>()) {
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), &window);
+    QObject::connect(find, &QShortcut::activated, &window, [&window, search] {
+      window.UpperTabs()->setCurrentIndex(0);
+      search->FocusField();
+    });
+  }
   CatalogueGrid* catalogue = window.CatalogueView();
   QObject::connect(catalogue, &CatalogueGrid::AddCurrentRequested, &window, [&window, catalogue] {
     auto* button = window.findChild<QAbstractButton*>(QStringLiteral("SpeedButton4"));
     if (button != nullptr && !button->isEnabled()) return;  // the controls are locked
-    window.MultiRom().AddCatalogueRow(catalogue->currentIndex().row(),
+    window.MultiRom().AddCatalogueRow(catalogue->CurrentRow(),
                                       window.Session().settings.record.stripOnAdd);
   });
 }

@@ -21,6 +21,7 @@
 #include "app/catalogue/catalogue_controller.h"
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/catalogue_model.h"
+#include "app/catalogue/catalogue_search.h"
 #include "app/catalogue/folders_page.h"
 #include "app/coled/colour_editor_controller.h"
 #include "app/coled/colour_editor_window.h"
@@ -108,8 +109,12 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   SetMinimumTabWidth(upperTabs_, 84);
 
   auto* tabSheet1 = Page("TabSheet1");
+  auto* search = new CatalogueSearch(tabSheet1);
+  search->Attach(catalogue_->Grid());
   auto* l1 = new QVBoxLayout(tabSheet1);
   l1->setContentsMargins(0, 0, 0, 0);
+  l1->setSpacing(0);
+  l1->addWidget(search);
   l1->addWidget(catalogue_->Grid());
   upperTabs_->addTab(tabSheet1, QStringLiteral("ROM"));
   upperTabs_->addTab(sram_->Page(), QStringLiteral("SRAM"));

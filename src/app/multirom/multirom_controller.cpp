@@ -509,8 +509,8 @@ QString MultiRomController::PickIpsFile() {
 }
 
 int MultiRomController::CatalogueCurrentRow() const {
-  return catalogue_->currentIndex().isValid() ? catalogue_->currentIndex().row()
-                                              : catalogue_->TopSelectedRow();
+  const int current = catalogue_->CurrentRow();
+  return current >= 0 ? current : catalogue_->TopSelectedRow();
 }
 
 void MultiRomController::ApplyIpsToCatalogueRow() {

@@ -60,7 +60,11 @@ BackupsDialog* SramController::Backups() {
   return backups_;
 }
 
-SramController::~SramController() = default;
+SramController::~SramController() {
+  // The page outlives this controller (it is the window's child until the window's own end):
+  // its grid lets go of the model before the manager's rows, which the model reads, are gone.
+  page_->Grid()->setModel(nullptr);
+}
 
 void SramController::RestoreDefaultWidths() {
   QTableView* grid = page_->Grid();

@@ -1,0 +1,96 @@
+#include "app/catalogue/catalogue_search.h"
+#include "app/common/texts.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include "app/catalogue/catalogue_filter.h"
+#include "app/catalogue/catalogue_grid.h"
+
+namespace veltor::app {
+
+void CatalogueSearchEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    switch (event->key()) {
+      case Qt::Key_Escape:
+        emit EscapePressed();
+        return;
+      case Qt::Key_Down:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        emit ToRowsPressed();
+        return;
+      default:
+        break;
+    }
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+CatalogueSearch::CatalogueSearch(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("CatalogueSearchBar"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 2, 4, 2);
+  row->setSpacing(6);
+  field_ = new CatalogueSearchEdit(this);
+  field_->setObjectName(QStringLiteral("CatalogueSearch"));
+  field_->setPlaceholderText(T("タイトルかファイル名で絞り込む (Ctrl+F)"));
+  field_->setAccessibleName(T("ロムを検索"));
+  field_->setToolTip(T("タイトルかファイル名にこの文字を含むロムだけを表示 (Escで消去)"));
+  field_->setClearButtonEnabled(true);
+  // The clear button is Qt's; it is named like every other button.
+  for (QAction* a : field_->findChildren<QAction*>()) {
+    a->setText(T("検索を消去"));
+    a->setToolTip(T("検索を消去"));
+  }
+  for (QAbstractButton* b : field_->findChildren<QAbstractButton*>()) {
+    b->setAccessibleName(T("検索を消去"));
+  }
+  count_ = new QLabel(this);
+  count_->setObjectName(QStringLiteral("CatalogueCount"));
+  row->addWidget(field_, 1);
+  row->addWidget(count_);
+}
+
+void CatalogueSearch::Attach(CatalogueGrid* grid) {
+  grid_ = grid;
+  CatalogueFilter* filter = grid_->Filter();
+  connect(field_, &QLineEdit::textChanged, this, [this, filter](const QString& text) {
+    filter->SetText(text);
+    // The current row stays in sight when it is still shown.
+    if (grid_->currentIndex().isValid()) grid_->scrollTo(grid_->currentIndex());
+  });
+  connect(field_, &CatalogueSearchEdit::EscapePressed, this, [this] {
+    field_->clear();
+    ToGrid();
+  });
+  connect(field_, &CatalogueSearchEdit::ToRowsPressed, this, &CatalogueSearch::ToGrid);
+  connect(filter, &CatalogueFilter::ShownRowsChanged, this, &CatalogueSearch::ShowCount);
+  ShowCount();
+}
+
+void CatalogueSearch::FocusField() {
+  field_->setFocus(Qt::ShortcutFocusReason);
+  field_->selectAll();
+}
+
+void CatalogueSearch::ToGrid() {
+  grid_->setFocus(Qt::OtherFocusReason);
+  // A row to act on: the current one when it is shown, else the first found.
+  if (!grid_->currentIndex().isValid() && grid_->model()->rowCount() > 0) {
+    grid_->setCurrentIndex(grid_->model()->index(0, 0));
+  }
+  if (grid_->currentIndex().isValid()) grid_->scrollTo(grid_->currentIndex());
+}
+
+void CatalogueSearch::ShowCount() {
+  const CatalogueFilter* filter = grid_->Filter();
+  const int shown = filter->rowCount();
+  const int all = filter->CoreRowCount();
+  count_->setText(filter->Filtering() ? T("%1 / %2 件").arg(shown).arg(all) : T("%1 件").arg(all));
+}
+
+}  // namespace veltor::app

@@ -2,16 +2,14 @@
 
 #include <QCoreApplication>
 
-#include "app/common/coarse_clock.h"
-
 namespace veltor::app {
 
 void QtEventPump::ProcessMessages() {
-  const std::chrono::nanoseconds now = CoarseNow();
-  if (last_ != std::chrono::nanoseconds{} && now - last_ < kInterval) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_ < kInterval) return;
   // Posted events and timers due now; input too, as the operation wants to hear the user.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  last_ = CoarseNow();
+  last_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace veltor::app

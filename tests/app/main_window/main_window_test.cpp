@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
@@ -177,16 +178,30 @@ class MainWindowTest : public QObject {
 
     // A taller window keeps the upper tab set's share of the height; wider grids widen their
     // columns by the same factor.
+    // A scroll bar is shown or hidden by a queued call after the rows' layout: the grid has
+    // settled only after the events have run, before and after the resize alike.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     const int upperBefore = form1.UpperTabs()->height();
     const int clientBefore = form1.height();
     const auto widthsBefore = form1.CatalogueWidths();
     const int gridBefore = form1.CatalogueView()->width();
+    const bool barBefore = form1.CatalogueView()->verticalScrollBar()->isVisible();
     form1.resize(1000, 750);
     QTRY_COMPARE(form1.size(), QSize(1000, 750));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     const double share = double(upperBefore) / (clientBefore + 9);
     QVERIFY2(std::abs(form1.UpperTabs()->height() - share * (750 + 9)) <= 2,
              qPrintable(QString::number(form1.UpperTabs()->height())));
-    const double factor = double(form1.CatalogueView()->width()) / gridBefore;
+    double factor = double(form1.CatalogueView()->width()) / gridBefore;
+    // The taller grid may need its scroll bar no more: the columns that filled the viewport
+    // then fill the room the bar leaves too.
+    QScrollBar* rowsBar = form1.CatalogueView()->verticalScrollBar();
+    if (barBefore && !rowsBar->isVisible()) {
+      const int viewport = form1.CatalogueView()->viewport()->width();
+      factor *= double(viewport) / (viewport - rowsBar->sizeHint().width());
+    }
     const auto widthsAfter = form1.CatalogueWidths();
     for (std::size_t g = 0; g < widthsAfter.size(); ++g) {
       QVERIFY2(std::abs(widthsAfter[g] - widthsBefore[g] * factor) <= 1.0,

@@ -151,6 +151,9 @@ void OptionsDialog::BuildControls() {
   QFrame* swatches[2] = {};
   for (int i = 0; i < 2; ++i) {
     QLineEdit* edit = i == 0 ? menuTextColourEdit_ : menuBackColourEdit_;
+    // Never narrower than a whole "#RRGGBB" with the field's frame and margins: on a small
+    // screen the layout would otherwise cut its first digits off.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("#000000")) + 16);
     auto* swatch = new QFrame(g1);
     swatch->setObjectName(i == 0 ? QStringLiteral("ShapeMenuText")
                                  : QStringLiteral("ShapeMenuBack"));
@@ -173,15 +176,20 @@ void OptionsDialog::BuildControls() {
     connect(edit, &QLineEdit::textChanged, swatch, paint);
     paint(edit->text());
   }
-  l1->addWidget(check_[0], 0, 0, 1, 4);
+  l1->addWidget(check_[0], 0, 0, 1, 3);
   l1->addWidget(new QLabel(T("テキスト色"), g1), 1, 0);
   l1->addWidget(menuTextColourEdit_, 1, 1);
   l1->addWidget(swatches[0], 1, 2);
-  l1->addWidget(standard, 1, 3);
   l1->addWidget(new QLabel(T("背景色"), g1), 2, 0);
   l1->addWidget(menuBackColourEdit_, 2, 1);
   l1->addWidget(swatches[1], 2, 2);
-  l1->addWidget(c64, 2, 3);
+  // Each preset sets both colours: a row of their own under the two, which also keeps the
+  // group narrow enough for both columns of the dialog on a 640-pixel screen.
+  auto* presets = new QHBoxLayout;
+  presets->addWidget(standard);
+  presets->addWidget(c64);
+  presets->addStretch();
+  l1->addLayout(presets, 3, 1, 1, 3);
   grid->addWidget(g1, 1, 0);
 
   // Interface switches and the temporary folder.

@@ -46,7 +46,8 @@ PortListBox::PortListBox(QWidget* parent) : QGroupBox(T("パラレルポート")
   virtual_->setToolTip(T("ハードウェアなしで試す: 次回の起動から"));
   row->addWidget(virtual_);
   row->addStretch();
-  row->addWidget(missing_);
+  // A line of its own: beside the check box it wrapped into a second line that the group cut.
+  layout->addWidget(missing_);
 }
 
 void PortListBox::ShowPorts(const std::vector<linker::backends::ParallelPort>& ports,

@@ -90,6 +90,17 @@ class SmallScreenTest : public QObject {
       const QRect shown = GlobalRect(scroll->viewport());
       QVERIFY2(shown.contains(group->mapToGlobal(QPoint(4, 4))), qPrintable(group->objectName()));
     }
+    // Narrowed to fit, each field still shows the whole of what it holds (the menu colours'
+    // "#RRGGBB" among them), so nobody reads a colour that is not there.
+    for (QLineEdit* field : form4.findChildren<QLineEdit*>()) {
+      if (!field->isVisible() || field->text().isEmpty()) continue;
+      const int textWidth = field->fontMetrics().horizontalAdvance(field->text());
+      QVERIFY2(textWidth <= field->contentsRect().width() - 8,
+               qPrintable(QStringLiteral("%1: \"%2\" needs %3 of %4")
+                              .arg(field->objectName(), field->text())
+                              .arg(textWidth)
+                              .arg(field->contentsRect().width())));
+    }
     form4.Ok();
     QVERIFY(!form4.isVisible());
     QVERIFY(dialogs.errors.isEmpty());

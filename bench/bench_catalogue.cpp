@@ -31,6 +31,7 @@
 
 #include "base/atomic_file.h"
 #include "bench_fixtures.h"
+#include "bench_inputs.h"
 #include "catalogue/scanner.h"
 #include "catalogue/title_database.h"
 #include "platform/posix_file_access.h"
@@ -214,18 +215,7 @@ BENCHMARK(WarmScan8k)->Unit(benchmark::kMillisecond)->UseManualTime();
 const fs::path& BigDatabase() {
   static const fs::path file = [] {
     const fs::path dir = bench::RunFolder();
-    std::string text;
-    const std::string sep(8, '-');
-    for (int i = 0; i < 50000; ++i) {
-      char crc[8];
-      std::snprintf(crc, sizeof crc, "%04X", (i * 7919) & 0xFFFF);
-      text += sep + "\r\n";
-      text += "Game Title " + std::to_string(i) + "\r\n";
-      text += std::string("CRC: 0x") + crc + "/0x" + std::to_string(10 + i % 90) + "\r\n";
-      text += "BGPalette: #031031 #021021 #010010 #000000\r\n";
-      text += "OBJPalette: #031000 #021000 #000000\r\n";
-      text += "WINPalette: #031031 #021021 #010010 #000000\r\n";
-    }
+    const std::string text = bench::BigTitleDatabase();
     base::WriteFileAtomically(dir / "VELTOR.INI", text);
     return dir / "VELTOR.INI";
   }();

@@ -25,6 +25,7 @@
 #include "base/atomic_file.h"
 #include "base/text_file.h"
 #include "bench_fixtures.h"
+#include "bench_inputs.h"
 #include "patches/game_genie.h"
 #include "patches/ips.h"
 
@@ -37,25 +38,7 @@ constexpr std::size_t kImageSize = 8 * 1024 * 1024;
 const fs::path& PatchFile() {
   static const fs::path file = [] {
     const fs::path f = bench::RunFolder() / "100k.ips";
-    std::mt19937 random(1);
-    std::string patch = "PATCH";
-    for (int i = 0; i < 100000; ++i) {
-      const std::uint32_t offset = random() % (kImageSize - 16);
-      const bool run = i % 10 == 0;
-      const std::size_t length = run ? 0 : 1 + random() % 10;
-      patch += static_cast<char>(offset >> 16);
-      patch += static_cast<char>(offset >> 8);
-      patch += static_cast<char>(offset);
-      patch += static_cast<char>(length >> 8);
-      patch += static_cast<char>(length);
-      if (run) {
-        patch += std::string("\x00\x08", 2);
-        patch += '\xFF';
-      } else {
-        for (std::size_t k = 0; k < length; ++k) patch += static_cast<char>(random());
-      }
-    }
-    patch += "EOF";
+    const std::string patch = bench::BigIpsPatch(kImageSize);
     base::WriteFileAtomically(f, patch);
     return f;
   }();

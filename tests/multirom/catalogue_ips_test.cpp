@@ -18,27 +18,37 @@ namespace {
 using catalogue::Column;
 using catalogue::RowData;
 
-TEST(ApplyIpsToCatalogueFile, PatchesTheFileAndBothGrids) {
+// A folder with one game on disk and in the catalogue, and a log that keeps its lines.
+struct CatalogueIps : ::testing::Test {
+  // Writes game.gb ("OLD NAME", `size` bytes, content up to `contentEnd`) and adds its row.
+  std::filesystem::path AddGame(std::uint32_t size, std::uint32_t contentEnd) {
+    testing::RomSpec spec;
+    spec.title = "OLD NAME";
+    spec.size = size;
+    spec.contentEnd = contentEnd;
+    const auto rom = dir / "game.gb";
+    testing::WriteRom(rom, spec);
+    catalogue::TRowInfo info;
+    info.title = "OLD NAME";
+    info.file = rom.string();
+    info.size = size;
+    cat.AddCatalogueRow(info);
+    return rom;
+  }
+
   testing::TempDir dir;
   base::SimulatedClock clock;
   base::EventPump pump;
   testing::RecordingSink lines;
-  base::ActivityLog log(clock, pump, &lines);
-  testing::RomSpec spec;
-  spec.title = "OLD NAME";
-  spec.size = 0x40000;
-  spec.contentEnd = 0x9000;
-  const auto rom = dir / "game.gb";
-  testing::WriteRom(rom, spec);
-  const std::string original = base::ReadFileBytes(rom, veltor::testing::kReadAll);
-
+  base::ActivityLog log{clock, pump, &lines};
   catalogue::RomCatalogue cat;
-  catalogue::TRowInfo info;
-  info.title = "OLD NAME";
-  info.file = rom.string();
-  info.size = 0x40000;
-  cat.AddCatalogueRow(info);
   MultiRomList list;
+  catalogue::TitleDatabase titles;
+};
+
+TEST_F(CatalogueIps, PatchesTheFileAndBothGrids) {
+  const auto rom = AddGame(0x40000, 0x9000);
+  const std::string original = base::ReadFileBytes(rom, veltor::testing::kReadAll);
   MultiRomEntry e;
   e.Cell(Column::kFile) = rom.string();
   list.Assign({e});
@@ -51,7 +61,6 @@ TEST(ApplyIpsToCatalogueFile, PatchesTheFileAndBothGrids) {
   patch += std::string("\x01\x7F\xFC\x00\x04\x11\x22\x33\x44", 9);
   patch += std::string("EOF\x02\x00\x00", 6);
   base::WriteFileAtomically(dir / "fix.ips", patch);
-  catalogue::TitleDatabase titles;
   const CatalogueIpsResult r =
       ApplyIpsToCatalogueFile(cat, 0, dir / "fix.ips", list, titles, dir.Path(), true, log);
   EXPECT_EQ(r.backup, dir / "backup" / "game2.gb");
@@ -88,26 +97,9 @@ TEST(ApplyIpsToCatalogueFile, PatchesTheFileAndBothGrids) {
                                      "file is kept.");
 }
 
-TEST(ApplyIpsToCatalogueFile, TakesBpsAndUpsWithTheSameBackupAndChecksTheSourceFirst) {
-  testing::TempDir dir;
-  base::SimulatedClock clock;
-  base::EventPump pump;
-  testing::RecordingSink lines;
-  base::ActivityLog log(clock, pump, &lines);
-  testing::RomSpec spec;
-  spec.title = "OLD NAME";
-  spec.size = 0x8000;
-  spec.contentEnd = 0x4000;
-  const auto rom = dir / "game.gb";
-  testing::WriteRom(rom, spec);
+TEST_F(CatalogueIps, TakesBpsAndUpsWithTheSameBackupAndChecksTheSourceFirst) {
+  const auto rom = AddGame(0x8000, 0x4000);
   const std::string original = base::ReadFileBytes(rom, veltor::testing::kReadAll);
-  catalogue::RomCatalogue cat;
-  catalogue::TRowInfo info;
-  info.file = rom.string();
-  info.size = 0x8000;
-  cat.AddCatalogueRow(info);
-  MultiRomList list;
-  catalogue::TitleDatabase titles;
 
   // For another ROM: refused before anything is written, no backup.
   base::WriteFileAtomically(dir / "other.ups",

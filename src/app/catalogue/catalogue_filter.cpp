@@ -4,13 +4,12 @@
 
 #include "app/catalogue/catalogue_model.h"
 #include "base/display_text.h"
+#include "base/text_compare.h"
 #include "catalogue/rom_catalogue.h"
 
 namespace veltor::app {
 
 namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsAscii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(),
@@ -28,9 +27,7 @@ std::string_view FileName(std::string_view path) {
 
 CatalogueNeedle::CatalogueNeedle(const QString& typed) : text_(typed.trimmed()) {
   ascii_ = std::all_of(text_.begin(), text_.end(), [](QChar c) { return c.unicode() < 0x80; });
-  if (ascii_) {
-    for (QChar c : text_) lowerAscii_.push_back(AsciiLower(static_cast<char>(c.unicode())));
-  }
+  if (ascii_) lowerAscii_ = base::AsciiLowerCopy(text_.toStdString());
 }
 
 bool CatalogueNeedle::Matches(std::string_view title, std::string_view file) const {
@@ -41,7 +38,7 @@ bool CatalogueNeedle::FoundIn(std::string_view bytes) const {
   if (ascii_ && IsAscii(bytes)) {
     // Both sides ASCII: the bytes are the characters the grid shows.
     return std::search(bytes.begin(), bytes.end(), lowerAscii_.begin(), lowerAscii_.end(),
-                       [](char a, char b) { return AsciiLower(a) == b; }) != bytes.end();
+                       [](char a, char b) { return base::AsciiLower(a) == b; }) != bytes.end();
   }
   return QString::fromStdString(base::DisplayText(bytes)).contains(text_, Qt::CaseInsensitive);
 }

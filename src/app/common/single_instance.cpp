@@ -186,8 +186,8 @@ void SingleInstance::Listen(std::function<void(const QString& listFile)> onMessa
   listenFd_ = fd;
   socketPath_ = path;
   listening_ = new QObject(this);
-  listener_ = new QSocketNotifier(fd, QSocketNotifier::Read, listening_);
-  connect(listener_, &QSocketNotifier::activated, this, &SingleInstance::AcceptConnections);
+  auto* listener = new QSocketNotifier(fd, QSocketNotifier::Read, listening_);
+  connect(listener, &QSocketNotifier::activated, this, &SingleInstance::AcceptConnections);
 }
 
 void SingleInstance::AcceptConnections() {
@@ -236,7 +236,6 @@ bool SingleInstance::Notify(const QString& listFile, int timeoutMs) {
 void SingleInstance::Release() {
   delete listening_;  // the notifier and the open connections with it
   listening_ = nullptr;
-  listener_ = nullptr;
   if (listenFd_ >= 0) {
     ::close(listenFd_);
     listenFd_ = -1;

@@ -8,8 +8,6 @@
 
 #include "platform/program_dir_lock.h"
 
-class QSocketNotifier;
-
 namespace veltor::app {
 
 // One window per program folder. The folder's lock is the instance marker; the first instance
@@ -53,8 +51,7 @@ class SingleInstance final : public QObject {
   platform::ProgramDirLock lock_;
   int listenFd_ = -1;
   QObject* listening_ = nullptr;  // the listener's notifier and the open connections
-  QSocketNotifier* listener_ = nullptr;
-  std::string socketPath_;  // the file this instance listens on, removed at Release
+  std::string socketPath_;        // the file this instance listens on, removed at Release
   std::function<void(const QString& listFile)> onMessage_;
   std::function<void(const QString& line)> onRefused_;
   QString error_;

@@ -110,10 +110,7 @@ void CatalogueController::InstallSessionHooks() {
 
 ColumnGrid* CatalogueController::ListGrid() const { return list_->Grid(); }
 
-int CatalogueController::CurrentRow() const {
-  const int current = grid_->CurrentRow();
-  return current >= 0 ? current : grid_->TopSelectedRow();
-}
+int CatalogueController::CurrentRow() const { return grid_->CommandRow(); }
 
 void CatalogueController::StartDeferredLoad() { deferredLoadTimer_.start(); }
 

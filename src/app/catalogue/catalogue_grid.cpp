@@ -117,6 +117,11 @@ int CatalogueGrid::TopSelectedRow() const {
   return CurrentRow();
 }
 
+int CatalogueGrid::CommandRow() const {
+  const int current = CurrentRow();
+  return current >= 0 ? current : TopSelectedRow();
+}
+
 void CatalogueGrid::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {

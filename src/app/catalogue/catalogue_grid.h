@@ -38,6 +38,8 @@ class CatalogueGrid final : public ColumnGrid {
   std::vector<int> SelectedRows() const;
   // The top row of the selection, or the current row when nothing is selected; -1 for none.
   int TopSelectedRow() const;
+  // The row a command on one game acts on: the current one, else the top selected one.
+  int CommandRow() const;
   // What a drag from the grid carries: the selected rows top to bottom, else the current row.
   std::vector<int> DraggedRows() const;
 

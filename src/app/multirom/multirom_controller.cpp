@@ -508,10 +508,7 @@ QString MultiRomController::PickIpsFile() {
   return path;
 }
 
-int MultiRomController::CatalogueCurrentRow() const {
-  const int current = catalogue_->CurrentRow();
-  return current >= 0 ? current : catalogue_->TopSelectedRow();
-}
+int MultiRomController::CatalogueCurrentRow() const { return catalogue_->CommandRow(); }
 
 void MultiRomController::ApplyIpsToCatalogueRow() {
   auto& cat = session_.state.catalogue;

@@ -59,18 +59,8 @@ class PackedFields {
   // each text copied straight to its place.
   template <typename Range>
   void Assign(const Range& values) {
-    std::size_t total = 0;
-    for (const auto& v : values) total += std::string_view(v).size();
-    std::string text(total, '\0');
-    char* at = text.data();
-    std::size_t k = 0;
-    for (const auto& v : values) {
-      const std::string_view view(v);
-      if (!view.empty()) std::memcpy(at, view.data(), view.size());
-      at += view.size();
-      ends_[k++] = static_cast<std::uint32_t>(at - text.data());
-    }
-    for (; k < N; ++k) ends_[k] = static_cast<std::uint32_t>(total);
+    std::string text(TotalSize(values), '\0');
+    Place(values, text.data());
     text_ = std::move(text);
     borrowed_ = nullptr;
   }
@@ -88,15 +78,7 @@ class PackedFields {
   // whatever it is moved into; a copy, and the first Set, take their own text.
   template <typename Range>
   void AssignInto(const Range& values, char* storage) {
-    char* at = storage;
-    std::size_t k = 0;
-    for (const auto& v : values) {
-      const std::string_view view(v);
-      if (!view.empty()) std::memcpy(at, view.data(), view.size());
-      at += view.size();
-      ends_[k++] = static_cast<std::uint32_t>(at - storage);
-    }
-    for (; k < N; ++k) ends_[k] = static_cast<std::uint32_t>(at - storage);
+    Place(values, storage);
     text_.clear();
     borrowed_ = storage;
   }
@@ -106,6 +88,19 @@ class PackedFields {
  private:
   const char* Data() const { return borrowed_ != nullptr ? borrowed_ : text_.data(); }
   std::string_view Text() const { return std::string_view(Data(), ends_[N - 1]); }
+  // Each of `values` copied in turn from `at` on (TotalSize(values) bytes), its end recorded.
+  template <typename Range>
+  void Place(const Range& values, char* at) {
+    const char* const start = at;
+    std::size_t k = 0;
+    for (const auto& v : values) {
+      const std::string_view view(v);
+      if (!view.empty()) std::memcpy(at, view.data(), view.size());
+      at += view.size();
+      ends_[k++] = static_cast<std::uint32_t>(at - start);
+    }
+    for (; k < N; ++k) ends_[k] = static_cast<std::uint32_t>(at - start);
+  }
   // A borrowed text copied into one of its own, before it is changed.
   void Own() {
     if (borrowed_ == nullptr) return;

@@ -12,10 +12,6 @@
 
 namespace veltor::catalogue {
 
-std::string SramCellText(std::int32_t kbit) {
-  return kbit > 0 ? std::to_string(kbit) + " kBit" : "-";
-}
-
 void RomCatalogue::ClearCatalogue() {
   notifier_.BeforeReset();
   rows_.clear();
@@ -61,7 +57,7 @@ void RomCatalogue::AddRowTexts(std::string_view title, std::string_view file, st
   char size[16], kbit[16], sram[24];
   const char* sizeEnd = std::to_chars(size, size + sizeof size, sizeBytes).ptr;
   const char* kbitEnd = std::to_chars(kbit, kbit + sizeof kbit, sramKbit).ptr;
-  std::string_view sramText = "-";
+  std::string_view sramText = "-";  // "256 kBit", or "-" without save RAM
   if (sramKbit > 0) {
     char* end = std::to_chars(sram, sram + sizeof sram, sramKbit).ptr;
     std::memcpy(end, " kBit", 5);

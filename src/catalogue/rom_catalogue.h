@@ -98,9 +98,6 @@ struct TRowInfo {
   std::int32_t sramKbit = 0;
 };
 
-// "256 kBit", or "-" without save RAM.
-std::string SramCellText(std::int32_t kbit);
-
 // The catalogue grid's entries. Grid row r (1-based, row 0 being the headings) is entry r - 1.
 class RomCatalogue final : public rom::StripRows {
  public:

@@ -12,7 +12,7 @@
 
 namespace veltor::catalogue {
 
-void RomCache::ReadCacheFile(const std::filesystem::path& path) {
+void RomCache::ReadCacheFile(const std::filesystem::path& path, base::EventPump* pump) {
   damaged.reset();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
@@ -26,13 +26,13 @@ void RomCache::ReadCacheFile(const std::filesystem::path& path) {
       damaged = whole;
       return;
     }
-    ReadCacheText(text);
+    ReadCacheText(text, pump);
   } catch (const base::FileError&) {
     damaged = whole;  // cannot be opened or read: the cache stays as it is
   }
 }
 
-void RomCache::ReadCacheText(std::string_view text) {
+void RomCache::ReadCacheText(std::string_view text, base::EventPump* pump) {
   // Fifteen lines at a time straight out of the text (the line rule of SplitTextLines), so a large
   // cache is never held as one string per line.
   std::size_t pos = 0;
@@ -55,6 +55,7 @@ void RomCache::ReadCacheText(std::string_view text) {
     CacheEntry e;
     e.Assign(fields);
     entries_.push_back(std::move(e));
+    if (pump != nullptr && entries_.size() % kPumpEntries == 0) pump->ProcessMessages();
   }
   indexValid_ = false;
 }

@@ -65,8 +65,11 @@ class RomCache {
   // A missing, empty or unreadable file adds nothing.
   // A file that is there but cannot be read, holds binary data or ends inside an entry is not
   // trusted: nothing of it is added (its games are read again), and `damaged` says so.
-  void ReadCacheFile(const std::filesystem::path& path);
-  void ReadCacheText(std::string_view text);
+  // The pump runs every kPumpEntries entries: a large cache takes a good part of a second to
+  // read on a slow machine, and the window stays drawn and answering meanwhile.
+  void ReadCacheFile(const std::filesystem::path& path, base::EventPump* pump = nullptr);
+  void ReadCacheText(std::string_view text, base::EventPump* pump = nullptr);
+  static constexpr std::size_t kPumpEntries = 1024;
   std::optional<base::DamagedFile> damaged;
 
   // The first entry whose File equals `path` ignoring case, or -1. Indexed.

@@ -121,7 +121,9 @@ void AppSession::RunDeferredLoad() {
   }
   keptListRead_ = true;
   log_.LogDebug("Reading CACHE.DAT.");
-  state.cache.ReadCacheFile(File("cache.dat"));
+  // With search folders the progress window is up and the controls are locked, so the window
+  // may pump while the cache is read; without, nothing holds the user's actions off yet.
+  state.cache.ReadCacheFile(File("cache.dat"), folders ? &log_.Pump() : nullptr);
   KeepDamaged(state.cache.damaged);
   log_.LogDebug("Reading PATCH.DAT.");
   patches.LoadPatchStore(File("patch.dat"));

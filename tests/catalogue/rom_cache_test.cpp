@@ -50,6 +50,31 @@ TEST(RomCache, WritesFifteenLinesPerEntryInPathOrder) {
   EXPECT_EQ(again.CacheText(), cache.CacheText());
 }
 
+// A large cache is read with the window pumped every kPumpEntries entries; the entries are the
+// same with or without the pump.
+TEST(RomCache, AReadPumpsTheWindowEveryThousandEntries) {
+  std::string text;
+  const std::size_t n = RomCache::kPumpEntries * 2 + 7;
+  for (std::size_t i = 0; i < n; ++i) {
+    text += "T\r\n/roms/" + std::to_string(i) + ".gb\r\n";
+    for (std::size_t k = 2; k < kCacheFieldCount; ++k) text += "\r\n";
+  }
+  int pumps = 0;
+  std::vector<int> countAtPump;
+  RomCache cache;
+  base::CallbackEventPump pump([&] {
+    ++pumps;
+    countAtPump.push_back(cache.Count());
+  });
+  cache.ReadCacheText(text, &pump);
+  EXPECT_EQ(pumps, 2);
+  EXPECT_EQ(countAtPump, (std::vector<int>{1024, 2048}));
+  RomCache plain;
+  plain.ReadCacheText(text);
+  EXPECT_EQ(plain.CacheText(), cache.CacheText());
+  EXPECT_EQ(cache.Count(), static_cast<int>(n));
+}
+
 TEST(RomCache, TheCatalogueCopyWinsAndCaseVariantsStaySeparate) {
   RomCache cache;
   cache.ReadCacheText(

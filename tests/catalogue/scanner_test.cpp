@@ -160,6 +160,25 @@ TEST_F(ScanFixture, NoFoldersLogsNothing) {
   EXPECT_TRUE(lines.texts.empty());
 }
 
+// The folders are all listed before the first file is looked at (the progress bar needs their
+// total); the window is pumped after each folder's listing, not only between files.
+TEST_F(ScanFixture, TheWindowIsPumpedWhileTheFoldersAreListed) {
+  for (const char* sub : {"a", "b", "c"}) {
+    std::filesystem::create_directories(dir / sub);
+    WriteRom(dir / sub / "game.gb", Spec("G"));
+    folders.Append((dir / sub).string());
+  }
+  std::size_t beforeFirstFile = 0;
+  base::CallbackEventPump counting([&] {
+    if (progress.empty()) ++beforeFirstFile;
+  });
+  base::ActivityLog pumpedLog(clock, counting, &lines);
+  auto s = state.Session(pumpedLog, files, &progress);
+  ScanSearchFolders(s, false);
+  EXPECT_EQ(cat.Count(), 3);
+  EXPECT_GE(beforeFirstFile, 3u);
+}
+
 TEST_F(ScanFixture, KnownFilesComeFromTheCacheWithoutBeingOpened) {
   for (int i = 0; i < 5; ++i) WriteRom(dir / ('r' + std::to_string(i) + ".gb"), Spec("R"));
   folders.Append(dir.Path().string());

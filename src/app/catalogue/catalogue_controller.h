@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/common/coarse_clock.h"
 #include "base/activity_log.h"
 #include "base/clock.h"
 
@@ -129,7 +130,7 @@ class CatalogueController final : public QObject {
   ProgressWindow* progressWindow_ = nullptr;
   OptionsDialog* optionsDialog_ = nullptr;
   QWidget* dialogParent_ = nullptr;       // the options dialog's, once it is built
-  base::SystemClock wallClock_;           // what a scan's speed is measured on
+  CoarseClock wallClock_;                 // what a scan's speed is measured on
   std::unique_ptr<RateStatus> scanRate_;  // the running scan's speed line
   QTimer deferredLoadTimer_;
   QTimer idleTimer_;

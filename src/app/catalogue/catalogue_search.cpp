@@ -40,6 +40,20 @@ CatalogueSearch::CatalogueSearch(QWidget* parent) : QWidget(parent) {
   field_->setPlaceholderText(T("タイトルかファイル名で絞り込む (Ctrl+F)"));
   field_->setAccessibleName(T("ロムを検索"));
   field_->setToolTip(T("タイトルかファイル名にこの文字を含むロムだけを表示 (Escで消去)"));
+  // Qt's clear button shows only over some text, and making it looks its icon up in the icon
+  // theme (the theme's index, the image format plug-ins): a few milliseconds of every start for
+  // a button nobody sees yet. It is made with the first letter typed.
+  connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!text.isEmpty()) EnableClearButton();
+  });
+  count_ = new QLabel(this);
+  count_->setObjectName(QStringLiteral("CatalogueCount"));
+  row->addWidget(field_, 1);
+  row->addWidget(count_);
+}
+
+void CatalogueSearch::EnableClearButton() {
+  if (field_->isClearButtonEnabled()) return;
   field_->setClearButtonEnabled(true);
   // The clear button is Qt's; it is named like every other button.
   for (QAction* a : field_->findChildren<QAction*>()) {
@@ -49,10 +63,6 @@ CatalogueSearch::CatalogueSearch(QWidget* parent) : QWidget(parent) {
   for (QAbstractButton* b : field_->findChildren<QAbstractButton*>()) {
     b->setAccessibleName(T("検索を消去"));
   }
-  count_ = new QLabel(this);
-  count_->setObjectName(QStringLiteral("CatalogueCount"));
-  row->addWidget(field_, 1);
-  row->addWidget(count_);
 }
 
 void CatalogueSearch::Attach(CatalogueGrid* grid) {

@@ -26,10 +26,10 @@ class CatalogueSearchEdit final : public QLineEdit {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
-// The search field over the catalogue (Ctrl+F), with its clear button and the number of rows
-// shown. What is typed filters the grid's rows by title or file name as each key is pressed;
-// the core's catalogue and its order stay as they are. Esc clears the field and gives the focus
-// back to the grid, on the row that was current.
+// The search field over the catalogue (Ctrl+F), with its clear button (made with the first
+// letter typed) and the number of rows shown. What is typed filters the grid's rows by title or
+// file name as each key is pressed; the core's catalogue and its order stay as they are. Esc clears
+// the field and gives the focus back to the grid, on the row that was current.
 class CatalogueSearch final : public QWidget {
   Q_OBJECT
 
@@ -45,6 +45,7 @@ class CatalogueSearch final : public QWidget {
   void FocusField();
 
  private:
+  void EnableClearButton();
   void ShowCount();
   void ToGrid();
 

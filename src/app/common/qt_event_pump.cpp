@@ -2,14 +2,15 @@
 
 #include <QCoreApplication>
 
+#include "app/common/coarse_clock.h"
+
 namespace veltor::app {
 
 void QtEventPump::ProcessMessages() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_ < kInterval) return;
+  if (last_.count() != 0 && CoarseNow() - last_ < kInterval) return;
   // Posted events and timers due now; input too, as the operation wants to hear the user.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  last_ = std::chrono::steady_clock::now();
+  last_ = CoarseNow();
 }
 
 }  // namespace veltor::app

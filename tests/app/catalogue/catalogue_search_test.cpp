@@ -114,6 +114,8 @@ class CatalogueSearchTest : public QObject {
     const QStringList core = CoreFiles(demo);
     QCOMPARE(core.size(), 12);
     QCOMPARE(Search(demo)->CountLabel()->text(), veltor::app::T("%1 件").arg(12));
+    // The clear button (with its icon from the theme) is not made before there is text.
+    QVERIFY(Search(demo)->Field()->findChild<QToolButton*>() == nullptr);
 
     TypeSearch(demo, QStringLiteral("R"));
     QVERIFY(Search(demo)->Field()->hasFocus());

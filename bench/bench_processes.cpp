@@ -222,7 +222,10 @@ std::vector<Job> MakeJobs(const fs::path& root) {
   jobs.push_back({"titledb",
                   "veltor-cli titledb lookup, 50,000-entry VELTOR.INI vs grep -c CRC:",
                   {{cli, "--home", titleHome.string(), "titledb", "lookup", LastCrc(), "59"}, ""},
-                  {{"/usr/bin/grep", "-c", "CRC:", (titleHome / "VELTOR.INI").string()}, ""},
+                  // The count to a file: with its output on /dev/null GNU grep stops at the
+                  // first match, as nobody would see the count.
+                  {{"/usr/bin/grep", "-c", "CRC:", (titleHome / "VELTOR.INI").string()},
+                   (root / "crc-count.txt").string()},
                   5,
                   2.0 * static_cast<double>(titles.size()) / (1 << 20) + 8});
 

@@ -47,6 +47,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -161,6 +162,13 @@ struct Desktop {
 class DisplayAndBus {
  public:
   DisplayAndBus() {
+    // The bus's own runtime folder: the accessibility bus it starts puts its socket there (else
+    // in ~/.cache/at-spi, the same path as the user's own desktop session, whose socket the
+    // bench's would replace and then remove).
+    const fs::path runtime = bench::RunFolder() / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     int fds[2];
     if (pipe(fds) != 0) std::abort();
     // -noreset: as a desktop's display, which other clients keep, the server does not start
@@ -240,6 +248,17 @@ class DisplayAndBus {
   std::string display_;
   std::string busAddress_;
 };
+
+// Made by the first start-up run and ended by main before it leaves (with _exit, which runs no
+// destructors): the X server and the buses do not outlive the bench.
+std::unique_ptr<DisplayAndBus>& DisplayHolder() {
+  static std::unique_ptr<DisplayAndBus> holder;
+  return holder;
+}
+DisplayAndBus& SharedDisplay() {
+  if (!DisplayHolder()) DisplayHolder() = std::make_unique<DisplayAndBus>();
+  return *DisplayHolder();
+}
 
 // What a screen reader sees of one program: its application on the accessibility bus, the
 // catalogue grid's row count, the first row's Title cell.
@@ -413,7 +432,7 @@ double PeakMiBOf(pid_t pid) {
 void StartToUsable(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Home();
-  static DisplayAndBus display;
+  DisplayAndBus& display = SharedDisplay();
   A11yClient client;
   const std::vector<std::string> env = display.Environment();
   std::vector<char*> envp;
@@ -729,6 +748,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::fflush(nullptr);
+  DisplayHolder().reset();
   // The shared window is not closed: nothing of the bench's program folder is written. The
   // folder goes with this run, as the static objects that would remove it are skipped.
   std::error_code ec;

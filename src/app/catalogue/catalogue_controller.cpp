@@ -121,6 +121,7 @@ void CatalogueController::RunDeferredLoad() {
   session_.RunDeferredLoad();
   list_->Grid()->SetColumnsMovable(true);
   list_->AfterListChange();
+  grid_->SettleLayout();
 }
 
 void CatalogueController::PageChanged(int page) {
@@ -139,6 +140,7 @@ void CatalogueController::RescanSearchFolders() {
   list_->Grid()->SetColumnsMovable(false);
   session_.Rescan();
   list_->Grid()->SetColumnsMovable(true);
+  grid_->SettleLayout();
   RestartIdleWork();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractProxyModel>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -135,6 +136,14 @@ int ColumnGrid::FittedWidth(std::size_t gridColumn) const {
 void ColumnGrid::ApplyScrollBars(bool horizontal) {
   setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void ColumnGrid::SettleLayout() {
+  executeDelayedItemsLayout();  // the rows' layout and the scroll bars' ranges
+  // The scroll area shows or hides a bar on a queued call and lays its viewport out on a posted
+  // request: both run here, and the viewport's resize reaches the grid at once.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
 }
 
 void ColumnGrid::SetColumnsMovable(bool movable) {

@@ -32,6 +32,11 @@ class ColumnGrid : public QTableView {
   void ApplyScrollBars(bool horizontal);
   // Column moving by dragging headings (off while a scan fills the catalogue).
   void SetColumnsMovable(bool movable);
+  // After a whole new set of rows: their layout, the scroll bar that comes or goes with them and
+  // the viewport's new width now, so that the repaint that shows the rows draws the grid as it
+  // stays, not once more a turn of the event loop later (and then again where another window
+  // uncovered it, on a display without a compositor).
+  void SettleLayout();
   // The grid column under the pointer when the pop-up menu was opened.
   int MenuColumn() const { return menuColumn_; }
   QMenu* PopupMenu() const { return popupMenu_; }

@@ -1,6 +1,9 @@
 // The window's start as a user waits for it: the catalogue is loaded as soon as the window is
 // shown, the progress window over the scan draws its bar with the pump, not per file, and the
 // windows a user opens later are built when first opened, not at start.
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -17,6 +20,7 @@
 #include "app/sram/backups_dialog.h"
 #include "app/sram/sram_controller.h"
 #include "desktop_test_support.h"
+#include "shell/window_rules.h"
 #include "support/temp_dir.h"
 
 class StartupSpeedTest : public QObject {
@@ -36,6 +40,41 @@ class StartupSpeedTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(demo.session().state.flags.loadComplete);
     QCOMPARE(demo.session().state.catalogue.Count(), 12);
+    demo.window.close();
+  }
+
+  // The rows arrive with the load's end: the scroll bar they need, and the columns narrowed
+  // beside it, are there before the event loop turns, so the repaint that shows the rows is the
+  // grid as it stays (not drawn again a turn later with the bar and the new widths).
+  void theGridIsLaidOutForItsRowsWhenTheLoadEnds() {
+    veltor::testing::DemoDesktop& demo = fixture_.Make();
+    QVERIFY(demo.created);
+    demo.window.resize(veltor::shell::kMinimumWindowWidth, veltor::shell::kMinimumWindowHeight);
+    demo.window.show();
+    // The upper pane made low enough that the twelve demo games need the scroll bar.
+    auto* splitter = demo.window.findChild<QSplitter*>(QStringLiteral("Splitter1"));
+    QVERIFY(splitter != nullptr);
+    splitter->setSizes({150, 1000});
+    auto* grid = demo.window.CatalogueView();
+    QVERIFY(grid->viewport()->height() < 12 * 18);
+    const int viewportBefore = grid->viewport()->width();
+    // Columns that fill the grid exactly, as they follow the window's width.
+    std::array<int, 9> widths = demo.window.CatalogueWidths();
+    int others = 0;
+    for (std::size_t g = 0; g < widths.size(); ++g) others += g == 1 ? 0 : widths[g];
+    widths[1] = viewportBefore - others;
+    grid->SetColumnWidths(widths);
+    QCOMPARE(grid->horizontalHeader()->length(), viewportBefore);
+    QVERIFY(!grid->verticalScrollBar()->isVisible());
+    demo.window.RunDeferredLoad();  // no turn of the event loop after it
+    QCOMPARE(demo.session().state.catalogue.Count(), 12);
+    QVERIFY(grid->verticalScrollBar()->isVisible());
+    QVERIFY(grid->verticalScrollBar()->maximum() > 0);
+    QVERIFY(grid->viewport()->width() < viewportBefore);
+    QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(),
+             qPrintable(QStringLiteral("%1 of %2")
+                            .arg(grid->horizontalHeader()->length())
+                            .arg(grid->viewport()->width())));
     demo.window.close();
   }
 

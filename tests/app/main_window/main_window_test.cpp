@@ -13,12 +13,14 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <array>
 #include <fstream>
 #include <sstream>
 
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/folders_page.h"
 #include "app/common/led_label.h"
+#include "app/multirom/multirom_grid.h"
 #include "app/progress/progress_window.h"
 #include "base/text_file.h"
 #include "desktop_test_support.h"
@@ -182,6 +184,17 @@ class MainWindowTest : public QObject {
     // settled only after the events have run, before and after the resize alike.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    // Columns that leave a tenth of the grid free: the refit that keeps columns filling the
+    // grid when its scroll bar comes or goes (tested with the catalogue grid) stays out of this.
+    {
+      auto* grid = form1.CatalogueView();
+      std::array<int, 9> widths = form1.CatalogueWidths();
+      int sum = 0;
+      for (int w : widths) sum += w;
+      widths[1] -= sum - grid->viewport()->width() * 9 / 10;
+      grid->SetColumnWidths(widths);
+      form1.ListGrid()->SetColumnWidths(widths);
+    }
     const int upperBefore = form1.UpperTabs()->height();
     const int clientBefore = form1.height();
     const auto widthsBefore = form1.CatalogueWidths();

@@ -52,7 +52,7 @@ void ScanSearchFolders(CatalogueSession& s, bool useCache) {
     for (const auto& folder : folders) {
       listings.push_back(s.files.RegularFileNames(folder));
       for (const auto& name : listings.back()) total += MatchesRomPattern(name) ? 1 : 0;
-      // Listing 64 folders of a thousand files each is a good part of the scan on its own.
+      // Listing many large folders is a good part of the scan on its own.
       s.log.Pump().ProcessMessages();
     }
     total = std::min(total, 65535);

@@ -35,9 +35,9 @@ CatalogueController::CatalogueController(shell::AppSession& session, base::Activ
       model_(std::make_unique<CatalogueModel>(session.state.catalogue)),
       grid_(new CatalogueGrid(model_.get())) {
   deferredLoadTimer_.setObjectName(QStringLiteral("Timer2"));
-  // The load starts on the event loop's next turn after the window is shown: the window's
-  // first paint comes first, and the load's own pump keeps it drawn. (A fixed 100 ms wait here
-  // only delayed the catalogue by that much.)
+  // The load starts on the event loop's next turn after the window is shown, and the load's
+  // own pump draws the window (its first pump comes while the cache is read). A fixed 100 ms
+  // wait here only delayed the catalogue by that much.
   deferredLoadTimer_.setInterval(0);
   deferredLoadTimer_.setSingleShot(true);
   connect(&deferredLoadTimer_, &QTimer::timeout, this, &CatalogueController::RunDeferredLoad);

@@ -6,7 +6,6 @@
 
 #include "app/common/coarse_clock.h"
 #include "base/activity_log.h"
-#include "base/clock.h"
 
 class QWidget;
 

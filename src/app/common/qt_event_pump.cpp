@@ -7,7 +7,7 @@
 namespace veltor::app {
 
 void QtEventPump::ProcessMessages() {
-  if (last_.count() != 0 && CoarseNow() - last_ < kInterval) return;
+  if (CoarseNow() - last_ < kInterval) return;
   // Posted events and timers due now; input too, as the operation wants to hear the user.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   last_ = CoarseNow();

@@ -21,7 +21,7 @@ class QtEventPump final : public base::EventPump {
   static constexpr std::chrono::milliseconds kInterval{8};
 
  private:
-  std::chrono::nanoseconds last_{};  // on the coarse clock; zero: the first call pumps
+  std::chrono::nanoseconds last_{};  // on the coarse clock (since boot): the first call pumps
 };
 
 }  // namespace veltor::app

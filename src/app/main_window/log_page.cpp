@@ -36,11 +36,30 @@ LogPage::LogPage(QWidget* parent) : QPlainTextEdit(parent) {
 
 void LogPage::OnActivityLine(std::string_view, std::string_view line) {
   lines_.emplace_back(line);
-  appendPlainText(QString::fromStdString(base::DisplayText(line)));
+  pending_.push_back(QString::fromStdString(base::DisplayText(line)));
+  if (isVisible()) TakePendingLines();
+}
+
+void LogPage::TakePendingLines() {
+  if (pending_.isEmpty()) return;
+  // One edit for them all: each line of it still becomes a paragraph of its own.
+  appendPlainText(pending_.join(QLatin1Char('\n')));
+  pending_.clear();
+}
+
+QString LogPage::Text() {
+  TakePendingLines();
+  return toPlainText();
+}
+
+void LogPage::showEvent(QShowEvent* event) {
+  TakePendingLines();
+  QPlainTextEdit::showEvent(event);
 }
 
 void LogPage::ClearLog() {
   lines_.clear();
+  pending_.clear();
   clear();
 }
 

@@ -18,7 +18,12 @@ LogPage::LogPage(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
   setUndoRedoEnabled(false);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: lime; }"));
+  // Lime on black by the palette: a style sheet would be parsed and would style the page and
+  // its scroll bars at every start, for a page that is seldom shown.
+  QPalette colours = palette();
+  colours.setColor(QPalette::Base, Qt::black);
+  colours.setColor(QPalette::Text, QColor(0x00, 0xff, 0x00));
+  setPalette(colours);
   QFont f = font();
   f.setPixelSize(16);
   setFont(f);

@@ -20,7 +20,13 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   rate_->setObjectName(QStringLiteral("RateLabel"));
   rate_->setGeometry(8, 56, 609, 16);
   rate_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  rate_->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 110);"));
+  // White on a shade of the bar, by the palette: painted through a style sheet it cost more
+  // than the bar's own repaint.
+  QPalette colours = rate_->palette();
+  colours.setColor(QPalette::WindowText, Qt::white);
+  colours.setColor(QPalette::Window, QColor(0, 0, 0, 110));
+  rate_->setPalette(colours);
+  rate_->setAutoFillBackground(true);
   rate_->hide();
   setObjectName(QStringLiteral("Form3"));
   setFixedSize(625, 75);

@@ -154,6 +154,14 @@ class StartupSpeedTest : public QObject {
       QVERIFY(!grid->testAttribute(Qt::WA_StyleSheet));
       QCOMPARE(grid->font(), QApplication::font());
     }
+    // No style sheet anywhere in the window or on the progress bar: one costs its parse and its
+    // own drawing of every widget under it.
+    for (QWidget* top : std::initializer_list<QWidget*>{&w, w.ProgressBox()}) {
+      for (const QWidget* child : top->findChildren<QWidget*>()) {
+        if (child->window() != top) continue;
+        QVERIFY2(!child->testAttribute(Qt::WA_StyleSheet), qPrintable(child->objectName()));
+      }
+    }
     w.close();
   }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/common/drag_data.h"
+#include "app/main_window/log_page.h"
 #include "demo_session.h"
 #include "support/temp_dir.h"
 
@@ -126,7 +127,7 @@ inline int CatalogueRowOf(DemoDesktop& demo, const char* fileName) {
 }
 
 inline QString LogText(DemoDesktop& demo) {
-  return demo.window.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))->toPlainText();
+  return demo.window.findChild<veltor::app::LogPage*>(QStringLiteral("Memo3"))->Text();
 }
 
 inline std::string Slurp(const std::filesystem::path& file) {

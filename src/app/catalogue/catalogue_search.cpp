@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <algorithm>
 
 #include "app/catalogue/catalogue_filter.h"
 #include "app/catalogue/catalogue_grid.h"
@@ -48,8 +49,25 @@ CatalogueSearch::CatalogueSearch(QWidget* parent) : QWidget(parent) {
   });
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("CatalogueCount"));
+  count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(field_, 1);
   row->addWidget(count_);
+  ReserveCountRoom();
+}
+
+void CatalogueSearch::ReserveCountRoom() {
+  // A label of a fixed size asks nothing of the layout when its text changes: otherwise every
+  // new count (each key typed, the end of each scan) would lay out and repaint the whole page
+  // and the tab set around it.
+  const QString widest = T("%1 / %2 件").arg(65535).arg(65535);
+  const QFontMetrics metrics = count_->fontMetrics();
+  count_->setFixedSize(metrics.horizontalAdvance(widest) + 2 * count_->margin() + 4,
+                       std::max(metrics.height(), count_->minimumSizeHint().height()));
+}
+
+void CatalogueSearch::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) ReserveCountRoom();
 }
 
 void CatalogueSearch::EnableClearButton() {

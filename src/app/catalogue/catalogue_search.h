@@ -29,7 +29,8 @@ class CatalogueSearchEdit final : public QLineEdit {
 // The search field over the catalogue (Ctrl+F), with its clear button (made with the first
 // letter typed) and the number of rows shown. What is typed filters the grid's rows by title or
 // file name as each key is pressed; the core's catalogue and its order stay as they are. Esc clears
-// the field and gives the focus back to the grid, on the row that was current.
+// the field and gives the focus back to the grid, on the row that was current. The count has room
+// for the largest one it can show, so the field keeps its width as the count changes.
 class CatalogueSearch final : public QWidget {
   Q_OBJECT
 
@@ -44,8 +45,12 @@ class CatalogueSearch final : public QWidget {
   // Ctrl+F: the focus in the field, its text selected to be typed over.
   void FocusField();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void EnableClearButton();
+  void ReserveCountRoom();
   void ShowCount();
   void ToGrid();
 

@@ -18,7 +18,12 @@ LogPage::LogPage(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
   setUndoRedoEnabled(false);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: lime; }"));
+  // Lime on black by the palette: a style sheet would be parsed and would style the page and
+  // its scroll bars at every start, for a page that is seldom shown.
+  QPalette colours = palette();
+  colours.setColor(QPalette::Base, Qt::black);
+  colours.setColor(QPalette::Text, QColor(0x00, 0xff, 0x00));
+  setPalette(colours);
   QFont f = font();
   f.setPixelSize(16);
   setFont(f);
@@ -36,11 +41,30 @@ LogPage::LogPage(QWidget* parent) : QPlainTextEdit(parent) {
 
 void LogPage::OnActivityLine(std::string_view, std::string_view line) {
   lines_.emplace_back(line);
-  appendPlainText(QString::fromStdString(base::DisplayText(line)));
+  pending_.push_back(QString::fromStdString(base::DisplayText(line)));
+  if (isVisible()) TakePendingLines();
+}
+
+void LogPage::TakePendingLines() {
+  if (pending_.isEmpty()) return;
+  // One edit for them all: each line of it still becomes a paragraph of its own.
+  appendPlainText(pending_.join(QLatin1Char('\n')));
+  pending_.clear();
+}
+
+QString LogPage::Text() {
+  TakePendingLines();
+  return toPlainText();
+}
+
+void LogPage::showEvent(QShowEvent* event) {
+  TakePendingLines();
+  QPlainTextEdit::showEvent(event);
 }
 
 void LogPage::ClearLog() {
   lines_.clear();
+  pending_.clear();
   clear();
 }
 

@@ -512,7 +512,13 @@ void MainWindow::SetMainControlsEnabled(bool enabled) {
       w->setToolTip(enabled ? (hint.isEmpty() ? w->toolTip() : hint) : QString());
     }
   }
-  splitter_->handle(1)->setCursor(enabled ? Qt::SplitVCursor : Qt::ArrowCursor);
+  // Locked, the handle shows the cursor of the window under it (no resize arrows), without a
+  // cursor of its own to be loaded from the theme.
+  if (enabled) {
+    splitter_->handle(1)->setCursor(Qt::SplitVCursor);
+  } else {
+    splitter_->handle(1)->unsetCursor();
+  }
 }
 
 void MainWindow::LockMainControls() {

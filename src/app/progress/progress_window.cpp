@@ -4,8 +4,10 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "app/common/artwork.h"
+#include "app/common/coarse_clock.h"
 #include "shell/window_rules.h"
 
 namespace veltor::app {
@@ -18,7 +20,13 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   rate_->setObjectName(QStringLiteral("RateLabel"));
   rate_->setGeometry(8, 56, 609, 16);
   rate_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  rate_->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 110);"));
+  // White on a shade of the bar, by the palette: painted through a style sheet it cost more
+  // than the bar's own repaint.
+  QPalette colours = rate_->palette();
+  colours.setColor(QPalette::WindowText, Qt::white);
+  colours.setColor(QPalette::Window, QColor(0, 0, 0, 110));
+  rate_->setPalette(colours);
+  rate_->setAutoFillBackground(true);
   rate_->hide();
   setObjectName(QStringLiteral("Form3"));
   setFixedSize(625, 75);
@@ -27,11 +35,15 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   QFont f = font();
   f.setPixelSize(16);
   setFont(f);
+  paintLater_.setSingleShot(true);
+  connect(&paintLater_, &QTimer::timeout, this, &ProgressWindow::DrawMoved);
 }
 
 void ProgressWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   reveal_ = 0;  // the bar starts empty
+  drawn_ = 0;
+  paintLater_.stop();
   update();
 }
 
@@ -43,9 +55,24 @@ void ProgressWindow::OnProgress(std::int64_t done, std::int64_t total, std::stri
   reveal_ = column;
   done_ = done;
   total_ = total;
-  // Drawn at the next pump (a scan pumps every few milliseconds between files): a repaint at
-  // each of the bar's 590 columns would make the scan wait for the display that often.
-  update();
+  // Drawn at a pump (a scan pumps every few milliseconds between files), not at each of the
+  // bar's 590 columns: the display would make the scan wait for it that often.
+  const auto since = CoarseNow() - lastPaint_;
+  if (done >= total || since >= kPaintInterval) {
+    paintLater_.stop();
+    DrawMoved();
+  } else if (!paintLater_.isActive()) {
+    paintLater_.start(
+        std::chrono::duration_cast<std::chrono::milliseconds>(kPaintInterval - since) +
+        std::chrono::milliseconds(1));
+  }
+}
+
+void ProgressWindow::DrawMoved() {
+  if (reveal_ == drawn_) return;
+  const int from = std::min(reveal_, drawn_);
+  update(QRect(from, 0, std::max(reveal_, drawn_) - from, height()));
+  drawn_ = reveal_;
 }
 
 void ProgressWindow::paintEvent(QPaintEvent*) {
@@ -53,6 +80,7 @@ void ProgressWindow::paintEvent(QPaintEvent*) {
   // every change is an event on the accessibility bus.
   const QString told = QString::number(done_) + QStringLiteral(" / ") + QString::number(total_);
   if (total_ > 0 && accessibleDescription() != told) setAccessibleDescription(told);
+  lastPaint_ = CoarseNow();
   QPainter p(this);
   p.drawPixmap(rect(), empty_);
   if (reveal_ > 0) {

@@ -116,6 +116,8 @@ class CatalogueSearchTest : public QObject {
     QCOMPARE(Search(demo)->CountLabel()->text(), veltor::app::T("%1 件").arg(12));
     // The clear button (with its icon from the theme) is not made before there is text.
     QVERIFY(Search(demo)->Field()->findChild<QToolButton*>() == nullptr);
+    const QRect fieldBefore = Search(demo)->Field()->geometry();
+    const QSize countBefore = Search(demo)->CountLabel()->size();
 
     TypeSearch(demo, QStringLiteral("R"));
     QVERIFY(Search(demo)->Field()->hasFocus());
@@ -129,6 +131,15 @@ class CatalogueSearchTest : public QObject {
     QTest::keyClick(Search(demo)->Field(), Qt::Key_Backspace);
     QCOMPARE(ShownFiles(grid), (QStringList{"cave_runner.gb", "rumble_golf.gb"}));
     QCOMPARE(Search(demo)->CountLabel()->text(), veltor::app::T("%1 / %2 件").arg(2).arg(12));
+    // The longer count takes no room from the field: nothing moves as it changes, and the
+    // largest count there can be fits.
+    QApplication::processEvents();
+    QCOMPARE(Search(demo)->CountLabel()->size(), countBefore);
+    QCOMPARE(Search(demo)->Field()->geometry(), fieldBefore);
+    const QLabel* count = Search(demo)->CountLabel();
+    QVERIFY(count->fontMetrics().horizontalAdvance(
+                veltor::app::T("%1 / %2 件").arg(65535).arg(65535)) <=
+            count->contentsRect().width());
     // A screen reader counts the rows shown too.
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
     QVERIFY(table != nullptr && table->tableInterface() != nullptr);

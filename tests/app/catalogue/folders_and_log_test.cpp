@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QUrl>
 #include <fstream>
@@ -82,7 +83,7 @@ class FoldersAndLogTest : public QObject {
     QApplication::sendEvent(list->viewport(), &drop);
     QCOMPARE(list->count(), 2);
     QVERIFY(demo.session().state.flags.searchFoldersChanged);
-    const QString log = form1.LogView()->toPlainText();
+    const QString log = form1.LogView()->Text();
     QVERIFY2(log.contains(QStringLiteral("SearchDir \"%1\" added.")
                               .arg(QString::fromStdString(more.Path().string()))),
              qPrintable(log));
@@ -114,11 +115,45 @@ class FoldersAndLogTest : public QObject {
     QCOMPARE(demo.session().settings.logDir, saved.parent_path().string());
 
     MenuItem(memo->Menu(), "ClearLog1")->trigger();
-    QVERIFY(memo->toPlainText().isEmpty());
+    QVERIFY(memo->Text().isEmpty());
     MenuItem(memo->Menu(), "SaveLog1")->trigger();
     QCOMPARE(Slurp(saved), std::string());
     QCOMPARE(dialogs.pickerStarts.last(), QString::fromStdString(saved.parent_path().string()));
     demo.window.close();
+  }
+
+  void aHiddenLogPageTakesItsLinesWhenShownAndAVisibleOneAtOnce() {
+    fixture_.Fresh();
+    DemoDesktop& demo = fixture_.Shown();
+    veltor::app::LogPage* memo = demo.window.LogView();
+    QVERIFY(!memo->isVisible());
+    const int blocks = memo->document()->blockCount();
+    const std::size_t lines = memo->Lines().size();
+    demo.desktop.Log().LogActivity("first of two");
+    demo.desktop.Log().LogActivity("second of two");
+    // Kept for saving at once, laid out only when there is a page to show them on.
+    QCOMPARE(memo->Lines().size(), lines + 2);
+    QCOMPARE(memo->document()->blockCount(), blocks);
+
+    demo.window.UpperTabs()->setCurrentIndex(2);
+    QVERIFY(memo->isVisible());
+    const QStringList shown = memo->toPlainText().split(QLatin1Char('\n'));
+    QVERIFY(shown.size() >= 2);
+    QVERIFY2(shown[shown.size() - 2].endsWith(QStringLiteral("first of two")),
+             qPrintable(shown.join('|')));
+    QVERIFY(shown.last().endsWith(QStringLiteral("second of two")));
+    QCOMPARE(memo->document()->lastBlock().text(), shown.last());
+
+    demo.desktop.Log().LogActivity("third, with the page up");
+    QVERIFY(memo->toPlainText().endsWith(QStringLiteral("third, with the page up")));
+
+    // Cleared while hidden, nothing of before comes back when shown.
+    demo.window.UpperTabs()->setCurrentIndex(0);
+    demo.desktop.Log().LogActivity("gone with the clear");
+    memo->ClearLog();
+    demo.window.UpperTabs()->setCurrentIndex(2);
+    QVERIFY(memo->toPlainText().isEmpty());
+    QVERIFY(memo->Lines().empty());
   }
 
   void theRescanButtonReadsEveryHeaderAgainBehindTheProgressWindow() {

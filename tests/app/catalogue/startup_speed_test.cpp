@@ -2,6 +2,7 @@
 // shown, the progress window over the scan draws its bar with the pump, not per file, and the
 // windows a user opens later are built when first opened, not at start.
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
@@ -153,6 +154,14 @@ class StartupSpeedTest : public QObject {
       QVERIFY(!grid->testAttribute(Qt::WA_StyleSheet));
       QCOMPARE(grid->font(), QApplication::font());
     }
+    // No style sheet anywhere in the window or on the progress bar: one costs its parse and its
+    // own drawing of every widget under it.
+    for (QWidget* top : std::initializer_list<QWidget*>{&w, w.ProgressBox()}) {
+      for (const QWidget* child : top->findChildren<QWidget*>()) {
+        if (child->window() != top) continue;
+        QVERIFY2(!child->testAttribute(Qt::WA_StyleSheet), qPrintable(child->objectName()));
+      }
+    }
     w.close();
   }
 
@@ -178,6 +187,45 @@ class StartupSpeedTest : public QObject {
     QCOMPARE(progress.RevealColumn(), 590);
     // A screen reader is told what was drawn.
     QCOMPARE(progress.accessibleDescription(), QStringLiteral("10000 / 10000"));
+  }
+
+  void theBarRepaintsOnlyWhatMovedAndAStalledStepIsStillDrawn() {
+    struct Paints : QObject {
+      QList<QRect> rects;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) rects << static_cast<QPaintEvent*>(e)->rect();
+        return false;
+      }
+    } paints;
+    veltor::app::ProgressWindow progress;
+    progress.installEventFilter(&paints);
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    QTRY_VERIFY(!paints.rects.isEmpty());  // the whole window, once
+    for (const int done : {100, 200}) {
+      paints.rects.clear();
+      const int before = progress.RevealColumn();
+      // Soon after a paint: this step is drawn a little later, with no more steps coming.
+      progress.OnProgress(done, 1000, "");
+      const int after = progress.RevealColumn();
+      QVERIFY(after > before);
+      QTRY_VERIFY(!paints.rects.isEmpty());
+      // Only the columns newly revealed, not the whole bar.
+      const QRect r = paints.rects.first();
+      QVERIFY2(r.left() == before && r.right() >= after - 1 && r.right() < progress.width() - 1,
+               qPrintable(QStringLiteral("%1..%2 for %3..%4")
+                              .arg(r.left())
+                              .arg(r.right())
+                              .arg(before)
+                              .arg(after)));
+    }
+    // The end is drawn at the next turn of the event loop, however soon after.
+    paints.rects.clear();
+    progress.OnProgress(1000, 1000, "");
+    QCOMPARE(progress.RevealColumn(), 590);
+    QCoreApplication::processEvents();
+    QVERIFY(!paints.rects.isEmpty());
+    QVERIFY(paints.rects.last().right() >= 589);
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSplitter>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -62,7 +63,13 @@ class KeyboardTest : public QObject {
     QTest::keyClick(catalogue, Qt::Key_Return);
     QCOMPARE(dialogs.pickerCaptions.size(), 2);
     QCOMPARE(demo.session().list.Count(), 1);
+    // The splitter's handle offers no resizing meanwhile: the cursor is the window's.
+    QSplitterHandle* handle =
+        demo.window.findChild<QSplitter*>(QStringLiteral("Splitter1"))->handle(1);
+    QVERIFY(!handle->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(handle->cursor().shape(), Qt::ArrowCursor);
     demo.window.UnlockMainControls();
+    QCOMPARE(handle->cursor().shape(), Qt::SplitVCursor);
 
     // The menu key and Shift+F10 open the grids' menus.
     QTest::keyClick(catalogue, Qt::Key_Menu);

@@ -20,6 +20,7 @@
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/folders_page.h"
 #include "app/common/led_label.h"
+#include "app/main_window/log_page.h"
 #include "app/multirom/multirom_grid.h"
 #include "app/progress/progress_window.h"
 #include "base/text_file.h"
@@ -103,7 +104,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!form1.ProgressBox()->isVisible());
     QCOMPARE(form1.ProgressBox()->RevealColumn(), 590);
     QVERIFY(!demo.session().state.flags.progressWindowShown);
-    const QString log = form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo3"))->toPlainText();
+    const QString log = form1.findChild<veltor::app::LogPage*>(QStringLiteral("Memo3"))->Text();
     QVERIFY2(log.contains(QStringLiteral("Scanning complete ... 12 ROMs found.")), qPrintable(log));
     QVERIFY2(log.contains(QString::fromUtf8("\u2022 ")), qPrintable(log));  // the bullet
     // After the scan's own lines, ours: the files it went through, how long, how fast.

@@ -17,6 +17,7 @@
 #include "app/catalogue/catalogue_grid.h"
 #include "app/catalogue/catalogue_search.h"
 #include "app/coled/colour_editor_window.h"
+#include "app/common/rate_status.h"
 #include "app/common/texts.h"
 #include "app/dumper/dumper_window.h"
 #include "app/multirom/preview_window.h"
@@ -194,11 +195,21 @@ int main(int argc, char** argv) {
       preview->close();
     }
 
-    // The progress window halfway, and the options dialog.
+    // The progress window halfway through a scan, with its speed line, and the options dialog.
     veltor::app::ProgressWindow& form3 = *form1.ProgressBox();
     form3.show();
-    form3.OnProgress(50, 100, {});
-    ok = Save(form3, out / "Form3.png") && ok;
+    {
+      struct SteppedClock final : veltor::base::Clock {
+        std::uint64_t micros = 0;
+        std::uint64_t NowMicros() const override { return micros; }
+        void WaitMicros(std::uint64_t m) override { micros += m; }
+      } clock;
+      veltor::app::RateStatus rate(clock, 0, "file", form3.RateLabel(), &form3);
+      rate.OnProgress(1, 20000, {});
+      clock.micros = 4000000;
+      rate.OnProgress(10000, 20000, {});
+      ok = Save(form3, out / "Form3.png") && ok;
+    }
     form3.hide();
     form1.Options()->show();
     QApplication::processEvents();

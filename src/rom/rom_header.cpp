@@ -102,12 +102,6 @@ RomHeaderRead ReadRomHeader(const std::filesystem::path& path, const base::FileA
       [&](std::span<std::uint8_t> into) { return files.ReadHead(path, into, kMinValidFileSize); });
 }
 
-RomHeaderRead ReadRomHeaderIn(base::FolderReader& folder, const std::string& name) {
-  RomHeaderRead result;
-  ReadRomHeaderIn(folder, name, result);
-  return result;
-}
-
 void ReadRomHeaderIn(base::FolderReader& folder, const std::string& name, RomHeaderRead& read) {
   JudgeHeader(
       !name.empty() && name[0] != '.',

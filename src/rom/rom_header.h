@@ -72,9 +72,8 @@ struct RomHeaderRead {
 // folders) are not read, so a stray pipe can never stall a scan.
 RomHeaderRead ReadRomHeader(const std::filesystem::path& path,
                             const base::FileAccess& files = base::DefaultFileAccess());
-// The same for the file `name` of a folder being read (a scan).
-RomHeaderRead ReadRomHeaderIn(base::FolderReader& folder, const std::string& name);
-// The same into `read`, every field replaced (its texts keep their storage from file to file).
+// The same for the file `name` of a folder being read (a scan), into `read`, every field
+// replaced (its texts keep their storage from file to file).
 void ReadRomHeaderIn(base::FolderReader& folder, const std::string& name, RomHeaderRead& read);
 
 }  // namespace veltor::rom

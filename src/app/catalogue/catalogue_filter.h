@@ -86,7 +86,6 @@ class CatalogueFilter final : public QAbstractProxyModel {
   void SourceRowsInserted(int first, int last);
   void SourceRowsAboutToBeRemoved(int first, int last);
   void SourceRowsRemoved(int first, int last);
-  void SourceRowsMoved(int from, int to);
   void SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
 
   const catalogue::RomCatalogue& rows_;

@@ -10,6 +10,7 @@
 
 #include "app/catalogue/catalogue_filter.h"
 #include "app/catalogue/catalogue_grid.h"
+#include "catalogue/rom_catalogue.h"
 
 namespace veltor::app {
 
@@ -59,7 +60,8 @@ void CatalogueSearch::ReserveCountRoom() {
   // A label of a fixed size asks nothing of the layout when its text changes: otherwise every
   // new count (each key typed, the end of each scan) would lay out and repaint the whole page
   // and the tab set around it.
-  const QString widest = T("%1 / %2 件").arg(65535).arg(65535);
+  const QString widest =
+      T("%1 / %2 件").arg(catalogue::kMaxCatalogueRows).arg(catalogue::kMaxCatalogueRows);
   const QFontMetrics metrics = count_->fontMetrics();
   count_->setFixedSize(metrics.horizontalAdvance(widest) + 2 * count_->margin() + 4,
                        std::max(metrics.height(), count_->minimumSizeHint().height()));

@@ -39,8 +39,6 @@ class SramController final : public QObject {
   SramPage* Page() const { return page_; }
   // The backups dialog, built the first time it is asked for (the window starts without it).
   BackupsDialog* Backups();
-  // Null until then.
-  BackupsDialog* BackupsIfBuilt() const { return backups_; }
   // Null without a linker.
   sram::SramManager* Manager() const { return manager_.get(); }
 

@@ -26,7 +26,6 @@
 #include "desktop_test_support.h"
 #include "emulator/emulator_launch.h"
 #include "scripted_dialogs.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -37,8 +36,6 @@ using veltor::testing::CatalogueRowOf;
 using veltor::testing::DemoDesktop;
 using veltor::testing::MenuItem;
 using veltor::testing::ScriptedDialogs;
-using veltor::testing::ShowReadyToFlash;
-using veltor::testing::TempDir;
 
 QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
@@ -100,15 +97,11 @@ class CatalogueSearchTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    xdg_ = std::make_unique<TempDir>();
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg_->Path().string()));
-  }
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
 
   void typingFiltersTheRowsAUserSeesNotTheCatalogue() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     QVERIFY(Activate(demo));
     auto* grid = demo.window.CatalogueView();
     const QStringList core = CoreFiles(demo);
@@ -173,10 +166,8 @@ class CatalogueSearchTest : public QObject {
 
   void aRowTakenFromAFilteredGridIsTheCoresRow() {
     QFETCH(QString, way);
-    TempDir home;
     ScriptedDialogs dialogs;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     QVERIFY(Activate(demo));
     auto* grid = demo.window.CatalogueView();
     QVERIFY(CatalogueRowOf(demo, "tetro_drop.gb") > 0);
@@ -207,7 +198,7 @@ class CatalogueSearchTest : public QObject {
     } else if (way == QLatin1String("emulator")) {
       RecordingLauncher launcher;
       demo.window.MultiRom().SetProgramLauncher(&launcher);
-      const auto emulator = home.Path() / "emulator";
+      const auto emulator = fixture_.Home() / "emulator";
       std::ofstream(emulator) << "#!/bin/sh\n";
       demo.session().settings.record.emulator = emulator.string();
       MenuItem(grid->PopupMenu(), "RuninEmulator1")->trigger();
@@ -225,9 +216,7 @@ class CatalogueSearchTest : public QObject {
   }
 
   void escClearsTheFieldAndGoesBackToTheGridOnTheSameGame() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     QVERIFY(Activate(demo));
     auto* grid = demo.window.CatalogueView();
     TypeSearch(demo, QStringLiteral("reef"));
@@ -248,9 +237,7 @@ class CatalogueSearchTest : public QObject {
   }
 
   void ctrlFFromAnotherPageShowsTheCatalogueAndItsField() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     QVERIFY(Activate(demo));
     demo.window.UpperTabs()->setCurrentIndex(2);  // the log
     QTest::keyClick(demo.window.UpperTabs()->currentWidget(), Qt::Key_F, Qt::ControlModifier);
@@ -265,9 +252,7 @@ class CatalogueSearchTest : public QObject {
   // Fitting a column takes every row's text, those the filter hides too: the fitted width stays
   // right when the field is cleared.
   void aColumnFittedWhileFilteredFitsEveryRow() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     QVERIFY(Activate(demo));
     const int file = static_cast<int>(Column::kFile);
     demo.window.Catalogue().AutoFitColumn(file);
@@ -283,9 +268,7 @@ class CatalogueSearchTest : public QObject {
   // Rows hidden and shown again take the vertical scroll bar away and bring it back, the grid
   // keeping its width: columns that fill the grid go on filling it, and stay inside it.
   void theColumnsStayInsideAsTheSearchTakesTheScrollBarAwayAndBack() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     QVERIFY(Activate(demo));
     demo.window.resize(700, 480);  // too short for the twelve rows
     auto* grid = demo.window.CatalogueView();
@@ -310,9 +293,7 @@ class CatalogueSearchTest : public QObject {
   }
 
   void theTextHoldsAcrossARescanAndASort() {
-    TempDir home;
-    DemoDesktop demo(home.Path());
-    ShowReadyToFlash(demo);
+    DemoDesktop& demo = fixture_.ReadyToFlash();
     QVERIFY(Activate(demo));
     auto* grid = demo.window.CatalogueView();
     TypeSearch(demo, QStringLiteral("e"));
@@ -344,7 +325,7 @@ class CatalogueSearchTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TempDir> xdg_;
+  veltor::testing::DemoFixture fixture_;
 };
 
 QTEST_MAIN(CatalogueSearchTest)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,9 +68,16 @@ ProgramDirLock::Outcome ProgramDirLock::Acquire(const std::filesystem::path& dir
   }
   fd_ = fd;
   const std::string text = std::to_string(::getpid()) + " " + std::string(program) + "\n";
-  if (::ftruncate(fd, 0) != 0 ||
-      ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-    // The lock itself is held; only the note of who holds it is missing.
+  // Written over the last holder's note, and cut only where that was longer: the note is read up
+  // to its first line end. Emptying the file first would make every run give the file system a
+  // block to free and one to allocate, and ext4 flushes a file that was truncated and rewritten
+  // when it is closed (its guard against empty files after a crash): 0.3 to 0.8 ms of each
+  // command's start.
+  struct stat st {};
+  if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
+      (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(text.size()) &&
+       ::ftruncate(fd, static_cast<off_t>(text.size())) != 0)) {
+    // The lock itself is held; only the note of who holds it is missing or has a stale tail.
   }
   holder_ = {static_cast<long>(::getpid()), std::string(program)};
   return Outcome::kHeld;

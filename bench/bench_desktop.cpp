@@ -8,7 +8,12 @@
 //                        65,535 rows and reads the first row's Title cell; in turn with
 //                        `veltor-cli scan --use-cache` of the same folders as a whole process.
 //                        Counters: ratio (median of the pairs, with ratio_min and ratio_max),
-//                        console_ms, and peak_MiB, the window's peak memory by then
+//                        console_ms, and peak_MiB, the window's peak memory by then. In the same
+//                        rotation, the yardstick: a bare Qt program with a table of 65,535 rows
+//                        (bench/qt_table.cpp), started and read the same way: table_ms, and
+//                        table_plus_scan, the median of (table + console) / console, what a
+//                        window would come to that paid for nothing but a bare table beside the
+//                        console's whole run (whose own start, about 3 ms, is counted twice)
 //   HeadingSort/Core       the core's sort of the 65,535 rows by Title (direction alternating)
 //   HeadingSort/Desktop    a heading click on the Title column of the real grid, until the grid
 //                          has repainted
@@ -444,9 +449,11 @@ void StartToUsable(benchmark::State& state) {
                                       "--use-cache"};
   for (const auto& f : Folders()) console.push_back(f);
 
-  const auto startDesktop = [&](double& peak, std::string& title) {
+  const std::vector<std::string> table = {VELTOR_QT_TABLE_PATH};
+  const auto startWindow = [&](const std::vector<std::string>& program, double& peak,
+                               std::string& title) {
     std::vector<char*> args;
-    for (const auto& a : desktop) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : program) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -475,36 +482,51 @@ void StartToUsable(benchmark::State& state) {
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
 
-  double peak = 0;
-  std::string title;
-  std::vector<double> ratios, consoles;
-  bool desktopFirst = true;
+  double peak = 0, tablePeak = 0;
+  std::string title, tableTitle;
+  std::vector<double> ratios, consoles, tables, tablePlusScan;
+  int turn = 0;
   for (auto _ : state) {
-    double d = 0, c = 0;
-    if (desktopFirst) {
-      d = startDesktop(peak, title);
-      c = runConsole();
-    } else {
-      c = runConsole();
-      d = startDesktop(peak, title);
+    // The three in turn, each first in every third round, so none always runs on the warmer
+    // (or the busier) machine.
+    double d = -1, c = -1, t = -1;
+    for (int k = 0; k < 3; ++k) {
+      switch ((turn + k) % 3) {
+        case 0:
+          d = startWindow(desktop, peak, title);
+          break;
+        case 1:
+          c = runConsole();
+          break;
+        default:
+          t = startWindow(table, tablePeak, tableTitle);
+          break;
+      }
     }
-    desktopFirst = !desktopFirst;
-    if (d < 0 || c < 0) {
-      state.SkipWithError(d < 0 ? "the grid never showed its rows" : "the scan failed");
+    ++turn;
+    if (d < 0 || c < 0 || t < 0) {
+      state.SkipWithError(d < 0   ? "the grid never showed its rows"
+                          : c < 0 ? "the scan failed"
+                                  : "the bare table never showed its rows");
       break;
     }
     state.SetIterationTime(d);
     ratios.push_back(d / c);
     consoles.push_back(c);
+    tables.push_back(t);
+    tablePlusScan.push_back((t + c) / c);
   }
   if (ratios.empty()) return;
-  std::vector<double> sorted = ratios;
-  std::sort(sorted.begin(), sorted.end());
-  std::sort(consoles.begin(), consoles.end());
-  state.counters["ratio"] = sorted[sorted.size() / 2];
-  state.counters["ratio_min"] = sorted.front();
-  state.counters["ratio_max"] = sorted.back();
-  state.counters["console_ms"] = consoles[consoles.size() / 2] * 1e3;
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["ratio"] = median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["console_ms"] = median(consoles) * 1e3;
+  state.counters["table_ms"] = median(tables) * 1e3;
+  state.counters["table_plus_scan"] = median(tablePlusScan);
   state.counters["peak_MiB"] = peak;
   state.SetLabel("first title: " + title);
 }

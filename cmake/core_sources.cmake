@@ -140,6 +140,8 @@ set(VELTOR_APP_SOURCES
   src/app/common/file_drop.h
   src/app/common/grad_gauge.cpp
   src/app/common/grad_gauge.h
+  src/app/common/group_box_frame.cpp
+  src/app/common/group_box_frame.h
   src/app/common/guarded_application.cpp
   src/app/common/guarded_application.h
   src/app/common/led_label.cpp

@@ -11,6 +11,7 @@
 #include "app/common/artwork.h"
 #include "app/common/drag_data.h"
 #include "app/common/grad_gauge.h"
+#include "app/common/group_box_frame.h"
 #include "app/common/texts.h"
 
 namespace veltor::app {
@@ -31,6 +32,7 @@ QLabel* Picture(QWidget* parent, const char* name, const QPixmap& pixmap, const 
 
 CartPanel::CartPanel(QWidget* parent) : QGroupBox(QStringLiteral("Brisconix"), parent) {
   setObjectName(QStringLiteral("GroupBox1"));
+  SetQuickGroupBoxFrame(this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   // The whole panel takes files from the file manager (the first is flashed).

@@ -65,10 +65,20 @@ namespace veltor::app {
 
 namespace {
 
+// The pages' contents are in the application's font (the grids' 18-pixel rows are made for it);
+// the window's 16-pixel font is for the tabs, the right-hand column and the compact bar. A page
+// takes its font before it goes into its tab set: a page that took the window's font on the way
+// in and was given its own afterwards would send every widget on it two font changes, each
+// throwing away its layout and its text metrics, at the start.
+QWidget* InAppFont(QWidget* page) {
+  page->setFont(QApplication::font());
+  return page;
+}
+
 QWidget* Page(const char* name) {
   auto* page = new QWidget;
   page->setObjectName(QString::fromLatin1(name));
-  return page;
+  return InAppFont(page);
 }
 
 constexpr int kRightColumnWidth = 168;
@@ -117,7 +127,7 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   l1->addWidget(search);
   l1->addWidget(catalogue_->Grid());
   upperTabs_->addTab(tabSheet1, QStringLiteral("ROM"));
-  upperTabs_->addTab(sram_->Page(), QStringLiteral("SRAM"));
+  upperTabs_->addTab(InAppFont(sram_->Page()), QStringLiteral("SRAM"));
   auto* tabSheet3 = Page("TabSheet3");
   logPage_ = new LogPage(tabSheet3);
   auto* l3 = new QVBoxLayout(tabSheet3);
@@ -125,7 +135,7 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   l3->addWidget(logPage_);
   upperTabs_->addTab(tabSheet3, T("履歴"));
   folders_ = new FoldersPage(session_, log_);
-  upperTabs_->addTab(folders_, T("ロムフォルダ"));
+  upperTabs_->addTab(InAppFont(folders_), T("ロムフォルダ"));
 
   // Below the splitter: the lower tab set, or the compact MultiROM bar in its place when too
   // little room is left for it.
@@ -139,8 +149,8 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   SetMinimumTabWidth(lowerTabs_, 84);
   // Its pages hold grids and tool bars; the splitter may still squeeze it to nothing.
   lowerTabs_->setMinimumHeight(1);
-  lowerTabs_->addTab(multiRom_->Page(), T("マルチロム"));
-  lowerTabs_->addTab(multiRom_->Patches(), T("パッチファイル"));
+  lowerTabs_->addTab(InAppFont(multiRom_->Page()), T("マルチロム"));
+  lowerTabs_->addTab(InAppFont(multiRom_->Patches()), T("パッチファイル"));
   lower->addWidget(lowerTabs_, 1);
   lower->addWidget(multiRom_->Bar(), 1);
   splitter_->setStretchFactor(0, 1);
@@ -155,11 +165,6 @@ MainWindow::MainWindow(shell::AppSession& session, base::ActivityLog& log, linke
   ConnectFeatures();
   InstallKeyboard(*this);
 
-  // The pages' contents are in the application's font (the grids' 18-pixel rows are made for
-  // it); the window's 16-pixel font is for the tabs, the right-hand column and the compact bar.
-  for (QTabWidget* tabs : {upperTabs_, lowerTabs_}) {
-    for (int i = 0; i < tabs->count(); ++i) tabs->widget(i)->setFont(QApplication::font());
-  }
   // The tab bars' own scroll arrows, named for screen readers like every other button.
   for (QTabWidget* tabs : {upperTabs_, lowerTabs_}) {
     const auto arrows = tabs->tabBar()->findChildren<QToolButton*>();

@@ -111,6 +111,12 @@ class CatalogueSearchTest : public QObject {
     QVERIFY(Search(demo)->Field()->findChild<QToolButton*>() == nullptr);
     const QRect fieldBefore = Search(demo)->Field()->geometry();
     const QSize countBefore = Search(demo)->CountLabel()->size();
+    // The count is measured in the page's own font, which the page had from the start: it makes
+    // the search row no taller than the field.
+    QVERIFY2(countBefore.height() <= Search(demo)->Field()->height(),
+             qPrintable(QStringLiteral("count %1 px, field %2 px")
+                            .arg(countBefore.height())
+                            .arg(Search(demo)->Field()->height())));
 
     TypeSearch(demo, QStringLiteral("R"));
     QVERIFY(Search(demo)->Field()->hasFocus());

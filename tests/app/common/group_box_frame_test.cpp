@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QStyle>
 #include <QTest>
 
 #include "app/common/group_box_frame.h"
@@ -47,6 +48,8 @@ class GroupBoxFrameTest : public QObject {
     QTest::newRow("checkable untitled") << QString() << true;
   }
   void theFrameIsTheStylesOwn() {
+    // Under another style the box is left to that style, and the comparison would prove nothing.
+    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
     QFETCH(QString, title);
     QFETCH(bool, checkable);
     QGroupBox plain(title);
